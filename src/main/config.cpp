@@ -1,0 +1,22 @@
+#include "main/config.hpp"
+
+#include "build_settings.hpp"
+
+namespace velmo {
+
+const Config& app_config() {
+    static const Config config{
+        .product_name = "Velmo",
+        .version = "0.3.6",
+        .identifier = "chat.velmo.client",
+        .package_name = "velmo-desktop",
+        .description = "Desktop app for a self-hosted Velmo instance",
+        .scheme = "velmo",
+        .updater_public_key = build::UPDATER_PUBLIC_KEY,
+        .window_icon_rgba = build::WINDOW_ICON_RGBA,
+        .dev_build = build::DEV_BUILD,
+    };
+    return config;
+}
+
+}  // namespace velmo

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace velmo {
+
+// A grant: which pages (windows, and remote URL patterns or the local pages) may use
+// which permissions.
+struct Capability {
+    std::string identifier;
+    std::vector<std::string> windows;
+    std::vector<std::string> remote_patterns;  // "origin" or "origin/*"
+    bool local = false;                        // applies to the built-in pages
+    std::vector<std::string> permissions;
+};
+
+}  // namespace velmo

@@ -1,0 +1,47 @@
+#pragma once
+
+// Building and running the desktop backend, without exposing any toolkit type.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "main/config.hpp"
+#include "shell/events.hpp"
+#include "shell/shell.hpp"
+
+namespace velmo {
+
+// Facilities of the shell, switched on in the order given.
+enum class Facility {
+    single_instance,
+    deep_links,
+    window_state,
+    notifications,
+    updater,
+    process_control,
+    url_opener,
+};
+
+struct WindowStateSettings {
+    std::string file_name;                     // inside the configuration folder
+    std::vector<std::string> never_remembered;  // labels
+    std::vector<std::string> applied_on_reveal;  // labels whose geometry is applied by apply_window_geometry
+};
+
+struct ShellSettings {
+    std::vector<Facility> facilities;
+    WindowStateSettings window_state;
+};
+
+class PlatformShell : public Shell {
+public:
+    // Runs the event loop; calls events.setup() once it is ready. Returns the exit status.
+    virtual int run(ShellEvents& events) = 0;
+};
+
+// Builds the desktop backend; fails when, for example, there is no display.
+Result<std::unique_ptr<PlatformShell>> build_platform_shell(const Config& config, const ShellSettings& settings,
+                                                            int argc, char** argv);
+
+}  // namespace velmo

@@ -1,0 +1,114 @@
+#pragma once
+
+// The narrow interface between the application's behaviour and the desktop it runs on.
+// Behaviour code sees only these types; the GTK backend (src/shell/gtk) and the
+// recording fake used by the unit tests implement it.
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shell/capability.hpp"
+#include "shell/result.hpp"
+
+namespace velmo {
+
+struct WindowSize {
+    int width = 0;
+    int height = 0;
+};
+
+struct WindowSpec {
+    std::string label;
+    std::string title;
+    std::string url;
+    WindowSize size;
+    std::optional<WindowSize> min_size;
+    bool visible = true;
+    bool resizable = true;
+    bool maximizable = true;
+    bool decorated = true;
+    bool centered = false;
+    bool focused = false;
+    // Value of the title-bar marker put on every page of the window; empty: no marker script.
+    std::string titlebar_marker;
+    // The window's navigation, new-window, page-load and capture-device hooks go to ShellEvents.
+    bool policy_hooks = false;
+};
+
+struct MenuItemSpec {
+    std::string id;  // empty for a separator
+    std::string label;
+    bool enabled = true;
+    bool separator() const { return id.empty(); }
+};
+
+struct TraySpec {
+    std::string id;
+    std::string tooltip;
+    std::vector<MenuItemSpec> menu;
+    bool with_icon = true;  // the default window icon, in its own colours
+};
+
+struct Notification {
+    std::string title;
+    std::string body;
+    std::optional<std::string> image_path;
+};
+
+class Shell {
+public:
+    virtual ~Shell() = default;
+
+    // Windows, found by label. Operations requested from a worker thread are carried out
+    // on the event-loop thread.
+    virtual Result<void> create_window(const WindowSpec& spec) = 0;
+    virtual bool has_window(std::string_view label) = 0;
+    virtual Result<void> show_window(std::string_view label) = 0;
+    virtual Result<void> hide_window(std::string_view label) = 0;
+    virtual Result<void> unminimize_window(std::string_view label) = 0;
+    virtual Result<void> focus_window(std::string_view label) = 0;
+    virtual Result<void> close_window(std::string_view label) = 0;
+    virtual Result<void> navigate_window(std::string_view label, std::string_view url) = 0;
+    // The address the window's webview shows now. Answered directly when asked on the
+    // event-loop thread (the policy hooks run there).
+    virtual std::optional<std::string> window_url(std::string_view label) = 0;
+    // Applies the remembered size, position, maximised and full-screen state.
+    virtual Result<void> apply_window_geometry(std::string_view label) = 0;
+    // The application's badge count; nullopt removes it.
+    virtual Result<void> set_badge(std::string_view label, std::optional<std::uint32_t> count) = 0;
+
+    // Tray icon with its menu; menu items are found by their id.
+    virtual Result<void> create_tray(const TraySpec& spec) = 0;
+    virtual bool has_tray(std::string_view id) = 0;
+    virtual Result<void> set_tray_tooltip(std::string_view id, std::string_view text) = 0;
+    virtual Result<void> set_menu_item(std::string_view item_id, std::string_view label, bool enabled) = 0;
+
+    // Shows one desktop notification attributed to the application; may block on the
+    // desktop's notification service, so callers run it on a thread of their own.
+    virtual Result<void> show_notification(const Notification& notification) = 0;
+
+    // Opens an address with the desktop's default handler; waits until it is launched.
+    virtual Result<void> open_url(std::string_view url) = 0;
+
+    // Per-user folders named after the application identifier; nullopt when unresolvable.
+    virtual std::optional<std::filesystem::path> config_dir() = 0;
+    virtual std::optional<std::filesystem::path> cache_dir() = 0;
+
+    // Asynchronous task runner: a pool of worker threads.
+    virtual void spawn(std::function<void()> task) = 0;
+
+    // Run-time registry of page grants; adding never removes, re-adding an identifier is accepted.
+    virtual Result<void> add_capability(const Capability& capability) = 0;
+
+    // Ends the event loop; the process exits with the status.
+    virtual void exit(int status) = 0;
+    virtual void restart() = 0;
+};
+
+}  // namespace velmo

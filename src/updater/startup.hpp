@@ -1,0 +1,31 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "main/guarded.hpp"
+
+namespace velmo {
+
+inline constexpr std::string_view PHASE_CHECKING = "checking";
+inline constexpr std::string_view PHASE_DOWNLOADING = "downloading";
+inline constexpr std::string_view PHASE_INSTALLING = "installing";
+inline constexpr std::string_view PHASE_STARTING = "starting";
+
+struct StartupStatus {
+    std::string phase;  // empty until the start-up task runs
+    std::optional<std::string> version;
+    std::uint64_t downloaded = 0;
+    std::optional<std::uint64_t> total;
+};
+
+// Progress of the start-up update, and whether the main window has finished loading.
+struct Startup {
+    Guarded<StartupStatus> status;
+    std::atomic<bool> main_loaded{false};
+};
+
+}  // namespace velmo
