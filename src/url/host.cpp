@@ -1,5 +1,6 @@
 #include "url/host.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shell/result.hpp"
+#include "url/url.hpp"
+
+namespace velmo {
+
+// The messages the connect page shows unchanged.
+constexpr std::string_view ENTER_SERVER_ADDRESS = "Enter your server's address.";
+constexpr std::string_view NOT_A_WEB_ADDRESS = "That doesn't look like a web address.";
+constexpr std::string_view USE_HTTPS_NOT_HTTP =
+    "Use an https:// address (plain http only works for localhost).";
+constexpr std::string_view USE_HTTPS = "Use an https:// address.";
+constexpr std::string_view LEAVE_OUT_CREDENTIALS =
+    "Leave the username and password out of the address.";
+
+// The maker's hosted service, and its former addresses separated by commas.
+constexpr std::string_view DEFAULT_SERVER = "https://app.velmo.chat";
+constexpr std::string_view RETIRED_SERVERS = "https://chat.velmo.chat";
+
+// A server named by its origin: scheme, host and port, with path "/".
+class ServerOrigin {
+public:
+    // The full serialisation, ending in "/".
+    std::string url_text() const { return url_.href(); }
+    // The same without the final "/".
+    std::string origin_text() const { return url_.origin(); }
+    const url::Url& url() const { return url_; }
+
+    bool operator==(const ServerOrigin& other) const { return url::same_origin(url_, other.url_); }
+
+private:
+    friend Result<ServerOrigin> normalize_server_url(std::string_view input);
+    explicit ServerOrigin(url::Url url) : url_(std::move(url)) {}
+
+    url::Url url_;
+};
+
+// Turns what a user typed (or a stored or built-in address) into a server origin,
+// or into one of the messages above.
+Result<ServerOrigin> normalize_server_url(std::string_view input);
+
+std::optional<ServerOrigin> default_server();
+std::vector<ServerOrigin> retired_servers();
+// The entries of a comma-separated list that are valid server addresses, in order.
+std::vector<ServerOrigin> retired_servers(std::string_view list_text);
+
+}  // namespace velmo
