@@ -1,15 +1,50 @@
-// Placeholder until choosing a server lands.
 #include "server/connect_commands.hpp"
+
+#include "main/main_window.hpp"
+#include "server/server_capability.hpp"
+#include "server/server_file.hpp"
+#include "shell/local_pages.hpp"
+#include "url/url.hpp"
 
 namespace velmo {
 
-CurrentServer current_server(App& app) { return {std::nullopt, app.config.dev_build}; }
+namespace {
 
-Result<void> connect(App&, std::string_view, std::string_view) { return fail("Connecting is not available yet."); }
+constexpr std::string_view CONNECT_PAGE = "index.html";
+
+}  // namespace
+
+CurrentServer current_server(App& app) {
+    auto server = load_server(app);
+    return {server ? std::optional(server->url_text()) : std::nullopt, app.config.dev_build};
+}
+
+Result<void> connect(App& app, std::string_view window_label, std::string_view url) {
+    auto server = normalize_server_url(url);
+    if (!server) return fail(server.error());
+    if (auto granted = register_server_capability(app, server.value()); !granted) return granted;
+    if (auto saved = save_server(app, server.value()); !saved) return saved;
+    app.state.server.set(server.value());
+
+    auto base = server.value().url();
+    auto landing = url::parse(LANDING_PATH, &base);
+    if (!landing) return fail(landing.error());
+    return app.shell.navigate_window(window_label, landing.value().href());
+}
 
 Result<void> change_server(App& app) { return reset_server_choice(app); }
 
-Result<void> reset_server_choice(App&) { return fail("Changing the server is not available yet."); }
+Result<void> reset_server_choice(App& app) {
+    (void)save_server(app, std::nullopt);
+    app.state.server.set(std::nullopt);
+    if (!app.shell.has_window(MAIN_WINDOW)) return {};
+
+    (void)app.shell.set_badge(MAIN_WINDOW, std::nullopt);
+    if (auto navigated = app.shell.navigate_window(MAIN_WINDOW, local_page_url(CONNECT_PAGE)); !navigated)
+        return navigated;
+    show_main_window(app);
+    return {};
+}
 
 void show_main_window(App& app) {
     if (!app.shell.has_window(MAIN_WINDOW)) return;

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the client and runs every test: the unit tests, the
+# end-to-end tests (each starts its own Xvfb and private D-Bus), and the unit tests
+# again under AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=$(nproc)
+
+bash scripts/install-deps.sh
+
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j"$jobs"
+(cd build && ctest --output-on-failure -j"$jobs")
+
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DVELMO_SANITIZE=ON >/dev/null
+cmake --build build-asan -j"$jobs" --target velmo_unit_tests
+(cd build-asan && ctest --output-on-failure -j"$jobs" -L unit)

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <optional>
+
+#include "main/app.hpp"
+#include "shell/events.hpp"
+
+namespace velmo {
+
+// Runs one page call that passed the grant check and answers it; nullopt when no command
+// has its name.
+std::optional<Reply> dispatch(App& app, const Call& call);
+
+}  // namespace velmo

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string_view>
+
+#include "main/app.hpp"
+
+namespace velmo {
+
+// Shows the main window with its remembered geometry and focuses it; does not un-minimise.
+void reveal_main_window(App& app);
+// A close request of the main window only hides it; true when the close was cancelled.
+bool handle_close_request(App& app, std::string_view label);
+// The user activated the running client again.
+void handle_reopen(App& app);
+
+}  // namespace velmo

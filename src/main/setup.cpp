@@ -1,0 +1,47 @@
+#include "main/setup.hpp"
+
+#include "main/lifecycle.hpp"
+#include "main/main_window.hpp"
+#include "main/tray.hpp"
+#include "server/server_capability.hpp"
+#include "server/server_file.hpp"
+#include "shell/local_pages.hpp"
+#include "updater/startup_update.hpp"
+#include "url/url.hpp"
+
+namespace velmo {
+
+namespace {
+
+std::string landing_url(const ServerOrigin& server) {
+    auto base = server.url();
+    auto landing = url::parse(LANDING_PATH, &base);
+    return landing ? landing.value().href() : server.url_text();
+}
+
+}  // namespace
+
+Result<void> setup_application(App& app) {
+    auto server = load_server(app);
+    std::string first_url = local_page_url("index.html");
+    if (server) {
+        if (auto granted = register_server_capability(app, *server); !granted) return granted;
+        app.state.server.set(server);
+        first_url = landing_url(*server);
+    }
+
+    if (auto created = create_main_window(app, first_url, !server); !created) return created;
+
+    if (!server) {
+        reveal_main_window(app);
+    } else {
+        if (auto created = create_launch_window(app); !created) return created;
+        app.shell.spawn([app] { run_startup_update(app); });
+    }
+
+    if (auto built = build_tray(app); !built) return built;
+    // The periodic update check and the deep-link listener start here once they exist.
+    return {};
+}
+
+}  // namespace velmo

@@ -1,0 +1,61 @@
+#include "main/tray.hpp"
+
+#include "commands/set_badge.hpp"
+#include "server/connect_commands.hpp"
+#include "updater/update_commands.hpp"
+
+namespace velmo {
+namespace {
+
+constexpr std::string_view OPEN_LABEL_PREFIX = "Open ";
+constexpr std::string_view CHANGE_LABEL = "Change server\u2026";
+constexpr std::string_view CHECK_UPDATES_LABEL = "Check for updates\u2026";
+constexpr std::string_view NO_UPDATE_LABEL = "No update waiting";
+constexpr std::string_view QUIT_LABEL_PREFIX = "Quit ";
+
+MenuItemSpec item(std::string_view id, std::string label, bool enabled = true) {
+    return MenuItemSpec{std::string(id), std::move(label), enabled};
+}
+
+std::string with_product(std::string_view prefix, std::string_view product_name) {
+    return std::string(prefix).append(product_name);
+}
+
+}  // namespace
+
+Result<void> build_tray(App& app) {
+    const auto product = app.config.product_name;
+    auto open = item(OPEN_ITEM, with_product(OPEN_LABEL_PREFIX, product));
+    auto change = item(CHANGE_ITEM, std::string(CHANGE_LABEL));
+    auto check_updates = item(CHECK_UPDATES_ITEM, std::string(CHECK_UPDATES_LABEL));
+    auto restart = item(RESTART_ITEM, std::string(NO_UPDATE_LABEL), false);
+    app.state.restart_item.set(restart.id);
+    auto quit = item(QUIT_ITEM, with_product(QUIT_LABEL_PREFIX, product));
+    const MenuItemSpec separator{};
+
+    TraySpec tray{std::string(TRAY_ID), tray_tooltip(product, 0),
+                  {std::move(open), std::move(change), separator, std::move(check_updates), std::move(restart),
+                   separator, std::move(quit)},
+                  !app.config.window_icon_rgba.empty()};
+    return app.shell.create_tray(tray);
+}
+
+void handle_tray_menu(App& app, std::string_view id) {
+    if (id == OPEN_ITEM) {
+        show_main_window(app);
+    } else if (id == CHANGE_ITEM) {
+        (void)reset_server_choice(app);
+    } else if (id == CHECK_UPDATES_ITEM) {
+        // The interactive update check is not built yet; until then the item does nothing.
+    } else if (id == RESTART_ITEM) {
+        install_update(app);
+    } else if (id == QUIT_ITEM) {
+        app.shell.exit(0);
+    }
+}
+
+void handle_tray_click(App& app, TrayClick click) {
+    if (click == TrayClick::left_up) show_main_window(app);
+}
+
+}  // namespace velmo

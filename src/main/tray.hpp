@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "main/app.hpp"
+#include "shell/events.hpp"
+
+namespace velmo {
+
+inline constexpr std::string_view OPEN_ITEM = "open";
+inline constexpr std::string_view CHANGE_ITEM = "change";
+inline constexpr std::string_view CHECK_UPDATES_ITEM = "check-updates";
+inline constexpr std::string_view RESTART_ITEM = "restart-to-update";
+inline constexpr std::string_view QUIT_ITEM = "quit";
+
+// The tray icon with its menu; registers the restart item in the shared state.
+Result<void> build_tray(App& app);
+// The chosen menu item, by id; an unknown id does nothing.
+void handle_tray_menu(App& app, std::string_view id);
+// Every mouse event on the icon; only the release of a left click shows the main window.
+void handle_tray_click(App& app, TrayClick click);
+
+}  // namespace velmo

@@ -1,0 +1,54 @@
+#include "main/window_policies.hpp"
+
+#include "shell/local_pages.hpp"
+#include "url/url.hpp"
+
+namespace velmo {
+
+namespace {
+
+bool on_local_origin(const url::Url& address) {
+    static const auto local = url::parse(LOCAL_ORIGIN);
+    return local && address.scheme() == local.value().scheme() &&
+           address.host_text() == local.value().host_text() &&
+           address.port_number() == local.value().port_number();
+}
+
+bool on_server(App& app, const url::Url& address) {
+    auto server = app.state.server.get();
+    return server && url::same_origin(address, server->url());
+}
+
+bool goes_to_browser(std::string_view scheme) {
+    return scheme == "http" || scheme == "https" || scheme == "mailto";
+}
+
+}  // namespace
+
+NavigationDecision navigation_policy(App& app, std::string_view address) {
+    auto parsed = url::parse(address);
+    if (!parsed) return NavigationDecision::refuse;
+    const auto& target = parsed.value();
+    const auto& scheme = target.scheme();
+    if (on_local_origin(target)) return NavigationDecision::allow;
+    if (scheme == "about" || scheme == "blob" || scheme == "data") return NavigationDecision::allow;
+    if (on_server(app, target)) return NavigationDecision::allow;
+    if (goes_to_browser(scheme)) (void)app.shell.open_url(target.href());
+    return NavigationDecision::refuse;
+}
+
+void new_window_policy(App& app, std::string_view address) {
+    auto parsed = url::parse(address);
+    if (parsed && goes_to_browser(parsed.value().scheme())) (void)app.shell.open_url(parsed.value().href());
+}
+
+MediaDecision media_permission_policy(App& app, MediaKind kind) {
+    if (kind == MediaKind::other) return MediaDecision::ask_user;
+    auto shown = app.shell.window_url(MAIN_WINDOW);
+    if (!shown) return MediaDecision::ask_user;
+    auto parsed = url::parse(*shown);
+    if (parsed && on_server(app, parsed.value())) return MediaDecision::grant;
+    return MediaDecision::ask_user;
+}
+
+}  // namespace velmo

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+
+#include "main/app.hpp"
+#include "server/address.hpp"
+
+namespace velmo {
+
+// "server-" and the origin text with every character but ASCII letters and digits as "-".
+std::string server_capability_identifier(const ServerOrigin& server);
+// What the server's pages in the main window may call.
+Capability server_capability(const ServerOrigin& server);
+// Grants the server's pages in the main window the commands they may call.
+Result<void> register_server_capability(App& app, const ServerOrigin& server);
+
+}  // namespace velmo

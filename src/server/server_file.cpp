@@ -1,0 +1,65 @@
+#include "server/server_file.hpp"
+
+#include <algorithm>
+
+#include "server/file_io.hpp"
+#include "server/server_json.hpp"
+
+namespace velmo {
+
+namespace {
+
+constexpr std::string_view SERVER_FILE_NAME = "server.json";
+// Far beyond any honest record; keeps a stray huge file from being read into memory.
+constexpr std::size_t SERVER_FILE_LIMIT = 64 * 1024;
+
+std::optional<ServerOrigin> read_saved_server(const std::filesystem::path& path) {
+    auto text = read_file(path, SERVER_FILE_LIMIT);
+    if (!text) return std::nullopt;
+    auto url = read_server_json(*text);
+    if (!url) return std::nullopt;
+    auto server = normalize_server_url(*url);
+    if (!server) return std::nullopt;
+    return std::move(server).value();
+}
+
+bool is_retired(const ServerOrigin& server, const ServerOrigin& fallback) {
+    auto retired = retired_servers();
+    return std::any_of(retired.begin(), retired.end(), [&](const ServerOrigin& old) {
+        return old == server && !(old == fallback);
+    });
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> server_file_path(App& app) {
+    auto folder = app.shell.config_dir();
+    if (!folder) return std::nullopt;
+    return *folder / SERVER_FILE_NAME;
+}
+
+std::optional<ServerOrigin> load_server(App& app) {
+    auto path = server_file_path(app);
+    if (!path) return default_server();
+    auto stored = read_saved_server(*path);
+    if (!stored) return default_server();
+
+    auto fallback = default_server();
+    if (!fallback) return stored;
+    if (is_retired(*stored, *fallback)) {
+        // A failed write leaves the retired address in place; the move is tried again next time.
+        (void)save_server(app, fallback);
+        return fallback;
+    }
+    return stored;
+}
+
+Result<void> save_server(App& app, const std::optional<ServerOrigin>& server) {
+    auto path = server_file_path(app);
+    if (!path) return fail(std::string(NO_CONFIGURATION_FOLDER));
+    if (!server) return remove_file(*path);
+    if (auto created = create_folders(path->parent_path()); !created) return created;
+    return replace_file(*path, write_server_json(server->url_text()));
+}
+
+}  // namespace velmo

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+#include "main/app.hpp"
+#include "server/address.hpp"
+
+namespace velmo {
+
+inline constexpr std::string_view NO_CONFIGURATION_FOLDER = "No configuration folder is available.";
+
+// The saved server choice, "server.json" in the configuration folder.
+std::optional<std::filesystem::path> server_file_path(App& app);
+// The saved server, or the default server when nothing usable is saved; a saved retired
+// address is moved to the default and the file rewritten.
+std::optional<ServerOrigin> load_server(App& app);
+// Writes the choice, or deletes the file when given nothing.
+Result<void> save_server(App& app, const std::optional<ServerOrigin>& server);
+
+}  // namespace velmo

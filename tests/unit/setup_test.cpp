@@ -1,0 +1,137 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "fake_shell.hpp"
+#include "main/app_events.hpp"
+#include "main/lifecycle.hpp"
+#include "main/setup.hpp"
+#include "main/shell_settings.hpp"
+
+namespace velmo {
+namespace {
+
+using testing::FakeShell;
+using ::testing::ElementsAre;
+
+class SetupTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = std::filesystem::temp_directory_path() /
+                 ("velmo-setup-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(folder);
+        shell.config_folder = folder / "config";
+        shell.cache_folder = folder / "cache";
+    }
+    void TearDown() override { std::filesystem::remove_all(folder); }
+
+    std::vector<std::string> window_and_task_calls() const {
+        std::vector<std::string> picked;
+        for (const auto& call : shell.calls())
+            if (call.starts_with("add_capability") || call.starts_with("create_") || call == "spawn")
+                picked.push_back(call);
+        return picked;
+    }
+
+    std::filesystem::path folder;
+    FakeShell shell;
+    SharedState state;
+    App app{shell, app_config(), state};
+};
+
+TEST_F(SetupTest, WithAServerTheMainWindowLoadsItHiddenBehindTheLaunchWindow) {
+    ASSERT_TRUE(setup_application(app));
+
+    EXPECT_THAT(window_and_task_calls(),
+                ElementsAre("add_capability server-https---app-velmo-chat",
+                            "create_window main https://app.velmo.chat/channels/me",
+                            "create_window updater velmo-ui://app/updater.html", "spawn", "create_tray tray"));
+    ASSERT_EQ(shell.windows.size(), 2u);
+    const auto& main = shell.windows[0];
+    EXPECT_EQ(main.title, "Velmo");
+    EXPECT_FALSE(main.visible);
+    EXPECT_EQ(main.size.width, 1280);
+    EXPECT_EQ(main.size.height, 800);
+    ASSERT_TRUE(main.min_size);
+    EXPECT_EQ(main.min_size->width, 940);
+    EXPECT_EQ(main.min_size->height, 600);
+    EXPECT_TRUE(main.policy_hooks);
+    EXPECT_FALSE(main.titlebar_marker.empty());
+
+    const auto& launch = shell.windows[1];
+    EXPECT_EQ(launch.title, "Velmo");
+    EXPECT_TRUE(launch.visible);
+    EXPECT_EQ(launch.size.width, 300);
+    EXPECT_EQ(launch.size.height, 340);
+    EXPECT_FALSE(launch.resizable);
+    EXPECT_FALSE(launch.maximizable);
+    EXPECT_FALSE(launch.decorated);
+    EXPECT_TRUE(launch.centered);
+    EXPECT_TRUE(launch.focused);
+    EXPECT_TRUE(launch.titlebar_marker.empty());
+    EXPECT_FALSE(launch.policy_hooks);
+    EXPECT_TRUE(state.server.get().has_value());
+}
+
+TEST_F(SetupTest, StartupTaskRevealsTheLoadedMainWindowAndClosesTheLaunchWindow) {
+    ASSERT_TRUE(setup_application(app));
+    state.startup.main_loaded = true;
+    shell.clear_calls();
+
+    shell.run_queued_tasks();
+
+    EXPECT_THAT(shell.calls(), ElementsAre("show_window main", "apply_window_geometry main", "focus_window main",
+                                           "close_window updater"));
+    EXPECT_EQ(state.startup.status.get().phase, "starting");
+}
+
+TEST_F(SetupTest, EachFailingStepEndsSetUp) {
+    for (std::string op : {"add_capability", "create_window", "create_tray"}) {
+        SCOPED_TRACE(op);
+        FakeShell failing_shell;
+        failing_shell.config_folder = shell.config_folder;
+        failing_shell.failing = {op};
+        SharedState fresh;
+        App failing_app{failing_shell, app_config(), fresh};
+        EXPECT_FALSE(setup_application(failing_app));
+        if (op == "add_capability") {
+            EXPECT_TRUE(failing_shell.windows.empty());
+            EXPECT_FALSE(fresh.server.get().has_value());
+        }
+    }
+}
+
+TEST_F(SetupTest, ClosingTheMainWindowOnlyHidesIt) {
+    EXPECT_TRUE(handle_close_request(app, "main"));
+    EXPECT_FALSE(handle_close_request(app, "updater"));
+    EXPECT_FALSE(handle_close_request(app, "Main"));
+    EXPECT_THAT(shell.calls(), ElementsAre("hide_window main"));
+}
+
+TEST_F(SetupTest, RevealAndReopenTouchOnlyAnExistingMainWindow) {
+    reveal_main_window(app);
+    handle_reopen(app);
+    EXPECT_TRUE(shell.calls().empty());
+
+    ASSERT_TRUE(shell.create_window(WindowSpec{.label = "main"}));
+    shell.clear_calls();
+    shell.failing = {"show_window"};  // a failed step does not stop the next
+    handle_reopen(app);
+    EXPECT_THAT(shell.calls(), ElementsAre("unminimize_window main", "show_window main", "focus_window main"));
+}
+
+TEST(ShellSettingsTest, FacilitiesInOrderAndTheLaunchWindowIsNeverRemembered) {
+    auto settings = shell_settings();
+    EXPECT_THAT(settings.facilities,
+                ElementsAre(Facility::single_instance, Facility::deep_links, Facility::window_state,
+                            Facility::notifications, Facility::updater, Facility::process_control,
+                            Facility::url_opener));
+    EXPECT_EQ(settings.window_state.file_name, ".window-state.json");
+    EXPECT_THAT(settings.window_state.never_remembered, ElementsAre("updater"));
+    EXPECT_THAT(settings.window_state.applied_on_reveal, ElementsAre("main"));
+}
+
+}  // namespace
+}  // namespace velmo

@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include "fake_shell.hpp"
+#include "main/window_policies.hpp"
+
+namespace velmo {
+namespace {
+
+using testing::FakeShell;
+
+ServerOrigin server(std::string_view text) { return normalize_server_url(text).value(); }
+
+struct NavigationCase {
+    std::string_view address;
+    NavigationDecision want;
+    std::string_view opened;  // what the browser or mail program receives; empty: nothing
+};
+
+class WindowPoliciesTest : public ::testing::Test {
+protected:
+    FakeShell shell;
+    SharedState state;
+    App app{shell, app_config(), state};
+};
+
+TEST_F(WindowPoliciesTest, NavigationKeepsTheWindowOnLocalPagesAndTheServer) {
+    state.server.set(server("https://chat.example.com"));
+    const NavigationCase cases[] = {
+        {"velmo-ui://app/index.html", NavigationDecision::allow, ""},
+        {"velmo-ui://app:8080/index.html", NavigationDecision::refuse, ""},
+        {"velmo-ui://other/index.html", NavigationDecision::refuse, ""},
+        {"about:blank", NavigationDecision::allow, ""},
+        {"data:text/html,hi", NavigationDecision::allow, ""},
+        {"blob:https://chat.example.com/1234", NavigationDecision::allow, ""},
+        {"https://chat.example.com/channels/me", NavigationDecision::allow, ""},
+        {"https://CHAT.example.com:443/x?y#z", NavigationDecision::allow, ""},
+        {"https://chat.example.com:8443/", NavigationDecision::refuse, "https://chat.example.com:8443/"},
+        {"http://chat.example.com/", NavigationDecision::refuse, "http://chat.example.com/"},
+        {"https://elsewhere.example.org/a", NavigationDecision::refuse, "https://elsewhere.example.org/a"},
+        {"mailto:someone@example.com", NavigationDecision::refuse, "mailto:someone@example.com"},
+        {"file:///etc/passwd", NavigationDecision::refuse, ""},
+        {"velmo://auth?code=1&state=2", NavigationDecision::refuse, ""},
+        {"javascript:alert(1)", NavigationDecision::refuse, ""},
+        {"not a url", NavigationDecision::refuse, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address);
+        shell.clear_calls();
+        EXPECT_EQ(navigation_policy(app, c.address), c.want);
+        auto opened = shell.calls_starting("open_url");
+        if (c.opened.empty())
+            EXPECT_TRUE(opened.empty());
+        else
+            EXPECT_EQ(opened, std::vector<std::string>{"open_url " + std::string(c.opened)});
+    }
+}
+
+TEST_F(WindowPoliciesTest, InternationalServerNamesCompareInTheirAsciiForm) {
+    state.server.set(server("https://bücher.example"));
+    EXPECT_EQ(navigation_policy(app, "https://xn--bcher-kva.example/channels/me"), NavigationDecision::allow);
+    EXPECT_EQ(navigation_policy(app, "https://BÜCHER.example/"), NavigationDecision::allow);
+}
+
+TEST_F(WindowPoliciesTest, DefaultPortsAreFilledInForPlainHttp) {
+    state.server.set(server("http://localhost"));
+    EXPECT_EQ(navigation_policy(app, "http://localhost:80/x"), NavigationDecision::allow);
+    EXPECT_EQ(navigation_policy(app, "http://localhost:3000/x"), NavigationDecision::refuse);
+}
+
+TEST_F(WindowPoliciesTest, WithoutAServerOnlyLocalPagesStay) {
+    EXPECT_EQ(navigation_policy(app, "velmo-ui://app/index.html"), NavigationDecision::allow);
+    EXPECT_EQ(navigation_policy(app, "https://chat.example.com/channels/me"), NavigationDecision::refuse);
+    EXPECT_EQ(shell.calls_starting("open_url"),
+              std::vector<std::string>{"open_url https://chat.example.com/channels/me"});
+}
+
+TEST_F(WindowPoliciesTest, NewWindowsNeverOpenButWebAndMailAddressesGoToTheBrowser) {
+    state.server.set(server("https://chat.example.com"));
+    for (std::string_view address : {"https://chat.example.com/file", "http://example.org/", "mailto:a@b.c"}) {
+        shell.clear_calls();
+        new_window_policy(app, address);
+        EXPECT_EQ(shell.calls_starting("open_url").size(), 1u) << address;
+    }
+    for (std::string_view address : {"file:///tmp/x", "velmo://auth", "about:blank", "data:,x", ""}) {
+        shell.clear_calls();
+        new_window_policy(app, address);
+        EXPECT_TRUE(shell.calls().empty()) << address;
+    }
+}
+
+TEST_F(WindowPoliciesTest, CaptureDevicesAreGrantedOnlyToTheServerShownInTheWindow) {
+    state.server.set(server("https://chat.example.com"));
+    ASSERT_TRUE(shell.create_window(WindowSpec{.label = "main", .url = "https://chat.example.com/channels/me"}));
+    for (auto kind : {MediaKind::camera, MediaKind::microphone, MediaKind::display})
+        EXPECT_EQ(media_permission_policy(app, kind), MediaDecision::grant);
+    EXPECT_EQ(media_permission_policy(app, MediaKind::other), MediaDecision::ask_user);
+
+    ASSERT_TRUE(shell.navigate_window("main", "velmo-ui://app/index.html"));
+    EXPECT_EQ(media_permission_policy(app, MediaKind::camera), MediaDecision::ask_user);
+
+    ASSERT_TRUE(shell.navigate_window("main", "https://chat.example.com/"));
+    state.server.set(std::nullopt);
+    EXPECT_EQ(media_permission_policy(app, MediaKind::camera), MediaDecision::ask_user);
+}
+
+TEST_F(WindowPoliciesTest, CaptureDevicesAskWhenThereIsNoMainWindow) {
+    state.server.set(server("https://chat.example.com"));
+    EXPECT_EQ(media_permission_policy(app, MediaKind::camera), MediaDecision::ask_user);
+}
+
+}  // namespace
+}  // namespace velmo
