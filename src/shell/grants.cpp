@@ -1,18 +1,134 @@
-// Placeholder until the bridge lands: grants nothing.
 #include "shell/grants.hpp"
 
+#include <algorithm>
+#include <optional>
+
+#include "commands/command_table.hpp"
+#include "main/app.hpp"
+#include "shell/local_pages.hpp"
+#include "shell/placeholders.hpp"
+#include "url/url.hpp"
+
 namespace velmo {
+namespace {
+
+bool contains(const std::vector<std::string>& list, std::string_view value) {
+    return std::find(list.begin(), list.end(), value) != list.end();
+}
+
+bool same_capability(const Capability& a, const Capability& b) {
+    return a.identifier == b.identifier && a.windows == b.windows && a.remote_patterns == b.remote_patterns &&
+           a.local == b.local && a.permissions == b.permissions;
+}
+
+std::optional<url::Url> parse_document(std::string_view frame_url) {
+    auto parsed = url::parse(frame_url);
+    if (!parsed || !parsed.value().has_host()) return std::nullopt;
+    return std::move(parsed).value();
+}
+
+// The address a pattern stands for, and whether it ends in a wildcard.
+struct Pattern {
+    std::string href;
+    bool prefix = false;
+};
+
+std::optional<Pattern> parse_pattern(std::string_view pattern) {
+    bool prefix = pattern.ends_with('*');
+    if (prefix) pattern.remove_suffix(1);
+    auto parsed = parse_document(pattern);
+    if (!parsed) return std::nullopt;
+    return Pattern{parsed->href(), prefix};
+}
+
+bool document_is_local(const url::Url& document) {
+    return document.scheme() == LOCAL_SCHEME && document.host_text() == LOCAL_ORIGIN.substr(LOCAL_SCHEME.size() + 3) &&
+           !document.port_number() && document.username().empty() && document.password().empty();
+}
+
+bool covers(const Capability& capability, std::string_view window_label, const std::optional<url::Url>& document) {
+    if (!document || !contains(capability.windows, window_label)) return false;
+    if (capability.local && document_is_local(*document)) return true;
+    const std::string href = document->href();
+    return std::any_of(capability.remote_patterns.begin(), capability.remote_patterns.end(), [&](const auto& text) {
+        auto pattern = parse_pattern(text);
+        if (!pattern) return false;
+        return pattern->prefix ? href.starts_with(pattern->href) : href == pattern->href;
+    });
+}
+
+Capability capability(std::string identifier, std::vector<std::string> windows, std::vector<std::string_view> permissions) {
+    return Capability{
+        .identifier = std::move(identifier),
+        .windows = std::move(windows),
+        .remote_patterns = {},
+        .local = true,
+        .permissions = std::vector<std::string>(permissions.begin(), permissions.end()),
+    };
+}
+
+}  // namespace
+
+bool is_known_permission(std::string_view permission) {
+    for (const auto& entry : WINDOW_OPERATIONS) {
+        if (entry.permission == permission) return true;
+    }
+    auto commands = command_permissions();
+    return contains(commands, permission);
+}
+
+bool pattern_covers(std::string_view pattern, std::string_view frame_url) {
+    Capability probe{.identifier = "", .windows = {""}, .remote_patterns = {std::string(pattern)}, .local = false, .permissions = {}};
+    return covers(probe, "", parse_document(frame_url));
+}
+
+bool is_local_page(std::string_view frame_url) {
+    auto document = parse_document(frame_url);
+    return document && document_is_local(*document);
+}
+
+bool capability_covers(const Capability& capability, std::string_view window_label, std::string_view frame_url) {
+    return covers(capability, window_label, parse_document(frame_url));
+}
 
 GrantRegistry::GrantRegistry(std::vector<Capability> built_in) : capabilities_(std::move(built_in)) {}
 
 Result<void> GrantRegistry::add(Capability capability) {
+    for (const auto& permission : capability.permissions) {
+        if (!is_known_permission(permission)) return fail(fill_placeholders(UNKNOWN_PERMISSION_TEXT, {permission}));
+    }
+    for (const auto& pattern : capability.remote_patterns) {
+        if (!parse_pattern(pattern)) return fail(fill_placeholders(INVALID_PATTERN_TEXT, {pattern}));
+    }
     std::lock_guard lock(mutex_);
-    capabilities_.push_back(std::move(capability));
+    bool registered = std::any_of(capabilities_.begin(), capabilities_.end(),
+                                  [&](const Capability& known) { return same_capability(known, capability); });
+    if (!registered) capabilities_.push_back(std::move(capability));
     return {};
 }
 
-bool GrantRegistry::allows(std::string_view, std::string_view, std::string_view) const { return false; }
+bool GrantRegistry::allows(std::string_view window_label, std::string_view frame_url, std::string_view permission) const {
+    auto document = parse_document(frame_url);
+    std::lock_guard lock(mutex_);
+    return std::any_of(capabilities_.begin(), capabilities_.end(), [&](const Capability& capability) {
+        return contains(capability.permissions, permission) && covers(capability, window_label, document);
+    });
+}
 
-std::vector<Capability> built_in_capabilities() { return {}; }
+std::vector<Capability> built_in_capabilities() {
+    const std::string main(MAIN_WINDOW);
+    const std::string updater(LAUNCH_WINDOW);
+    const std::string connect = command_permission("connect");
+    const std::string current_server = command_permission("current_server");
+    const std::string startup_status = command_permission("startup_status");
+    std::vector<std::string_view> defaults(DEFAULT_PERMISSIONS.begin(), DEFAULT_PERMISSIONS.end());
+    return {
+        capability("default", {main, updater}, defaults),
+        capability("main-window", {main},
+                   {connect, current_server, PERMISSION_CLOSE, PERMISSION_MINIMIZE,
+                    PERMISSION_TOGGLE_MAXIMIZE}),
+        capability("launch-window", {updater}, {startup_status}),
+    };
+}
 
 }  // namespace velmo

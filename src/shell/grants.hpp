@@ -1,8 +1,10 @@
 #pragma once
 
 // Which page may use which permission: the built-in grants plus those added at run time.
-// Platform-free so that it can be tested without a display.
+// A page is named by its window's label and the address of its document as the web
+// engine knows it. Platform-free so that it can be tested without a display.
 
+#include <array>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -10,13 +12,34 @@
 
 #include "shell/capability.hpp"
 #include "shell/result.hpp"
+#include "shell/window_permissions.hpp"
 
 namespace velmo {
+
+inline constexpr std::string_view UNKNOWN_PERMISSION_TEXT = "Permission {} not found";
+inline constexpr std::string_view INVALID_PATTERN_TEXT = "Remote pattern {} is not a valid address";
+
+// The shell's default set for the built-in pages: drag regions and reading the window's state.
+inline constexpr std::array<std::string_view, 3> DEFAULT_PERMISSIONS{
+    PERMISSION_START_DRAGGING, PERMISSION_TOGGLE_MAXIMIZE_BY_DRAG, PERMISSION_IS_MAXIMIZED};
+
+// Every name a capability may list: the commands' permissions and the window operations'.
+bool is_known_permission(std::string_view permission);
+
+// Whether a document address is covered by a remote pattern: "X" covers exactly the
+// address X, "X*" every address that begins with X (both compared after parsing).
+// Documents without a host (about:, data:, blob:) are covered by none.
+bool pattern_covers(std::string_view pattern, std::string_view frame_url);
+// Whether a document address is one of the built-in pages.
+bool is_local_page(std::string_view frame_url);
+// Whether the capability applies to the page at frame_url in the window.
+bool capability_covers(const Capability& capability, std::string_view window_label, std::string_view frame_url);
 
 class GrantRegistry {
 public:
     explicit GrantRegistry(std::vector<Capability> built_in);
 
+    // Never removes a capability; adding one that is already registered changes nothing.
     Result<void> add(Capability capability);
     // frame_url: the address of the calling document as the engine knows it.
     bool allows(std::string_view window_label, std::string_view frame_url, std::string_view permission) const;

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+
+#include "main/app.hpp"
+
+namespace velmo {
+
+// The configured version itself, never one read from the server or the installed files.
+std::string app_version(App& app);
+
+}  // namespace velmo

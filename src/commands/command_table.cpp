@@ -1,0 +1,149 @@
+#include "commands/command_table.hpp"
+
+#include <array>
+#include <optional>
+
+#include "commands/app_version.hpp"
+#include "commands/notify.hpp"
+#include "commands/privacy_settings.hpp"
+#include "commands/set_badge.hpp"
+#include "handoff/browser_login.hpp"
+#include "server/connect_commands.hpp"
+#include "updater/update_commands.hpp"
+
+namespace velmo {
+namespace {
+
+using Json = nlohmann::ordered_json;
+using Args = std::vector<Argument>;
+
+const std::string& text_at(const Args& args, std::size_t i) { return std::get<std::string>(args.at(i)); }
+std::uint32_t u32_at(const Args& args, std::size_t i) { return std::get<std::uint32_t>(args.at(i)); }
+const std::optional<Bytes>& bytes_at(const Args& args, std::size_t i) { return std::get<std::optional<Bytes>>(args.at(i)); }
+
+Result<Json> nothing(Result<void> result) {
+    if (!result) return fail(result.error());
+    return Json(nullptr);
+}
+
+template <class T>
+Json optional_json(const std::optional<T>& value) {
+    return value ? Json(*value) : Json(nullptr);
+}
+
+constexpr std::array<Parameter, 1> URL_PARAMETERS{{{"url", ArgumentKind::string}}};
+constexpr std::array<Parameter, 3> NOTIFY_PARAMETERS{{
+    {"title", ArgumentKind::string},
+    {"body", ArgumentKind::string},
+    {"image", ArgumentKind::optional_bytes},
+}};
+constexpr std::array<Parameter, 2> BADGE_PARAMETERS{{
+    {"count", ArgumentKind::u32},
+    {"overlay", ArgumentKind::optional_bytes},
+}};
+constexpr std::array<Parameter, 1> KIND_PARAMETERS{{{"kind", ArgumentKind::string}}};
+
+Result<Json> run_current_server(App& app, const Call&, const Args&) {
+    CurrentServer server = current_server(app);
+    Json result = Json::object();
+    result["url"] = optional_json(server.url);
+    result["dev"] = server.dev;
+    return result;
+}
+
+Result<Json> run_connect(App& app, const Call& call, const Args& args) {
+    if (call.window_label.empty()) return fail(std::string(NO_CALLING_WINDOW_TEXT));
+    return nothing(connect(app, call.window_label, text_at(args, 0)));
+}
+
+Result<Json> run_change_server(App& app, const Call&, const Args&) { return nothing(change_server(app)); }
+
+Result<Json> run_begin_browser_login(App& app, const Call&, const Args&) { return nothing(begin_browser_login(app)); }
+
+Result<Json> run_startup_status(App& app, const Call&, const Args&) {
+    StartupStatus status = startup_status(app);
+    Json result = Json::object();
+    result["phase"] = status.phase;
+    result["version"] = optional_json(status.version);
+    result["downloaded"] = status.downloaded;
+    result["total"] = optional_json(status.total);
+    return result;
+}
+
+Result<Json> run_update_status(App& app, const Call&, const Args&) {
+    Json result = Json::object();
+    result["version"] = optional_json(update_status(app));
+    return result;
+}
+
+Result<Json> run_install_update(App& app, const Call&, const Args&) {
+    install_update(app);
+    return Json(nullptr);
+}
+
+Result<Json> run_notify(App& app, const Call&, const Args& args) {
+    notify(app, text_at(args, 0), text_at(args, 1), bytes_at(args, 2));
+    return Json(nullptr);
+}
+
+Result<Json> run_set_badge(App& app, const Call&, const Args& args) {
+    set_badge(app, u32_at(args, 0), bytes_at(args, 1));
+    return Json(nullptr);
+}
+
+Result<Json> run_open_privacy_settings(App& app, const Call&, const Args& args) {
+    return nothing(open_privacy_settings(app, text_at(args, 0)));
+}
+
+Result<Json> run_app_version(App& app, const Call&, const Args&) { return Json(app_version(app)); }
+
+const std::array<CommandEntry, 11> COMMANDS{{
+    {"current_server", {}, run_current_server},
+    {"connect", URL_PARAMETERS, run_connect},
+    {"change_server", {}, run_change_server},
+    {"begin_browser_login", {}, run_begin_browser_login},
+    {"startup_status", {}, run_startup_status},
+    {"update_status", {}, run_update_status},
+    {"install_update", {}, run_install_update},
+    {"notify", NOTIFY_PARAMETERS, run_notify},
+    {"set_badge", BADGE_PARAMETERS, run_set_badge},
+    {"open_privacy_settings", KIND_PARAMETERS, run_open_privacy_settings},
+    {"app_version", {}, run_app_version},
+}};
+
+std::string permission_named(std::string_view prefix, std::string_view name) {
+    std::string permission(prefix);
+    for (char c : name) permission += c == '_' ? '-' : c;
+    return permission;
+}
+
+}  // namespace
+
+std::span<const CommandEntry> command_table() { return COMMANDS; }
+
+const CommandEntry* find_command(std::string_view name) {
+    for (const auto& entry : COMMANDS) {
+        if (entry.name == name) return &entry;
+    }
+    return nullptr;
+}
+
+std::string command_permission(std::string_view name) { return permission_named("allow-", name); }
+std::string command_refusal(std::string_view name) { return permission_named("deny-", name); }
+
+std::optional<std::string> permission_for_command(std::string_view name) {
+    const CommandEntry* entry = find_command(name);
+    if (entry == nullptr) return std::nullopt;
+    return command_permission(entry->name);
+}
+
+std::vector<std::string> command_permissions() {
+    std::vector<std::string> permissions;
+    for (const auto& entry : COMMANDS) {
+        permissions.push_back(command_permission(entry.name));
+        permissions.push_back(command_refusal(entry.name));
+    }
+    return permissions;
+}
+
+}  // namespace velmo
