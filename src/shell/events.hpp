@@ -29,7 +29,7 @@ struct Call {
 
 struct Reply {
     bool ok = true;
-    nlohmann::json value;  // the result, or the rejection text as a JSON string
+    nlohmann::ordered_json value;  // the result, or the rejection text as a JSON string
 };
 
 class ShellEvents {
