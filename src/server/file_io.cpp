@@ -1,0 +1,122 @@
+#include "server/file_io.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <system_error>
+#include <utility>
+
+namespace velmo {
+
+namespace {
+
+class UniqueFd {
+public:
+    explicit UniqueFd(int fd) : fd_(fd) {}
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+    ~UniqueFd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+
+    int get() const { return fd_; }
+    bool valid() const { return fd_ >= 0; }
+    // Closes now, reporting the error that close() may carry for buffered writes.
+    int close() { return ::close(std::exchange(fd_, -1)); }
+
+private:
+    int fd_;
+};
+
+std::string os_error_text(int error) { return std::error_code(error, std::system_category()).message(); }
+Error last_os_error() { return fail(os_error_text(errno)); }
+
+bool write_all(int fd, std::string_view data) {
+    while (!data.empty()) {
+        auto written = ::write(fd, data.data(), data.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+// A name in the target's folder that no other writer uses at the same time.
+std::filesystem::path temporary_name(const std::filesystem::path& path) {
+    static std::atomic<unsigned> counter{0};
+    auto name = "." + path.filename().string() + "." + std::to_string(::getpid()) + "-" +
+                std::to_string(counter.fetch_add(1)) + ".tmp";
+    return path.parent_path() / name;
+}
+
+// Returns 0 or the errno value of the failure.
+int write_new_file(const std::filesystem::path& path, std::string_view contents) {
+    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (!fd.valid()) return errno;
+    if (!write_all(fd.get(), contents) || ::fsync(fd.get()) != 0 || fd.close() != 0) {
+        int error = errno;
+        ::unlink(path.c_str());
+        return error;
+    }
+    return 0;
+}
+
+// Makes a finished rename survive power loss; file systems that cannot sync a folder
+// still keep the rename itself atomic, so failures here are not reported.
+void sync_folder(const std::filesystem::path& folder) {
+    UniqueFd fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.valid()) (void)::fsync(fd.get());
+}
+
+}  // namespace
+
+std::optional<std::string> read_file(const std::filesystem::path& path, std::size_t limit) {
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.valid()) return std::nullopt;
+    std::string contents;
+    char buffer[4096];
+    for (;;) {
+        auto count = ::read(fd.get(), buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0) return std::nullopt;
+        if (count == 0) return contents;
+        contents.append(buffer, static_cast<std::size_t>(count));
+        if (contents.size() > limit) return std::nullopt;
+    }
+}
+
+Result<void> create_folders(const std::filesystem::path& folder) {
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) return fail(error.message());
+    return {};
+}
+
+Result<void> replace_file(const std::filesystem::path& path, std::string_view contents) {
+    auto temporary = temporary_name(path);
+    int error = write_new_file(temporary, contents);
+    // A leftover of a crashed writer whose process id was the same may hold the name.
+    for (int attempt = 0; error == EEXIST && attempt < 8; ++attempt) {
+        temporary = temporary_name(path);
+        error = write_new_file(temporary, contents);
+    }
+    if (error != 0) return fail(os_error_text(error));
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        auto failure = last_os_error();
+        ::unlink(temporary.c_str());
+        return failure;
+    }
+    sync_folder(path.parent_path());
+    return {};
+}
+
+Result<void> remove_file(const std::filesystem::path& path) {
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) return last_os_error();
+    return {};
+}
+
+}  // namespace velmo

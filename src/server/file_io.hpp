@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "shell/result.hpp"
+
+namespace velmo {
+
+// Small whole-file operations; failures carry the operating system's error text.
+
+// The file's bytes, or nothing when it is missing, unreadable or longer than limit.
+std::optional<std::string> read_file(const std::filesystem::path& path, std::size_t limit);
+
+// Creates the folder and any missing parents (0777 before the umask).
+Result<void> create_folders(const std::filesystem::path& folder);
+
+// Replaces the file's content so that a crash or power loss at any moment leaves either
+// the old or the new content: a temporary file in the same folder (0666 before the umask)
+// is written, flushed to disk and renamed over the old one.
+Result<void> replace_file(const std::filesystem::path& path, std::string_view contents);
+
+// Deletes the file; a file that does not exist counts as deleted.
+Result<void> remove_file(const std::filesystem::path& path);
+
+}  // namespace velmo

@@ -1,0 +1,68 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "fake_shell.hpp"
+#include "server/server_capability.hpp"
+#include "shell/window_permissions.hpp"
+
+namespace velmo {
+namespace {
+
+using testing::FakeShell;
+using ::testing::ElementsAre;
+
+ServerOrigin origin(std::string_view text) { return normalize_server_url(text).value(); }
+
+TEST(ServerCapabilityTest, TheIdentifierTurnsEveryOtherCharacterIntoOneDash) {
+    struct Case {
+        std::string_view name, address, want;
+    };
+    const Case cases[] = {
+        {"loopback with a port", "http://localhost:3000", "server-http---localhost-3000"},
+        {"https on the default port", "https://chat.example.com", "server-https---chat-example-com"},
+        {"default port written out", "https://chat.example.com:443/x", "server-https---chat-example-com"},
+        {"other port", "https://chat.example.com:8443", "server-https---chat-example-com-8443"},
+        {"IPv6 loopback", "http://[::1]:8065", "server-http------1--8065"},
+        {"IPv4 loopback", "http://127.0.0.1", "server-http---127-0-0-1"},
+        {"hyphens and upper case", "https://My-Chat.Example.com", "server-https---my-chat-example-com"},
+        {"international host", "https://bücher.example", "server-https---xn--bcher-kva-example"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(server_capability_identifier(origin(c.address)), c.want);
+    }
+}
+
+TEST(ServerCapabilityTest, TheCapabilityCoversTheOriginInTheMainWindowWithTheFourteenPermissions) {
+    auto capability = server_capability(origin("https://chat.example.com:8443/channels/me"));
+    EXPECT_EQ(capability.identifier, "server-https---chat-example-com-8443");
+    EXPECT_THAT(capability.windows, ElementsAre("main"));
+    EXPECT_THAT(capability.remote_patterns,
+                ElementsAre("https://chat.example.com:8443", "https://chat.example.com:8443/*"));
+    EXPECT_TRUE(capability.local);
+    EXPECT_THAT(capability.permissions,
+                ElementsAre("allow-notify", "allow-set-badge", "allow-open-privacy-settings",
+                            PERMISSION_START_DRAGGING, PERMISSION_TOGGLE_MAXIMIZE_BY_DRAG, PERMISSION_MINIMIZE,
+                            PERMISSION_TOGGLE_MAXIMIZE, PERMISSION_IS_MAXIMIZED, PERMISSION_CLOSE,
+                            "allow-change-server", "allow-update-status", "allow-install-update",
+                            "allow-app-version", "allow-begin-browser-login"));
+}
+
+TEST(ServerCapabilityTest, RegisteringAddsItToTheShellAndPassesOnItsError) {
+    FakeShell shell;
+    SharedState state;
+    App app{shell, app_config(), state};
+
+    ASSERT_TRUE(register_server_capability(app, origin("http://localhost:3000")));
+    ASSERT_TRUE(register_server_capability(app, origin("http://localhost:3000")));
+    EXPECT_THAT(shell.calls(), ElementsAre("add_capability server-http---localhost-3000",
+                                           "add_capability server-http---localhost-3000"));
+
+    shell.failing.insert("add_capability");
+    auto failed = register_server_capability(app, origin("https://chat.example.com"));
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error(), "add_capability failed");
+}
+
+}  // namespace
+}  // namespace velmo
