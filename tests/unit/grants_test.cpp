@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include "shell/grants.hpp"
+
+namespace velmo {
+namespace {
+
+constexpr const char* CONNECT_PAGE = "velmo-ui://app/index.html";
+constexpr const char* LAUNCH_PAGE = "velmo-ui://app/updater.html";
+
+Capability server_capability() {
+    return Capability{
+        .identifier = "server-http---localhost-3000",
+        .windows = {"main"},
+        .remote_patterns = {"http://localhost:3000", "http://localhost:3000/*"},
+        .local = true,
+        .permissions = {"allow-notify", "allow-set-badge", "allow-app-version", std::string(PERMISSION_CLOSE)},
+    };
+}
+
+struct GrantCase {
+    const char* window;
+    const char* url;
+    std::string_view permission;
+    bool allowed;
+};
+
+TEST(GrantsTest, BuiltInPagesHaveTheirOwnGrantsOnly) {
+    GrantRegistry grants(built_in_capabilities());
+    const GrantCase cases[] = {
+        {"main", CONNECT_PAGE, "allow-connect", true},
+        {"main", CONNECT_PAGE, "allow-current-server", true},
+        {"main", "velmo-ui://app/anything?x#y", "allow-connect", true},
+        {"main", CONNECT_PAGE, "allow-notify", false},
+        {"main", CONNECT_PAGE, "allow-startup-status", false},
+        {"updater", LAUNCH_PAGE, "allow-startup-status", true},
+        {"updater", LAUNCH_PAGE, "allow-connect", false},
+        {"updater", LAUNCH_PAGE, "allow-app-version", false},
+        {"main", CONNECT_PAGE, PERMISSION_CLOSE, true},
+        {"main", CONNECT_PAGE, PERMISSION_MINIMIZE, true},
+        {"main", CONNECT_PAGE, PERMISSION_TOGGLE_MAXIMIZE, true},
+        {"updater", LAUNCH_PAGE, PERMISSION_CLOSE, false},
+        {"updater", LAUNCH_PAGE, PERMISSION_MINIMIZE, false},
+        {"updater", LAUNCH_PAGE, PERMISSION_TOGGLE_MAXIMIZE, false},
+        {"main", CONNECT_PAGE, PERMISSION_START_DRAGGING, true},
+        {"updater", LAUNCH_PAGE, PERMISSION_START_DRAGGING, true},
+        {"main", CONNECT_PAGE, PERMISSION_TOGGLE_MAXIMIZE_BY_DRAG, true},
+        {"updater", LAUNCH_PAGE, PERMISSION_TOGGLE_MAXIMIZE_BY_DRAG, true},
+        {"updater", LAUNCH_PAGE, PERMISSION_IS_MAXIMIZED, true},
+        // Only the local origin, only the two windows.
+        {"other", CONNECT_PAGE, PERMISSION_START_DRAGGING, false},
+        {"main", "velmo-ui://other/index.html", "allow-connect", false},
+        {"main", "velmo-ui://app:1/index.html", "allow-connect", false},
+        {"main", "velmo://app/index.html", "allow-connect", false},
+        {"main", "https://app/index.html", "allow-connect", false},
+        {"main", "http://localhost:3000/", "allow-connect", false},
+        {"main", "about:blank", "allow-connect", false},
+        {"main", "data:text/html,hi", "allow-connect", false},
+        {"main", "blob:velmo-ui://app/5f6a", "allow-connect", false},
+        {"main", "", "allow-connect", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(grants.allows(c.window, c.url, c.permission), c.allowed) << c.window << " " << c.url << " " << c.permission;
+    }
+}
+
+TEST(GrantsTest, AServerCapabilityCoversItsOriginInMainAndTheLocalPages) {
+    GrantRegistry grants(built_in_capabilities());
+    ASSERT_TRUE(grants.add(server_capability()));
+    const GrantCase cases[] = {
+        {"main", "http://localhost:3000/", "allow-notify", true},
+        {"main", "http://localhost:3000", "allow-notify", true},
+        {"main", "http://localhost:3000/channels/me", "allow-set-badge", true},
+        {"main", "http://localhost:3000/?q=1#frag", "allow-set-badge", true},
+        {"main", "HTTP://LOCALHOST:3000/a", "allow-set-badge", true},
+        {"main", CONNECT_PAGE, "allow-notify", true},
+        {"main", "http://localhost:3000/", "allow-connect", false},
+        {"main", "http://localhost:3000/", "allow-current-server", false},
+        {"main", "http://localhost:3000/", "allow-startup-status", false},
+        {"updater", "http://localhost:3000/", "allow-notify", false},
+        {"updater", LAUNCH_PAGE, "allow-notify", false},
+        {"main", "http://localhost:30000/", "allow-notify", false},
+        {"main", "http://localhost:300/", "allow-notify", false},
+        {"main", "https://localhost:3000/", "allow-notify", false},
+        {"main", "http://localhost.evil.example:3000/", "allow-notify", false},
+        {"main", "http://user@localhost:3000/", "allow-notify", false},
+        {"main", "http://127.0.0.1:3000/", "allow-notify", false},
+        {"main", "blob:http://localhost:3000/5f6a", "allow-notify", false},
+        {"main", "about:blank", "allow-notify", false},
+        {"main", "about:srcdoc", "allow-notify", false},
+        {"main", "data:text/html,http://localhost:3000/", "allow-notify", false},
+        {"main", "http://localhost:3000/", PERMISSION_CLOSE, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(grants.allows(c.window, c.url, c.permission), c.allowed) << c.window << " " << c.url << " " << c.permission;
+    }
+}
+
+TEST(GrantsTest, PatternsWithoutAWildcardCoverOnlyTheirOwnAddress) {
+    EXPECT_TRUE(pattern_covers("http://localhost:3000", "http://localhost:3000/"));
+    EXPECT_FALSE(pattern_covers("http://localhost:3000", "http://localhost:3000/channels/me"));
+    EXPECT_TRUE(pattern_covers("http://localhost:3000/*", "http://localhost:3000/channels/me"));
+    EXPECT_TRUE(pattern_covers("https://[::1]:8443/*", "https://[::1]:8443/x"));
+    EXPECT_TRUE(pattern_covers("https://xn--bcher-kva.example", "https://bücher.example/"));
+    EXPECT_FALSE(pattern_covers("not a url", "not a url"));
+    EXPECT_TRUE(is_local_page(CONNECT_PAGE));
+    EXPECT_FALSE(is_local_page("velmo-ui://app.evil/index.html"));
+}
+
+TEST(GrantsTest, AddingNeverRemovesAndRefusesUnknownPermissions) {
+    GrantRegistry grants(built_in_capabilities());
+    ASSERT_TRUE(grants.add(server_capability()));
+    ASSERT_TRUE(grants.add(server_capability()));  // the same server connected again
+
+    Capability other = server_capability();
+    other.identifier = "server-https---other-example";
+    other.remote_patterns = {"https://other.example", "https://other.example/*"};
+    ASSERT_TRUE(grants.add(other));
+    EXPECT_TRUE(grants.allows("main", "http://localhost:3000/", "allow-notify"));
+    EXPECT_TRUE(grants.allows("main", "https://other.example/x", "allow-notify"));
+    EXPECT_TRUE(grants.allows("main", CONNECT_PAGE, "allow-connect"));
+
+    Capability bad = server_capability();
+    bad.identifier = "bad";
+    bad.remote_patterns = {"https://bad.example"};
+    bad.permissions = {"allow-notify", "allow-launch-rockets"};
+    auto added = grants.add(bad);
+    ASSERT_FALSE(added);
+    EXPECT_EQ(added.error(), "Permission allow-launch-rockets not found");
+    EXPECT_FALSE(grants.allows("main", "https://bad.example/", "allow-notify"));
+
+    bad.permissions = {"allow-notify"};
+    bad.remote_patterns = {"::"};
+    EXPECT_FALSE(grants.add(bad));
+
+    Capability refusal = bad;
+    refusal.remote_patterns = {"https://bad.example"};
+    refusal.permissions = {"deny-notify", std::string(PERMISSION_IS_MAXIMIZED)};
+    EXPECT_TRUE(grants.add(refusal));
+    EXPECT_FALSE(grants.allows("main", "https://bad.example/", "allow-notify"));
+    EXPECT_TRUE(grants.allows("main", "https://bad.example/", PERMISSION_IS_MAXIMIZED));
+}
+
+}  // namespace
+}  // namespace velmo
