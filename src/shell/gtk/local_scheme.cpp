@@ -1,0 +1,84 @@
+#include "shell/gtk/local_scheme.hpp"
+
+#include <array>
+#include <string>
+
+#include "shell/gtk/gobject_ptr.hpp"
+#include "shell/local_pages.hpp"
+
+extern "C" GResource* velmo_ui_get_resource(void);
+
+namespace velmo::gtk {
+namespace {
+
+constexpr std::array<LocalPage, 6> LOCAL_PAGES{{
+    {"/index.html", "text/html; charset=utf-8"},
+    {"/connect.js", "text/javascript; charset=utf-8"},
+    {"/connect.css", "text/css; charset=utf-8"},
+    {"/updater.html", "text/html; charset=utf-8"},
+    {"/updater.js", "text/javascript; charset=utf-8"},
+    {"/updater.css", "text/css; charset=utf-8"},
+}};
+
+constexpr std::string_view RESOURCE_PREFIX = "/chat/velmo/ui";
+constexpr std::string_view NOT_FOUND_TEXT = "not found";
+
+void finish(WebKitURISchemeRequest* request, GBytes* body, int status, std::string_view reason,
+            std::string_view mime_type) {
+    auto stream = adopt(g_memory_input_stream_new_from_bytes(body));
+    auto response = adopt(webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(g_bytes_get_size(body))));
+    webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(status), std::string(reason).c_str());
+    webkit_uri_scheme_response_set_content_type(response.get(), std::string(mime_type).c_str());
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(headers, "Content-Security-Policy", std::string(LOCAL_PAGES_POLICY).c_str());
+    soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
+    webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes the headers
+    webkit_uri_scheme_request_finish_with_response(request, response.get());
+}
+
+void finish_not_found(WebKitURISchemeRequest* request) {
+    g_autoptr(GBytes) body = g_bytes_new_static(NOT_FOUND_TEXT.data(), NOT_FOUND_TEXT.size());
+    finish(request, body, 404, "Not Found", "text/plain; charset=utf-8");
+}
+
+bool on_local_host(std::string_view uri) {
+    const std::string prefix = std::string(LOCAL_ORIGIN) + "/";
+    return uri.substr(0, prefix.size()) == prefix;
+}
+
+void serve_local_page(WebKitURISchemeRequest* request, gpointer) {
+    const char* uri = webkit_uri_scheme_request_get_uri(request);
+    const char* path = webkit_uri_scheme_request_get_path(request);
+    const auto page = (uri != nullptr && path != nullptr && on_local_host(uri)) ? find_local_page(path) : std::nullopt;
+    if (!page) {
+        finish_not_found(request);
+        return;
+    }
+    const std::string resource_path = std::string(RESOURCE_PREFIX) + std::string(page->path);
+    g_autoptr(GBytes) body =
+        g_resource_lookup_data(velmo_ui_get_resource(), resource_path.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
+    if (body == nullptr) {
+        finish_not_found(request);
+        return;
+    }
+    finish(request, body, 200, "OK", page->mime_type);
+}
+
+}  // namespace
+
+std::optional<LocalPage> find_local_page(std::string_view path) {
+    for (const auto& page : LOCAL_PAGES) {
+        if (page.path == path) return page;
+    }
+    return std::nullopt;
+}
+
+void register_local_scheme(WebKitWebContext* context) {
+    const std::string scheme(LOCAL_SCHEME);
+    webkit_web_context_register_uri_scheme(context, scheme.c_str(), serve_local_page, nullptr, nullptr);
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+    webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+}
+
+}  // namespace velmo::gtk
