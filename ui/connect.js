@@ -65,7 +65,7 @@
     Promise.resolve()
       .then(() => invoke("current_server"))
       .then((answer) => {
-        if (answer.url !== null) field.value = answer.url;
+        if (typeof answer.url === "string") field.value = answer.url;
         else field.value = answer.dev ? DEV_SERVER : "";
       })
       .catch(() => {})
