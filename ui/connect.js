@@ -15,7 +15,8 @@
 
   const bridge = () => window.__velmo;
   const invoke = (command, args) => bridge().invoke(command, args);
-  const currentWindow = () => bridge().window;
+  // The window operations sit on the bridge object itself and act on the calling window.
+  const currentWindow = () => bridge();
 
   const form = document.getElementById("form");
   const field = document.getElementById("url");
