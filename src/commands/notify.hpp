@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -9,7 +10,17 @@
 
 namespace velmo {
 
-// Shows a desktop notification with an optional PNG picture; never fails.
+// Longest texts shown, in Unicode scalar values.
+inline constexpr std::size_t TITLE_LIMIT = 120;
+inline constexpr std::size_t BODY_LIMIT = 300;
+
+// The notification as handed to the desktop: shortened texts and, when the picture could
+// be stored, the path of its cached copy.
+Notification prepare_notification(App& app, std::string_view title, std::string_view body,
+                                  const std::optional<std::vector<std::uint8_t>>& image);
+
+// Shows a desktop notification with an optional PNG picture; never fails. The display runs
+// on a detached thread of its own.
 void notify(App& app, std::string_view title, std::string_view body,
             const std::optional<std::vector<std::uint8_t>>& image);
 

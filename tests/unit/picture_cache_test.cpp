@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "commands/picture_cache.hpp"
+#include "commands/siphash.hpp"
+
+namespace velmo {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes png_like(std::size_t size) {
+    Bytes bytes(size, 0x2A);
+    const std::uint8_t signature[] = {0x89, 0x50, 0x4E, 0x47};
+    for (std::size_t i = 0; i < size && i < 4; ++i) bytes[i] = signature[i];
+    return bytes;
+}
+
+Bytes pattern(std::size_t size) {
+    Bytes bytes(size);
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(i % 251);
+    return bytes;
+}
+
+Bytes hex_bytes(const std::string& text) {
+    Bytes bytes;
+    std::istringstream in(text);
+    std::string pair;
+    while (in >> pair) bytes.push_back(static_cast<std::uint8_t>(std::stoul(pair, nullptr, 16)));
+    return bytes;
+}
+
+Bytes read_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+struct NameVector {
+    std::string name;
+    Bytes bytes;
+    std::string file_name;
+};
+
+// Rows: case, how the bytes are made, expected file name; "pattern-N" is N bytes of i % 251.
+std::vector<NameVector> name_vectors() {
+    std::ifstream in(std::string(VELMO_TEST_DATA_DIR) + "/notification-picture-names.tsv");
+    std::vector<NameVector> vectors;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line.starts_with('#')) continue;
+        std::istringstream row(line);
+        std::string name, bytes, file_name;
+        std::getline(row, name, '\t');
+        std::getline(row, bytes, '\t');
+        std::getline(row, file_name, '\t');
+        if (name.starts_with("pattern-"))
+            vectors.push_back({name, pattern(std::stoul(name.substr(8))), file_name});
+        else
+            vectors.push_back({name, hex_bytes(bytes), file_name});
+    }
+    return vectors;
+}
+
+TEST(PictureFileName, MatchesTheIndependentVectors) {
+    const auto vectors = name_vectors();
+    ASSERT_GE(vectors.size(), 10u);
+    for (const auto& vector : vectors) EXPECT_EQ(picture_file_name(vector.bytes), vector.file_name) << vector.name;
+}
+
+TEST(PictureFileName, HashFedInPiecesEqualsHashFedAtOnce) {
+    const Bytes bytes = pattern(100);
+    for (std::size_t split : {0, 1, 3, 7, 8, 9, 15, 16, 63, 99, 100}) {
+        SipHash13 whole;
+        whole.write(bytes);
+        SipHash13 pieces;
+        pieces.write(std::span(bytes).first(split));
+        pieces.write(std::span(bytes).subspan(split));
+        EXPECT_EQ(pieces.finish(), whole.finish()) << split;
+    }
+}
+
+TEST(AcceptablePicture, SizeLimitsAndSignatureBytes) {
+    const struct {
+        const char* name;
+        Bytes bytes;
+        bool accepted;
+    } cases[] = {
+        {"empty", {}, false},
+        {"three signature bytes", {0x89, 0x50, 0x4E}, false},
+        {"exactly the four signature bytes", {0x89, 0x50, 0x4E, 0x47}, true},
+        {"largest size", png_like(LARGEST_PICTURE), true},
+        {"one byte over", png_like(LARGEST_PICTURE + 1), false},
+        {"jpeg", {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 0x4A, 0x46}, false},
+        {"last signature byte wrong", {0x89, 0x50, 0x4E, 0x48, 0x0D}, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(is_acceptable_picture(c.bytes), c.accepted) << c.name;
+}
+
+class PictureCacheTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        cache = std::filesystem::temp_directory_path() /
+                ("velmo-pictures-" + std::to_string(::getpid()) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(cache);
+        folder = cache / "notification-pictures";
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        std::filesystem::permissions(folder, std::filesystem::perms::owner_all, ignored);
+        std::filesystem::remove_all(cache);
+    }
+
+    std::vector<std::string> folder_entries() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+        return names;
+    }
+
+    std::filesystem::path cache;
+    std::filesystem::path folder;
+};
+
+TEST_F(PictureCacheTest, StoresThePictureUnderItsHashName) {
+    for (const auto& bytes : {Bytes{0x89, 0x50, 0x4E, 0x47}, png_like(LARGEST_PICTURE)}) {
+        const auto path = cache_picture(cache, bytes);
+        ASSERT_TRUE(path) << bytes.size();
+        EXPECT_EQ(*path, folder / picture_file_name(bytes));
+        EXPECT_EQ(read_file(*path), bytes);
+    }
+    EXPECT_EQ(folder_entries().size(), 2u) << "no temporary file is left behind";
+}
+
+TEST_F(PictureCacheTest, RefusedPicturesAreNeitherStoredNorUsed) {
+    for (const auto& bytes : {png_like(LARGEST_PICTURE + 1), Bytes{0xFF, 0xD8, 0xFF, 0xE0}, Bytes{0x89, 0x50}}) {
+        EXPECT_FALSE(cache_picture(cache, bytes)) << bytes.size();
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder / picture_file_name(png_like(LARGEST_PICTURE + 1))));
+}
+
+TEST_F(PictureCacheTest, AnExistingFileIsUsedAsItIs) {
+    const Bytes bytes = png_like(64);
+    const auto first = cache_picture(cache, bytes);
+    ASSERT_TRUE(first);
+    std::ofstream(*first, std::ios::binary | std::ios::trunc) << "kept";
+
+    const auto second = cache_picture(cache, bytes);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(*second, *first);
+    EXPECT_EQ(read_file(*second), (Bytes{'k', 'e', 'p', 't'}));
+    EXPECT_EQ(folder_entries(), std::vector<std::string>{picture_file_name(bytes)});
+}
+
+TEST_F(PictureCacheTest, NoPictureWhenTheFolderCannotBeUsed) {
+    EXPECT_FALSE(cache_picture(std::nullopt, png_like(16))) << "no cache folder";
+
+    std::filesystem::create_directories(cache);
+    std::ofstream(folder) << "a plain file in the folder's place";
+    EXPECT_FALSE(cache_picture(cache, png_like(16))) << "plain file in the way";
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder));
+}
+
+TEST_F(PictureCacheTest, NoPictureWhenTheFileCannotBeWritten) {
+    if (::geteuid() == 0) GTEST_SKIP() << "file permissions do not bind the superuser";
+    std::filesystem::create_directories(folder);
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    EXPECT_FALSE(cache_picture(cache, png_like(16)));
+}
+
+}  // namespace
+}  // namespace velmo

@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+#include <gmock/gmock.h>
+
+#include <filesystem>
+
+#include <unistd.h>
+
+#include "commands/set_badge.hpp"
+#include "fake_shell.hpp"
+#include "main/tray.hpp"
+
+namespace velmo {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::IsEmpty;
+
+TEST(TrayTooltip, ProductNameThenTheCount) {
+    const struct {
+        std::uint32_t count;
+        const char* tooltip;
+    } cases[] = {
+        {0, "Velmo"},
+        {1, "Velmo: 1 unread mention"},
+        {2, "Velmo: 2 unread mentions"},
+        {1000000, "Velmo: 1000000 unread mentions"},
+        {4294967295u, "Velmo: 4294967295 unread mentions"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(tray_tooltip("Velmo", c.count), c.tooltip) << c.count;
+}
+
+class SetBadgeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = std::filesystem::temp_directory_path() /
+                 ("velmo-badge-" + std::to_string(::getpid()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(folder);
+        shell.config_folder = folder / "config";
+    }
+    void TearDown() override { std::filesystem::remove_all(folder); }
+
+    void create_main_window() { ASSERT_TRUE(shell.create_window(WindowSpec{.label = "main", .url = "https://chat.example/"})); }
+    void create_tray() { ASSERT_TRUE(build_tray(app)); }
+
+    std::filesystem::path folder;
+    testing::FakeShell shell;
+    SharedState state;
+    App app{shell, app_config(), state};
+};
+
+TEST_F(SetBadgeTest, SetsTheBadgeAndThenTheTooltip) {
+    create_main_window();
+    create_tray();
+    const struct {
+        std::uint32_t count;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {0, {"set_badge main none", "set_tray_tooltip tray Velmo"}},
+        {1, {"set_badge main 1", "set_tray_tooltip tray Velmo: 1 unread mention"}},
+        {2, {"set_badge main 2", "set_tray_tooltip tray Velmo: 2 unread mentions"}},
+        {4294967295u, {"set_badge main 4294967295", "set_tray_tooltip tray Velmo: 4294967295 unread mentions"}},
+    };
+    for (const auto& c : cases) {
+        for (const auto& overlay : {std::optional<std::vector<std::uint8_t>>{}, std::optional(std::vector<std::uint8_t>{1, 2})}) {
+            shell.clear_calls();
+            set_badge(app, c.count, overlay);
+            EXPECT_THAT(shell.calls(), ElementsAreArray(c.calls)) << c.count << (overlay ? " with overlay" : "");
+        }
+    }
+}
+
+TEST_F(SetBadgeTest, EachPlaceIsUpdatedWithoutTheOther) {
+    create_tray();
+    shell.clear_calls();
+    set_badge(app, 3, std::nullopt);
+    EXPECT_THAT(shell.calls(), ElementsAre("set_tray_tooltip tray Velmo: 3 unread mentions")) << "no main window";
+
+    SharedState other_state;
+    testing::FakeShell windows_only;
+    App other{windows_only, app_config(), other_state};
+    ASSERT_TRUE(windows_only.create_window(WindowSpec{.label = "main"}));
+    windows_only.clear_calls();
+    set_badge(other, 3, std::nullopt);
+    EXPECT_THAT(windows_only.calls(), ElementsAre("set_badge main 3")) << "no tray";
+}
+
+TEST_F(SetBadgeTest, AFailedBadgeStillUpdatesTheTooltip) {
+    create_main_window();
+    create_tray();
+    shell.failing = {"set_badge", "set_tray_tooltip"};
+    shell.clear_calls();
+    set_badge(app, 5, std::nullopt);
+    EXPECT_THAT(shell.calls(), ElementsAre("set_badge main 5", "set_tray_tooltip tray Velmo: 5 unread mentions"));
+}
+
+TEST_F(SetBadgeTest, ChangingTheServerRemovesTheBadgeAndKeepsTheTooltip) {
+    create_main_window();
+    create_tray();
+    set_badge(app, 7, std::nullopt);
+    shell.clear_calls();
+
+    handle_tray_menu(app, "change");
+
+    EXPECT_THAT(shell.calls_starting("set_badge"), ElementsAre("set_badge main none"));
+    EXPECT_THAT(shell.calls_starting("set_tray_tooltip"), IsEmpty());
+}
+
+}  // namespace
+}  // namespace velmo

@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+#include <gmock/gmock.h>
+
+#include <filesystem>
+
+#include <unistd.h>
+
+#include "fake_shell.hpp"
+#include "main/tray.hpp"
+#include "server/address.hpp"
+#include "server/server_file.hpp"
+
+namespace velmo {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::IsEmpty;
+
+class TrayTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = std::filesystem::temp_directory_path() /
+                 ("velmo-tray-" + std::to_string(::getpid()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(folder);
+        shell.config_folder = folder / "config";
+    }
+    void TearDown() override { std::filesystem::remove_all(folder); }
+
+    void create_main_window() { ASSERT_TRUE(shell.create_window(WindowSpec{.label = "main", .url = "https://chat.example/"})); }
+
+    std::filesystem::path folder;
+    testing::FakeShell shell;
+    SharedState state;
+    App app{shell, app_config(), state};
+};
+
+TEST_F(TrayTest, BuildsTheIconWithItsMenuInDisplayOrder) {
+    ASSERT_TRUE(build_tray(app));
+
+    EXPECT_THAT(shell.calls(), ElementsAre("create_tray tray"));
+    ASSERT_EQ(shell.trays.size(), 1u);
+    const auto& tray = shell.trays[0];
+    EXPECT_EQ(tray.id, "tray");
+    EXPECT_EQ(tray.tooltip, "Velmo");
+    EXPECT_TRUE(tray.with_icon);
+
+    const struct {
+        const char* id;
+        const char* label;
+        bool enabled;
+    } expected[] = {
+        {"open", "Open Velmo", true},
+        {"change", "Change server\u2026", true},
+        {"", "", true},
+        {"check-updates", "Check for updates\u2026", true},
+        {"restart-to-update", "No update waiting", false},
+        {"", "", true},
+        {"quit", "Quit Velmo", true},
+    };
+    ASSERT_EQ(tray.menu.size(), std::size(expected));
+    for (std::size_t i = 0; i < tray.menu.size(); ++i) {
+        EXPECT_EQ(tray.menu[i].id, expected[i].id) << i;
+        EXPECT_EQ(tray.menu[i].label, expected[i].label) << i;
+        if (!tray.menu[i].separator()) {
+            EXPECT_EQ(tray.menu[i].enabled, expected[i].enabled) << i;
+        }
+    }
+    EXPECT_EQ(state.restart_item.get(), "restart-to-update");
+}
+
+TEST_F(TrayTest, AShellFailureFailsTheBuild) {
+    shell.failing.insert("create_tray");
+    EXPECT_FALSE(build_tray(app));
+}
+
+TEST_F(TrayTest, MenuItemsRunTheirActions) {
+    create_main_window();
+    const std::vector<std::string> shows = {"unminimize_window main", "show_window main", "focus_window main"};
+    const struct {
+        const char* id;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {"open", shows},
+        {"check-updates", {}},
+        {"restart-to-update", {}},
+        {"quit", {"exit 0"}},
+        {"Open", {}},
+        {"open ", {}},
+        {"", {}},
+        {"tray", {}},
+    };
+    for (const auto& c : cases) {
+        shell.clear_calls();
+        handle_tray_menu(app, c.id);
+        EXPECT_THAT(shell.calls(), ElementsAreArray(c.calls)) << '"' << c.id << '"';
+    }
+    EXPECT_EQ(shell.exit_status, 0);
+}
+
+TEST_F(TrayTest, ChangeForgetsTheServerEvenWithoutAMainWindow) {
+    const auto server = normalize_server_url("https://chat.example");
+    ASSERT_TRUE(server);
+    ASSERT_TRUE(save_server(app, server.value()));
+    state.server.set(server.value());
+
+    handle_tray_menu(app, "change");
+
+    EXPECT_FALSE(state.server.get());
+    const auto loaded = load_server(app);
+    EXPECT_TRUE(!loaded || loaded->url_text() != "https://chat.example/") << "the choice is forgotten";
+}
+
+TEST_F(TrayTest, OnlyTheReleaseOfALeftClickShowsTheMainWindow) {
+    create_main_window();
+    const struct {
+        TrayClick click;
+        bool shows;
+    } cases[] = {
+        {TrayClick::left_up, true},  {TrayClick::left_down, false},    {TrayClick::right, false},
+        {TrayClick::middle, false},  {TrayClick::double_click, false}, {TrayClick::enter, false},
+        {TrayClick::move, false},    {TrayClick::leave, false},
+    };
+    for (const auto& c : cases) {
+        shell.clear_calls();
+        handle_tray_click(app, c.click);
+        const std::vector<std::string> expected =
+            c.shows ? std::vector<std::string>{"unminimize_window main", "show_window main", "focus_window main"}
+                    : std::vector<std::string>{};
+        EXPECT_THAT(shell.calls(), ElementsAreArray(expected)) << static_cast<int>(c.click);
+    }
+}
+
+}  // namespace
+}  // namespace velmo
