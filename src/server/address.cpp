@@ -49,7 +49,7 @@ Result<ServerOrigin> normalize_server_url(std::string_view input) {
 
     const std::string candidate = trimmed.find("://") != std::string_view::npos
                                       ? std::string(trimmed)
-                                      : "https://" + std::string(trimmed);
+                                      : std::string("https://").append(trimmed);
 
     const auto parsed = url::parse(candidate);
     if (!parsed) return message(NOT_A_WEB_ADDRESS);
@@ -68,7 +68,7 @@ Result<ServerOrigin> normalize_server_url(std::string_view input) {
     }
 
     std::string origin_text = address.scheme() + "://" + address.hostname();
-    if (address.port_number()) origin_text += ":" + std::to_string(*address.port_number());
+    if (address.port_number()) origin_text.append(":").append(std::to_string(*address.port_number()));
     auto origin = url::parse(origin_text);
     if (!origin) return fail(origin.error());
     return ServerOrigin(std::move(origin).value());

@@ -2,7 +2,6 @@
 
 #include <unicode/uidna.h>
 
-#include <climits>
 #include <memory>
 
 namespace velmo::url {
@@ -30,6 +29,11 @@ const UIDNA* uts46() {
 constexpr uint32_t IGNORED_ERRORS = UIDNA_ERROR_LEADING_HYPHEN | UIDNA_ERROR_TRAILING_HYPHEN |
                                     UIDNA_ERROR_HYPHEN_3_4 | UIDNA_ERROR_EMPTY_LABEL |
                                     UIDNA_ERROR_LABEL_TOO_LONG | UIDNA_ERROR_DOMAIN_NAME_TOO_LONG;
+
+// ICU's work on a domain grows faster than its length (Punycode, and labels
+// rewritten in place), so hosts longer than this that need it are refused. No
+// name server takes a name anywhere near this long.
+constexpr std::size_t MAX_PROCESSED_DOMAIN_BYTES = 16 * 1024;
 
 char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -62,7 +66,7 @@ std::optional<std::string> domain_to_ascii(std::string_view domain) {
         return lowered;
     }
     const UIDNA* idna = uts46();
-    if (idna == nullptr || domain.size() > static_cast<std::size_t>(INT_MAX / 4)) {
+    if (idna == nullptr || domain.size() > MAX_PROCESSED_DOMAIN_BYTES) {
         return std::nullopt;
     }
     std::string out(domain.size() * 4 + 64, '\0');

@@ -123,7 +123,12 @@ private:
         return here < input_.size() ? std::string_view(input_).substr(here) : std::string_view{};
     }
 
-    bool special() const { return url_.is_special(); }
+    bool special() const { return special_; }
+
+    void set_scheme(std::string scheme) {
+        url_.scheme_ = std::move(scheme);
+        special_ = is_special_scheme(url_.scheme_);
+    }
     bool is_slash(int ch) const { return ch == '/' || (special() && ch == '\\'); }
     bool ends_authority(int ch) const {
         return ch == END || ch == '/' || ch == '?' || ch == '#' || (special() && ch == '\\');
@@ -163,7 +168,7 @@ private:
                 if (is_alpha(ch) || is_digit(ch) || ch == '+' || ch == '-' || ch == '.') {
                     buffer_.push_back(to_lower(ch));
                 } else if (ch == ':') {
-                    url_.scheme_ = std::move(buffer_);
+                    set_scheme(std::move(buffer_));
                     buffer_.clear();
                     if (url_.scheme_ == "file") {
                         state_ = State::file;
@@ -188,7 +193,7 @@ private:
             case State::no_scheme:
                 if (base_ == nullptr || (base_->opaque_path_ && ch != '#')) return MISSING_SCHEME;
                 if (base_->opaque_path_) {
-                    url_.scheme_ = base_->scheme_;
+                    set_scheme(base_->scheme_);
                     url_.opaque_path_ = true;
                     url_.path_ = base_->path_;
                     url_.query_ = base_->query_;
@@ -223,7 +228,7 @@ private:
                 break;
 
             case State::relative:
-                url_.scheme_ = base_->scheme_;
+                set_scheme(base_->scheme_);
                 if (is_slash(ch)) {
                     state_ = State::relative_slash;
                 } else {
@@ -348,7 +353,7 @@ private:
                 break;
 
             case State::file:
-                url_.scheme_ = "file";
+                set_scheme("file");
                 url_.host_ = "";
                 if (ch == '/' || ch == '\\') {
                     state_ = State::file_slash;
@@ -511,6 +516,7 @@ private:
     State state_ = State::scheme_start;
     std::string buffer_;
     std::ptrdiff_t pointer_ = 0;
+    bool special_ = false;
     bool at_sign_seen_ = false;
     bool inside_brackets_ = false;
     bool password_token_seen_ = false;

@@ -50,44 +50,44 @@ std::string Url::href() const {
         out += "//";
         if (!username_.empty() || !password_.empty()) {
             out += username_;
-            if (!password_.empty()) out += ":" + password_;
+            if (!password_.empty()) out.append(":").append(password_);
             out += "@";
         }
         out += *host_;
-        if (port_) out += ":" + std::to_string(*port_);
+        if (port_) out.append(":").append(std::to_string(*port_));
     } else if (!opaque_path_ && path_.size() > 1 && path_[0] == '/' && path_[1] == '/') {
         // Keeps a path that starts with an empty segment from reading as an authority.
         out += "/.";
     }
     out += path_;
-    if (query_) out += "?" + *query_;
-    if (fragment_) out += "#" + *fragment_;
+    if (query_) out.append("?").append(*query_);
+    if (fragment_) out.append("#").append(*fragment_);
     return out;
 }
 
 std::string Url::host() const {
     if (!host_) return "";
     if (!port_) return *host_;
-    return *host_ + ":" + std::to_string(*port_);
+    return std::string(*host_).append(":").append(std::to_string(*port_));
 }
 
 std::string Url::port() const { return port_ ? std::to_string(*port_) : ""; }
 
 std::string Url::search() const {
     if (!query_ || query_->empty()) return "";
-    return "?" + *query_;
+    return std::string("?").append(*query_);
 }
 
 std::string Url::hash() const {
     if (!fragment_ || fragment_->empty()) return "";
-    return "#" + *fragment_;
+    return std::string("#").append(*fragment_);
 }
 
 std::string Url::origin() const {
     const auto origin = tuple_origin(*this);
     if (!origin) return "null";
     std::string out = origin->scheme + "://" + origin->host;
-    if (origin->port) out += ":" + std::to_string(*origin->port);
+    if (origin->port) out.append(":").append(std::to_string(*origin->port));
     return out;
 }
 

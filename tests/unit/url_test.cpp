@@ -150,4 +150,14 @@ TEST(BadInput, MegabyteInputsParseOrFailWithoutThrowing) {
     EXPECT_EQ(parse("a:" + std::string(megabyte, ' ') + "?").value().href(), "a:?");
 }
 
+TEST(BadInput, OnlyHostsThatNeedIdnaProcessingHaveALengthLimit) {
+    std::string long_ascii;
+    std::string long_international;
+    while (long_ascii.size() < 20000) long_ascii += "label.";
+    while (long_international.size() < 20000) long_international += "b\xC3\xBC" "cher.";
+    EXPECT_TRUE(parse("https://" + long_ascii + "example/").ok());
+    EXPECT_FALSE(parse("https://" + long_international + "example/").ok());
+    EXPECT_EQ(parse("https://b\xC3\xBC" "cher.example/").value().hostname(), "xn--bcher-kva.example");
+}
+
 }  // namespace
