@@ -1,0 +1,190 @@
+"""Choosing a server in the real client: the connect page, its commands and server.json."""
+
+import json
+import os
+import pathlib
+import subprocess
+import threading
+import unittest
+
+from harness import ClientTestCase, wait_until
+from local_server import Response, solid_page
+
+DEFAULT_URL = "https://app.velmo.chat/"
+ENTER_ADDRESS = "Enter your server's address."
+USE_HTTPS = "Use an https:// address (plain http only works for localhost)."
+
+SERVER_COLOUR = (0x2A, 0x9D, 0x8F)
+SERVER_COLOUR_CSS = "#2a9d8f"
+SURFACE = (0x1A, 0x1B, 0x1F)
+CARD = (0x23, 0x24, 0x28)
+BRAND = (0x4B, 0x55, 0xEC)
+DANGER = (0xF2, 0x72, 0x7A)
+
+# The server's page: says where it is, then (the first time only) asks for another server,
+# as its "Change server…" item does.
+CHANNELS_SCRIPT = """
+<script>
+report({href: location.href}).then(() => {
+  if (document.title === "change") window.__velmo.invoke("change_server");
+});
+</script>
+"""
+
+CLIPBOARD_READER = """
+import gi
+gi.require_version("Gtk", "3.0")
+from gi.repository import Gdk, Gtk
+print(Gtk.Clipboard.get(Gdk.SELECTION_CLIPBOARD).wait_for_text() or "", end="")
+"""
+
+SCREENSHOT_DIR_NAME = "e2e-screenshots"
+
+
+class ConnectTest(ClientTestCase):
+    def setUp(self):
+        super().setUp()
+        self.server_file = self.app_config_dir / "server.json"
+        self.channel_loads = 0
+        self.lock = threading.Lock()
+        self.server.set_handler("/channels/me", self.channels_page)
+
+    def channels_page(self, request):
+        with self.lock:
+            self.channel_loads += 1
+            first = self.channel_loads == 1
+        page = solid_page(SERVER_COLOUR_CSS, title="change" if first else "channels", script=CHANNELS_SCRIPT)
+        return Response(200, page.encode("utf-8"))
+
+    # ---- input and output as a user has them ----
+
+    def key(self, *keys):
+        self._x(["xdotool", "key", "--clearmodifiers", *keys])
+
+    def type_text(self, text):
+        self._x(["xdotool", "type", "--clearmodifiers", "--delay", "30", text])
+
+    def click(self, x, y):
+        self._x(["xdotool", "mousemove", "--sync", str(x), str(y), "click", "1"])
+
+    def clipboard(self):
+        result = subprocess.run(["/usr/bin/python3", "-c", CLIPBOARD_READER], env=self.env, capture_output=True,
+                                text=True, timeout=30)
+        return result.stdout
+
+    def copied(self, *keys):
+        """Copies with the keys and returns the text, once it differs from what was there."""
+        before = self.clipboard()
+        self.key(*keys)
+        return wait_until(lambda: (text := self.clipboard()) != before and text, 20, "the copied text")
+
+    def danger_share(self, window):
+        return self.screenshot(window).fraction_near(DANGER, 12, step=2)
+
+    def page_text(self, window):
+        """The text of the page as the user can select and copy it."""
+        x, y, width, height = self.geometry(window)
+        self.click(x + 12, y + height - 12)  # the page background, below the card
+        return self.copied("ctrl+a", "ctrl+c")
+
+    def keep_screenshot(self, window, name):
+        folder = pathlib.Path(os.environ.get("VELMO_BUILD_DIR", self._root)) / SCREENSHOT_DIR_NAME
+        folder.mkdir(parents=True, exist_ok=True)
+        path = folder / f"{name}.ppm"
+        self.screenshot(window).save(path)
+        return path
+
+    def wait_connect_page(self, window):
+        def shown():
+            shot = self.screenshot(window)
+            return shot.fraction_near(SURFACE, 6) > 0.5 and shot.fraction_near(CARD, 6) > 0.05 \
+                and shot.fraction_near(BRAND, 6) > 0.005
+        wait_until(shown, 30, "the connect page to be painted")
+
+    def wait_server_page(self, window):
+        wait_until(lambda: self.screenshot(window).fraction_near(SERVER_COLOUR) > 0.9, 30,
+                   "the server's page to be painted")
+
+    def field_centre(self, window):
+        """The middle of the address field, found by its border in the danger colour."""
+        shot = self.screenshot(window)
+        x0, y0, _, _ = self.geometry(window)
+        for y in range(shot.height):
+            xs = [x for x in range(shot.width)
+                  if all(abs(a - b) <= 12 for a, b in zip(shot.pixel(x, y), DANGER))]
+            if len(xs) > 100:  # the top border: a long run, unlike text
+                return x0 + (xs[0] + xs[-1]) // 2, y0 + y + 20
+        raise AssertionError("no field marked invalid")
+
+    def read_server_file(self):
+        return self.server_file.read_bytes() if self.server_file.exists() else None
+
+    # ---- the flow ----
+
+    def test_change_server_then_connect_by_typing_and_the_next_start_opens_it(self):
+        self.choose_server(self.server.url)
+        client = self.start_client()
+        self.assertEqual(self.server.wait_report(60)["href"], self.server.url + "channels/me")
+
+        # The server's page asked for another server: the choice is forgotten and the
+        # main window is in front, on the connect page.
+        wait_until(lambda: not self.server_file.exists(), 30, "server.json to be deleted")
+        main = self.wait_window("main")
+        self.wait_connect_page(main)
+
+        # Pre-filled with the default server, the whole text selected: copying takes exactly it.
+        self.assertEqual(self.copied("ctrl+c"), DEFAULT_URL)
+        idle = self.screenshot(main)
+        self.assertEqual(idle.fraction_near(DANGER, 12), 0.0, "no message and no invalid field yet")
+        self.keep_screenshot(main, "connect-idle")
+
+        # From here on a file is present; failed attempts must leave it alone.
+        sentinel = b'{"url":"https://sentinel.example.com/","note":1}'
+        self.server_file.write_bytes(sentinel)
+
+        # An empty field: typing over the selection removes it, Enter submits.
+        self.key("BackSpace")
+        self.key("Return")
+        wait_until(lambda: self.danger_share(main) > 0, 20, "the message")
+        one_line = self.danger_share(main)
+        text = self.page_text(main)
+        self.assertIn(ENTER_ADDRESS, text)
+        self.assertLess(text.index(ENTER_ADDRESS), text.rindex("Connect"), "the message is above the button")
+        self.assertNotIn("Connecting", text, "the page is idle again")
+        self.assertEqual(self.read_server_file(), sentinel)
+
+        # Plain http to a host that is not a loopback name.
+        self.click(*self.field_centre(main))
+        self.key("ctrl+a")
+        self.type_text("http://chat.example.com")
+        self.key("Return")
+        # The longer message shows more of the danger colour than the first one did.
+        wait_until(lambda: self.danger_share(main) > one_line * 1.3, 20, "the plain-http message")
+        self.keep_screenshot(main, "connect-error")
+        text = self.page_text(main)
+        self.assertIn(USE_HTTPS, text)
+        self.assertNotIn(ENTER_ADDRESS, text)
+        self.assertEqual(self.read_server_file(), sentinel)
+
+        # The test server, typed and sent with Enter.
+        self.click(*self.field_centre(main))
+        self.key("ctrl+a")
+        self.type_text(self.server.origin)
+        self.key("Return")
+        self.assertEqual(self.server.wait_report(60)["href"], self.server.url + "channels/me")
+        self.wait_server_page(main)
+        self.assertEqual(self.read_server_file(), json.dumps({"url": self.server.url}, separators=(",", ":")).encode())
+
+        # The next start opens the saved server.
+        client.terminate()
+        self.assertEqual(client.wait(), 0)
+        loads_before = self.channel_loads
+        self.start_client()
+        self.assertEqual(self.server.wait_report(60)["href"], self.server.url + "channels/me")
+        self.assertGreater(self.channel_loads, loads_before)
+        self.wait_server_page(self.wait_window("main"))
+        self.assertTrue(self.server_file.exists())
+
+
+if __name__ == "__main__":
+    unittest.main()
