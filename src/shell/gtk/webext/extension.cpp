@@ -12,6 +12,7 @@
 #include "shell/gtk/gobject_ptr.hpp"
 
 extern "C" GResource* velmo_webext_get_resource(void);
+extern "C" void velmo_webext_register_resource(void);
 
 namespace velmo::gtk {
 namespace {
@@ -134,6 +135,7 @@ void window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKit
 
 extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtension* extension) {
     velmo::gtk::the_extension = extension;
+    velmo_webext_register_resource();
     g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
                      G_CALLBACK(velmo::gtk::window_object_cleared), nullptr);
 }
