@@ -106,7 +106,12 @@ void WindowStateStore::track(std::string_view label, GtkWindow* window) {
     g_signal_connect(window, "unmap", G_CALLBACK(on_map_change), this);
     const bool on_reveal =
         std::find(applied_on_reveal_.begin(), applied_on_reveal_.end(), label) != applied_on_reveal_.end();
-    if (!on_reveal) (void)apply(label, window);
+    if (!on_reveal) {
+        (void)apply(label, window);
+    } else if (records_.contains(label)) {
+        // Showing the window must not overwrite what the reveal is about to apply.
+        awaiting_apply_.insert(std::string(label));
+    }
 }
 
 void WindowStateStore::untrack(std::string_view label) {
@@ -117,7 +122,8 @@ void WindowStateStore::untrack(std::string_view label) {
     tracked_.erase(it);
 }
 
-Result<void> WindowStateStore::apply(std::string_view label, GtkWindow* window) const {
+Result<void> WindowStateStore::apply(std::string_view label, GtkWindow* window) {
+    if (const auto waiting = awaiting_apply_.find(label); waiting != awaiting_apply_.end()) awaiting_apply_.erase(waiting);
     const auto saved = record(label);
     if (!saved) return {};
     if (saved->maximized) gtk_window_unmaximize(window);
@@ -130,7 +136,7 @@ Result<void> WindowStateStore::apply(std::string_view label, GtkWindow* window) 
 }
 
 void WindowStateStore::capture(std::string_view label, GtkWindow* window) {
-    if (!gtk_widget_get_realized(GTK_WIDGET(window))) return;
+    if (!gtk_widget_get_realized(GTK_WIDGET(window)) || awaiting_apply_.contains(label)) return;
     WindowRecord& record = records_[std::string(label)];
     record.maximized = has_state(window, GDK_WINDOW_STATE_MAXIMIZED);
     record.fullscreen = has_state(window, GDK_WINDOW_STATE_FULLSCREEN);

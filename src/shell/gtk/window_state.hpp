@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,7 +50,7 @@ public:
     // label is applied on reveal.
     void track(std::string_view label, GtkWindow* window);
     void untrack(std::string_view label);
-    Result<void> apply(std::string_view label, GtkWindow* window) const;
+    Result<void> apply(std::string_view label, GtkWindow* window);
     // Takes the current geometry of every tracked window and writes the file.
     Result<void> save();
 
@@ -67,6 +68,7 @@ private:
     std::vector<std::string> applied_on_reveal_;
     WindowRecords records_;
     std::map<std::string, GtkWindow*, std::less<>> tracked_;
+    std::set<std::string, std::less<>> awaiting_apply_;
 };
 
 }  // namespace velmo::gtk

@@ -39,6 +39,8 @@ Result<void> Windows::create(const WindowSpec& spec) {
     auto entry = std::make_unique<Entry>(Entry{this, spec.label, spec.maximizable, retain(window), view});
 
     gtk_window_set_title(window, spec.title.c_str());
+    // The role names the window to the session manager and to the end-to-end tests.
+    gtk_window_set_role(window, spec.label.c_str());
     gtk_window_set_default_size(window, spec.size.width, spec.size.height);
     if (spec.min_size) {
         GdkGeometry hints{};

@@ -1,0 +1,117 @@
+"""Start-up and lifecycle of the real client: windows, single instance, geometry, fatal start."""
+
+import os
+import subprocess
+import time
+import unittest
+
+from harness import ClientTestCase, binary, wait_until
+from local_server import solid_page
+
+PAGE_COLOUR = (0x2A, 0x9D, 0x8F)
+PAGE_COLOUR_CSS = "#2a9d8f"
+WINDOW_STATE_KEYS = ["width", "height", "x", "y", "prev_x", "prev_y", "maximized", "visible", "decorated",
+                     "fullscreen"]
+
+# Reports what the page sees once it has loaded.
+LOADED_SCRIPT = """
+<script>
+report({page: "channels", href: location.href,
+        marker: document.documentElement.dataset.desktopTitlebar || null});
+</script>
+"""
+
+
+class StartupTest(ClientTestCase):
+    def setUp(self):
+        super().setUp()
+        self.server.set_page("/channels/me", solid_page(PAGE_COLOUR_CSS, script=LOADED_SCRIPT))
+        self.choose_server(self.server.url)
+
+    def start_and_wait_main(self):
+        client = self.start_client()
+        main = self.wait_window("main")
+        return client, main
+
+    def test_main_window_shows_the_server_page(self):
+        client, main = self.start_and_wait_main()
+        self.assertEqual(self.title(main), "Velmo")
+        report = self.server.wait_report(timeout=60)
+        self.assertEqual(report["href"], self.server.url + "channels/me")
+        self.assertTrue(report["marker"], "the title-bar marker is set on the server's page")
+        # The launch window handed over and is gone.
+        wait_until(lambda: not self.windows("updater"), 30, "the launch window to close")
+        _, _, width, height = self.geometry(main)
+        self.assertEqual((width, height), (1280, 800))
+
+        # Real content on screen: the page's colour fills the window.
+        def painted():
+            return self.screenshot(main).fraction_near(PAGE_COLOUR) > 0.9
+        wait_until(painted, 30, "the page to be painted in the main window")
+        self.assertTrue(client.running())
+
+    def test_close_hides_and_a_second_start_shows_the_window_again(self):
+        client, main = self.start_and_wait_main()
+        self.request_close(main)
+        self.wait_hidden(main)
+        time.sleep(1)
+        self.assertTrue(client.running(), "closing the main window does not end the client")
+        self.assertEqual(self.windows("main"), [main], "the hidden window still exists")
+
+        second = self.second_start()
+        self.assertEqual(second.returncode, 0, second.stderr)
+        self.wait_visible(main)
+        self.assertEqual(self.windows("main"), [main], "a second start opens no second main window")
+        self.assertTrue(client.running())
+
+    def test_quit_writes_the_geometry_and_the_next_start_restores_it(self):
+        client, main = self.start_and_wait_main()
+        # The launch window has handed over, so its geometry had its chance to be written.
+        wait_until(lambda: not self.windows("updater"), 30, "the launch window to close")
+        self.move_resize(main, 140, 110, 1000, 700)
+        wait_until(lambda: self.geometry(main)[2:] == (1000, 700), 20, "the resize")
+        time.sleep(0.5)
+        before = self.geometry(main)
+
+        client.terminate()
+        self.assertEqual(client.wait(), 0)
+        state = self.window_state()
+        self.assertIsNotNone(state, ".window-state.json is written on exit")
+        labels = [label for label, _ in state]
+        self.assertEqual(labels, ["main"], "only the main window is remembered, never the launch window")
+        record = state[0][1]
+        self.assertEqual([key for key, _ in record], WINDOW_STATE_KEYS)
+        values = dict(record)
+        self.assertEqual((values["width"], values["height"]), (1000, 700))
+        for key in ("x", "y", "prev_x", "prev_y", "width", "height"):
+            self.assertIsInstance(values[key], int, key)
+        for key in ("maximized", "visible", "decorated", "fullscreen"):
+            self.assertIsInstance(values[key], bool, key)
+        self.assertFalse(values["maximized"])
+        self.assertFalse(values["fullscreen"])
+
+        self.start_client()
+        restored = self.wait_window("main")
+        wait_until(lambda: self.geometry(restored) == before, 30,
+                   f"the main window at {before} (now {self.geometry(restored)})")
+
+    def test_sigint_also_exits_cleanly_through_the_same_path(self):
+        client, _ = self.start_and_wait_main()
+        client.interrupt()
+        self.assertEqual(client.wait(), 0)
+        self.assertIsNotNone(self.window_state())
+
+
+class FatalStartTest(unittest.TestCase):
+    def test_without_a_display_the_client_reports_and_fails(self):
+        env = {key: value for key, value in os.environ.items() if key not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        result = subprocess.run([binary()], env=env, capture_output=True, text=True, timeout=60,
+                                stdin=subprocess.DEVNULL)
+        self.assertNotEqual(result.returncode, 0)
+        first_line = result.stderr.strip().splitlines()[0]
+        self.assertTrue(first_line.startswith("failed to start Velmo"), result.stderr)
+        self.assertGreater(len(first_line), len("failed to start Velmo: "), "the reason follows")
+
+
+if __name__ == "__main__":
+    unittest.main()
