@@ -93,10 +93,12 @@ class BridgeTest(ClientTestCase):
                              "</body></html>")
         self.choose_server(self.server.url)
         self.start_client()
-        reports = self.reports(5)
+        # The frame of another origin is never loaded: the window keeps to its server, so
+        # that page never gets a bridge at all.
+        reports = self.reports(4)
 
         self.assertEqual(reports["version"]["value"], "0.3.6")
-        for context in ("server", "about", "data", "other"):
+        for context in ("server", "about", "data"):
             results = reports[context]["results"]
             for name, outcome in results.items():
                 with self.subTest(context=context, name=name):
