@@ -12,12 +12,12 @@ namespace velmo::gtk {
 namespace {
 
 constexpr std::array<LocalPage, 6> LOCAL_PAGES{{
-    {"/index.html", "text/html; charset=utf-8"},
-    {"/connect.js", "text/javascript; charset=utf-8"},
-    {"/connect.css", "text/css; charset=utf-8"},
-    {"/updater.html", "text/html; charset=utf-8"},
-    {"/updater.js", "text/javascript; charset=utf-8"},
-    {"/updater.css", "text/css; charset=utf-8"},
+    {"/index.html", "text/html"},
+    {"/connect.js", "text/javascript"},
+    {"/connect.css", "text/css"},
+    {"/updater.html", "text/html"},
+    {"/updater.js", "text/javascript"},
+    {"/updater.css", "text/css"},
 }};
 
 constexpr std::string_view RESOURCE_PREFIX = "/chat/velmo/ui";
@@ -30,6 +30,8 @@ void finish(WebKitURISchemeRequest* request, GBytes* body, int status, std::stri
     webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(status), std::string(reason).c_str());
     webkit_uri_scheme_response_set_content_type(response.get(), std::string(mime_type).c_str());
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    // The response's headers replace the content type set above unless they carry it too.
+    soup_message_headers_append(headers, "Content-Type", std::string(mime_type).c_str());
     soup_message_headers_append(headers, "Content-Security-Policy", std::string(LOCAL_PAGES_POLICY).c_str());
     soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
     webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes the headers
@@ -38,7 +40,7 @@ void finish(WebKitURISchemeRequest* request, GBytes* body, int status, std::stri
 
 void finish_not_found(WebKitURISchemeRequest* request) {
     g_autoptr(GBytes) body = g_bytes_new_static(NOT_FOUND_TEXT.data(), NOT_FOUND_TEXT.size());
-    finish(request, body, 404, "Not Found", "text/plain; charset=utf-8");
+    finish(request, body, 404, "Not Found", "text/plain");
 }
 
 bool on_local_host(std::string_view uri) {
