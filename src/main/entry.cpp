@@ -1,6 +1,7 @@
 // The client's entry point: builds the desktop shell and runs its event loop.
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "main/app_events.hpp"
 #include "main/config.hpp"
@@ -20,5 +21,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     velmo::AppEvents events(velmo::App{*shell.value(), config, state});
-    return shell.value()->run(events);
+    const int status = shell.value()->run(events);
+    // Background tasks may still hold the application handle; end the process without
+    // tearing down the state they use.
+    std::fflush(nullptr);
+    std::_Exit(status);
 }
