@@ -9,6 +9,7 @@ import re
 import subprocess
 import sys
 import threading
+import time
 import unittest
 
 from gi.repository import Gio, GLib
@@ -215,9 +216,13 @@ class PresenceTest(ClientTestCase):
                                  ("Check for updates\u2026", True), ("No update waiting", False), ("separator",),
                                  ("Quit Velmo", True)])
 
-        # A left click brings the closed window back.
+        # A right click leaves the closed window alone (the host shows the menu); a left
+        # click brings it back.
         self.request_close(main)
         self.wait_hidden(main)
+        self.item_call(service, "ContextMenu")
+        time.sleep(1)
+        self.assertFalse(self.is_visible(main))
         self.item_call(service, "Activate")
         self.wait_visible(main)
 
