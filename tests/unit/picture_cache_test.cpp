@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include <csignal>
+
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "commands/picture_cache.hpp"
@@ -173,6 +176,28 @@ TEST_F(PictureCacheTest, NoPictureWhenTheFileCannotBeWritten) {
     std::filesystem::create_directories(folder);
     std::filesystem::permissions(folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     EXPECT_FALSE(cache_picture(cache, png_like(16)));
+}
+
+// A write cut short (here by the file-size limit) leaves nothing at the picture's name that
+// a later notification would take as the stored picture.
+TEST_F(PictureCacheTest, AnInterruptedWriteLeavesNoPictureBehind) {
+    const Bytes bytes = png_like(4096);
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previous_handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 1000;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const auto refused = cache_picture(cache, bytes);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
+    std::signal(SIGXFSZ, previous_handler);
+
+    EXPECT_FALSE(refused);
+    EXPECT_EQ(folder_entries(), std::vector<std::string>{});
+
+    const auto stored = cache_picture(cache, bytes);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(read_file(*stored), bytes);
 }
 
 }  // namespace

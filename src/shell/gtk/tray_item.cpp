@@ -145,9 +145,11 @@ void TrayItem::on_method_call(GDBusConnection*, const char*, const char*, const 
 }
 
 GVariant* TrayItem::on_get_property(GDBusConnection*, const char*, const char*, const char*, const char* name,
-                                    GError**, gpointer data) {
+                                    GError** error, gpointer data) {
     const auto* self = static_cast<const TrayItem*>(data);
-    return guard_callback([&] { return self->property(name); }, static_cast<GVariant*>(nullptr));
+    GVariant* value = guard_callback([&] { return self->property(name); }, static_cast<GVariant*>(nullptr));
+    if (value == nullptr) g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_FAILED, "property %s is not available", name);
+    return value;
 }
 
 void TrayItem::on_name_acquired(GDBusConnection*, const char* name, gpointer data) {
