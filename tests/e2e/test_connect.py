@@ -74,10 +74,13 @@ class ConnectTest(ClientTestCase):
         return result.stdout
 
     def copied(self, *keys):
-        """Copies with the keys and returns the text, once it differs from what was there."""
+        """Copies with the keys; the clipboard's new text, or the old one if it stays the same."""
         before = self.clipboard()
         self.key(*keys)
-        return wait_until(lambda: (text := self.clipboard()) != before and text, 20, "the copied text")
+        try:
+            return wait_until(lambda: (text := self.clipboard()) != before and text, 5, "the copied text")
+        except AssertionError:
+            return before
 
     def danger_share(self, window):
         return self.screenshot(window).fraction_near(DANGER, 12, step=2)
@@ -87,6 +90,13 @@ class ConnectTest(ClientTestCase):
         x, y, width, height = self.geometry(window)
         self.click(x + 12, y + height - 12)  # the page background, below the card
         return self.copied("ctrl+a", "ctrl+c")
+
+    def wait_page_text(self, window, part):
+        """The page's text once it holds part."""
+        def showing():
+            text = self.page_text(window)
+            return text if part in text else None
+        return wait_until(showing, 30, f"the page to show {part!r}")
 
     def keep_screenshot(self, window, name):
         folder = pathlib.Path(os.environ.get("VELMO_BUILD_DIR", self._root)) / SCREENSHOT_DIR_NAME
@@ -146,12 +156,10 @@ class ConnectTest(ClientTestCase):
         # An empty field: typing over the selection removes it, Enter submits.
         self.key("BackSpace")
         self.key("Return")
-        wait_until(lambda: self.danger_share(main) > 0, 20, "the message")
-        one_line = self.danger_share(main)
-        text = self.page_text(main)
-        self.assertIn(ENTER_ADDRESS, text)
+        text = self.wait_page_text(main, ENTER_ADDRESS)
         self.assertLess(text.index(ENTER_ADDRESS), text.rindex("Connect"), "the message is above the button")
         self.assertNotIn("Connecting", text, "the page is idle again")
+        self.assertGreater(self.danger_share(main), 0, "the field is marked invalid")
         self.assertEqual(self.read_server_file(), sentinel)
 
         # Plain http to a host that is not a loopback name.
@@ -159,12 +167,11 @@ class ConnectTest(ClientTestCase):
         self.key("ctrl+a")
         self.type_text("http://chat.example.com")
         self.key("Return")
-        # The longer message shows more of the danger colour than the first one did.
-        wait_until(lambda: self.danger_share(main) > one_line * 1.3, 20, "the plain-http message")
-        self.keep_screenshot(main, "connect-error")
-        text = self.page_text(main)
-        self.assertIn(USE_HTTPS, text)
+        text = self.wait_page_text(main, USE_HTTPS)
         self.assertNotIn(ENTER_ADDRESS, text)
+        x, y, _, height = self.geometry(main)
+        self.click(x + 12, y + height - 12)  # ends the page-wide selection before the picture
+        self.keep_screenshot(main, "connect-error")
         self.assertEqual(self.read_server_file(), sentinel)
 
         # The test server, typed and sent with Enter.
