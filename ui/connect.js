@@ -52,7 +52,7 @@
     bar.className = "titlebar";
     bar.setAttribute(DRAG_REGION_ATTRIBUTE, "");
     if (marker === "windows") {
-      for (const spec of WINDOW_BUTTONS) bar.append(windowButton(spec));
+      for (const button of WINDOW_BUTTONS) bar.append(windowButton(button));
     }
     document.body.prepend(bar);
   }
