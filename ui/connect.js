@@ -52,7 +52,7 @@
     bar.className = "titlebar";
     bar.setAttribute(DRAG_REGION_ATTRIBUTE, "");
     if (marker === "windows") {
-      for (const button of WINDOW_BUTTONS) bar.append(windowButton(button));
+      for (const entry of WINDOW_BUTTONS) bar.append(windowButton(entry));
     }
     document.body.prepend(bar);
   }
