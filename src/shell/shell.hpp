@@ -67,7 +67,7 @@ public:
 
     // Windows, found by label. Operations requested from a worker thread are carried out
     // on the event-loop thread.
-    virtual Result<void> create_window(const WindowSpec& spec) = 0;
+    virtual Result<void> create_window(const WindowSpec& request) = 0;
     virtual bool has_window(std::string_view label) = 0;
     virtual Result<void> show_window(std::string_view label) = 0;
     virtual Result<void> hide_window(std::string_view label) = 0;
@@ -84,7 +84,7 @@ public:
     virtual Result<void> set_badge(std::string_view label, std::optional<std::uint32_t> count) = 0;
 
     // Tray icon with its menu; menu items are found by their id.
-    virtual Result<void> create_tray(const TraySpec& spec) = 0;
+    virtual Result<void> create_tray(const TraySpec& request) = 0;
     virtual bool has_tray(std::string_view id) = 0;
     virtual Result<void> set_tray_tooltip(std::string_view id, std::string_view text) = 0;
     virtual Result<void> set_menu_item(std::string_view item_id, std::string_view label, bool enabled) = 0;

@@ -42,11 +42,11 @@ Result<void> FakeShell::record(std::string op, std::string line) {
     return {};
 }
 
-Result<void> FakeShell::create_window(const WindowSpec& spec) {
-    auto result = record("create_window", join("create_window", spec.label) + " " + spec.url);
+Result<void> FakeShell::create_window(const WindowSpec& request) {
+    auto result = record("create_window", join("create_window", request.label) + " " + request.url);
     if (result) {
-        windows.push_back(spec);
-        window_urls[spec.label] = spec.url;
+        windows.push_back(request);
+        window_urls[request.label] = request.url;
     }
     return result;
 }
@@ -86,9 +86,9 @@ Result<void> FakeShell::set_badge(std::string_view label, std::optional<std::uin
     return record("set_badge", join(join("set_badge", label), count ? std::to_string(*count) : "none"));
 }
 
-Result<void> FakeShell::create_tray(const TraySpec& spec) {
-    auto result = record("create_tray", join("create_tray", spec.id));
-    if (result) trays.push_back(spec);
+Result<void> FakeShell::create_tray(const TraySpec& request) {
+    auto result = record("create_tray", join("create_tray", request.id));
+    if (result) trays.push_back(request);
     return result;
 }
 

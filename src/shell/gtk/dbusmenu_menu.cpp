@@ -13,14 +13,14 @@ void set_label(DbusmenuMenuitem* item, std::string_view label) {
 
 DbusmenuMenu::DbusmenuMenu(const char* object_path, const std::vector<MenuItemSpec>& items, Chosen chosen)
     : chosen_(std::move(chosen)), root_(adopt(dbusmenu_menuitem_new())) {
-    for (const auto& spec : items) {
+    for (const auto& wanted : items) {
         auto item = adopt(dbusmenu_menuitem_new());
-        if (spec.separator()) {
+        if (wanted.separator()) {
             dbusmenu_menuitem_property_set(item.get(), DBUSMENU_MENUITEM_PROP_TYPE, "separator");
         } else {
-            set_label(item.get(), spec.label);
-            dbusmenu_menuitem_property_set_bool(item.get(), DBUSMENU_MENUITEM_PROP_ENABLED, spec.enabled);
-            auto entry = std::make_unique<Entry>(Entry{spec.id, spec.enabled, retain(item.get()), this});
+            set_label(item.get(), wanted.label);
+            dbusmenu_menuitem_property_set_bool(item.get(), DBUSMENU_MENUITEM_PROP_ENABLED, wanted.enabled);
+            auto entry = std::make_unique<Entry>(Entry{wanted.id, wanted.enabled, retain(item.get()), this});
             g_signal_connect(item.get(), DBUSMENU_MENUITEM_SIGNAL_ITEM_ACTIVATED, G_CALLBACK(on_item_activated),
                              entry.get());
             entries_.push_back(std::move(entry));

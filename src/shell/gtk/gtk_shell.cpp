@@ -170,8 +170,8 @@ void GtkShell::relaunch() const {
     std::fprintf(stderr, "cannot restart: %s\n", std::strerror(errno));
 }
 
-Result<void> GtkShell::create_window(const WindowSpec& spec) {
-    return loop_.run([&] { return windows_->create(spec); });
+Result<void> GtkShell::create_window(const WindowSpec& request) {
+    return loop_.run([&] { return windows_->create(request); });
 }
 
 bool GtkShell::has_window(std::string_view label) {
@@ -223,8 +223,8 @@ Result<void> GtkShell::set_badge(std::string_view, std::optional<std::uint32_t> 
     return on_presence([&](Presence& presence) { return presence.set_badge(count); });
 }
 
-Result<void> GtkShell::create_tray(const TraySpec& spec) {
-    return on_presence([&](Presence& presence) { return presence.create_tray(spec); });
+Result<void> GtkShell::create_tray(const TraySpec& request) {
+    return on_presence([&](Presence& presence) { return presence.create_tray(request); });
 }
 
 bool GtkShell::has_tray(std::string_view id) {

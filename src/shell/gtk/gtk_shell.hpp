@@ -29,7 +29,7 @@ public:
 
     int run(ShellEvents& events) override;
 
-    Result<void> create_window(const WindowSpec& spec) override;
+    Result<void> create_window(const WindowSpec& request) override;
     bool has_window(std::string_view label) override;
     Result<void> show_window(std::string_view label) override;
     Result<void> hide_window(std::string_view label) override;
@@ -41,7 +41,7 @@ public:
     Result<void> apply_window_geometry(std::string_view label) override;
     Result<void> set_badge(std::string_view label, std::optional<std::uint32_t> count) override;
 
-    Result<void> create_tray(const TraySpec& spec) override;
+    Result<void> create_tray(const TraySpec& request) override;
     bool has_tray(std::string_view id) override;
     Result<void> set_tray_tooltip(std::string_view id, std::string_view text) override;
     Result<void> set_menu_item(std::string_view item_id, std::string_view label, bool enabled) override;

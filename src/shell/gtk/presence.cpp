@@ -36,9 +36,9 @@ struct Presence::Impl {
           notifications(config.product_name, config.identifier),
           app_uri(launcher_app_uri(std::string(config.identifier).append(DESKTOP_FILE_SUFFIX))) {}
 
-    TrayItemInfo item_info(const TraySpec& spec) const {
+    TrayItemInfo item_info(const TraySpec& request) const {
         TrayItemInfo info{std::string(config.identifier), std::string(config.product_name), {}, 0, MENU_PATH};
-        if (spec.with_icon) {
+        if (request.with_icon) {
             info.icon_rgba.assign(config.window_icon_rgba.begin(), config.window_icon_rgba.end());
             info.icon_side = ICON_SIDE;
         }
@@ -66,19 +66,19 @@ Presence::~Presence() = default;
 
 // Without a session bus there is nowhere to show the icon; the client still runs, as it
 // does when no tray host is present.
-Result<void> Presence::create_tray(const TraySpec& spec) {
+Result<void> Presence::create_tray(const TraySpec& request) {
     if (impl_->tray_id) return fail(TRAY_EXISTS);
     auto& events = impl_->events;
-    auto menu = std::make_unique<DbusmenuMenu>(MENU_PATH, spec.menu,
+    auto menu = std::make_unique<DbusmenuMenu>(MENU_PATH, request.menu,
                                                [&events](std::string_view id) { events.tray_menu(id); });
     if (impl_->bus) {
         g_autoptr(GError) error = nullptr;
-        impl_->item = TrayItem::create(impl_->bus.get(), impl_->item_info(spec), spec.tooltip, impl_->item_handlers(),
+        impl_->item = TrayItem::create(impl_->bus.get(), impl_->item_info(request), request.tooltip, impl_->item_handlers(),
                                        &error);
         if (!impl_->item) return fail(error != nullptr ? error->message : TRAY_EXISTS);
     }
     impl_->menu = std::move(menu);
-    impl_->tray_id = spec.id;
+    impl_->tray_id = request.id;
     return {};
 }
 

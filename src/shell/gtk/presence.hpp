@@ -23,7 +23,7 @@ public:
     Presence& operator=(const Presence&) = delete;
 
     // Event-loop thread only.
-    Result<void> create_tray(const TraySpec& spec);
+    Result<void> create_tray(const TraySpec& request);
     bool has_tray(std::string_view id) const;
     Result<void> set_tray_tooltip(std::string_view id, std::string_view text);
     Result<void> set_menu_item(std::string_view item_id, std::string_view label, bool enabled);
