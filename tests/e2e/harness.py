@@ -19,6 +19,10 @@ Environment: VELMO_BINARY (the built client), VELMO_BUILD_DIR (the build folder)
             shot = self.screenshot(main)              # an Image of the window's area
             shot.fraction_near((0x2a, 0x9d, 0x8f))
             result = self.second_start("velmo://auth?code=1")   # CompletedProcess
+            self.record_default_handler()             # before the start: what the client opens
+            self.opened()                             # ["https://...", "mailto:..."] so far
+            self.click(main, 100, 50)                 # a real pointer click in the window's content
+            self.windows_named("Allow access?")       # X window ids by title, any program
             client.terminate(); client.wait()         # SIGTERM, exit status
 
 Attributes of a ClientTestCase while a test runs:
@@ -429,3 +433,49 @@ class ClientTestCase(unittest.TestCase):
         x1, y1 = min(x + width, image.width), min(y + height, image.height)
         rows = [image.data[(row * image.width + x0) * 3:(row * image.width + x1) * 3] for row in range(y0, y1)]
         return Image(x1 - x0, y1 - y0, b"".join(rows))
+
+    # ---- input and other windows ----
+
+    def click(self, window, x, y):
+        """Moves the pointer to (x, y) of the window's content area and clicks the first button."""
+        left, top, _, _ = self.geometry(window)
+        self._x(["xdotool", "mousemove", "--sync", str(left + x), str(top + y), "click", "1"])
+
+    def windows_named(self, name, only_visible=True):
+        """X window ids whose title is exactly name."""
+        command = ["xdotool", "search"] + (["--onlyvisible"] if only_visible else [])
+        pattern = "^" + "".join("\\" + c if not c.isalnum() and c != " " else c for c in name) + "$"
+        result = self._x(command + ["--name", pattern], check=False)
+        return [int(line) for line in result.stdout.split()]
+
+    def press(self, window, keys):
+        """Focuses the window and types the key combination (xdotool syntax, e.g. "alt+a")."""
+        self._x(["xdotool", "windowactivate", "--sync", str(window)], check=False)
+        self._x(["xdotool", "windowfocus", "--sync", str(window), "key", "--clearmodifiers", keys])
+
+    # ---- the desktop's default applications ----
+
+    RECORDED_TYPES = ("x-scheme-handler/http", "x-scheme-handler/https", "x-scheme-handler/mailto")
+
+    def record_default_handler(self, types=RECORDED_TYPES):
+        """Makes a recorder the default application for these types (URL schemes as
+        x-scheme-handler/NAME, or content types) in the fixture's XDG folders: it appends every
+        address it is started with to a file, read back by opened(). Call before start_client."""
+        self._opened_file = self._root / "opened.txt"
+        recorder = self._root / "record-opened"
+        recorder.write_text(f'#!/bin/sh\nfor a in "$@"; do printf "%s\\n" "$a" >> "{self._opened_file}"; done\n')
+        recorder.chmod(0o755)
+        applications = self.data_dir / "applications"
+        applications.mkdir(parents=True, exist_ok=True)
+        (applications / "recorder.desktop").write_text(
+            "[Desktop Entry]\nType=Application\nName=Recorder\n"
+            f"Exec={recorder} %u\nMimeType={';'.join(types)};\nNoDisplay=true\n")
+        defaults = "".join(f"{kind}=recorder.desktop\n" for kind in types)
+        (self.config_dir / "mimeapps.list").write_text("[Default Applications]\n" + defaults)
+
+    def opened(self):
+        """The addresses the recorder of record_default_handler was started with, in order."""
+        try:
+            return self._opened_file.read_text().splitlines()
+        except FileNotFoundError:
+            return []

@@ -9,6 +9,14 @@ namespace {
 
 constexpr const char* NO_WINDOW = "no such window";
 constexpr const char* WINDOW_EXISTS = "a window with this label exists already";
+// Set by the end-to-end tests, which run without cameras or microphones: the engine's
+// stand-in devices let a page ask for them. The permission policy is the same either way.
+constexpr const char* MOCK_CAPTURE_VARIABLE = "VELMO_MOCK_CAPTURE_DEVICES";
+
+bool mock_capture_devices() {
+    const char* value = g_getenv(MOCK_CAPTURE_VARIABLE);
+    return value != nullptr && std::string_view(value) == "1";
+}
 
 }  // namespace
 
@@ -35,6 +43,9 @@ Result<void> Windows::create(const WindowSpec& spec) {
     if (find(spec.label) != nullptr) return fail(WINDOW_EXISTS);
 
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, nullptr));
+    if (mock_capture_devices()) {
+        webkit_settings_set_enable_mock_capture_devices(webkit_web_view_get_settings(view), TRUE);
+    }
     auto* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     auto entry = std::make_unique<Entry>(Entry{this, spec.label, spec.maximizable, retain(window), view});
 
