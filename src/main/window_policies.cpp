@@ -14,14 +14,17 @@ bool on_local_origin(const url::Url& address) {
            address.port_number() == local.value().port_number();
 }
 
+bool is_web_scheme(std::string_view scheme) { return scheme == "http" || scheme == "https"; }
+
+// Only web addresses share the server's origin; blob: and the like never do here, even
+// though a browser would give them their creator's origin.
 bool on_server(App& app, const url::Url& address) {
+    if (!is_web_scheme(address.scheme())) return false;
     auto server = app.state.server.get();
     return server && url::same_origin(address, server->url());
 }
 
-bool goes_to_browser(std::string_view scheme) {
-    return scheme == "http" || scheme == "https" || scheme == "mailto";
-}
+bool goes_to_browser(std::string_view scheme) { return is_web_scheme(scheme) || scheme == "mailto"; }
 
 }  // namespace
 

@@ -47,12 +47,6 @@ function agent(origin, seen) {
       } catch (error) { answer = error.name; }
       await report({n: c.n, camera: answer, href: location.href});
     },
-    blob_page: async (c) => {
-      await report({n: c.n});
-      const html = "<!doctype html><html><head><script>(" + agent.toString() + ")(" + JSON.stringify(origin) +
-          ", " + c.n + ")</" + "script></head><body></body></html>";
-      location.href = URL.createObjectURL(new Blob([html], {type: "text/html"}));
-    },
     frames: async (c) => {
       const fromData = message("data"), fromBlob = message("blob");
       const blank = frame("about:blank");

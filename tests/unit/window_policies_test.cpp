@@ -98,6 +98,9 @@ TEST_F(WindowPoliciesTest, CaptureDevicesAreGrantedOnlyToTheServerShownInTheWind
     ASSERT_TRUE(shell.navigate_window("main", "velmo-ui://app/index.html"));
     EXPECT_EQ(media_permission_policy(app, MediaKind::camera), MediaDecision::ask_user);
 
+    ASSERT_TRUE(shell.navigate_window("main", "blob:https://chat.example.com/0d3c"));
+    EXPECT_EQ(media_permission_policy(app, MediaKind::camera), MediaDecision::ask_user);
+
     ASSERT_TRUE(shell.navigate_window("main", "https://chat.example.com/"));
     state.server.set(std::nullopt);
     EXPECT_EQ(media_permission_policy(app, MediaKind::camera), MediaDecision::ask_user);
