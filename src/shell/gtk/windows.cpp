@@ -38,53 +38,53 @@ Windows::Entry* Windows::find(std::string_view label) const {
     return it == entries_.end() ? nullptr : it->second.get();
 }
 
-Result<void> Windows::create(const WindowSpec& spec) {
+Result<void> Windows::create(const WindowSpec& request) {
     if (events_ == nullptr) return fail("the event loop is not running");
-    if (find(spec.label) != nullptr) return fail(WINDOW_EXISTS);
+    if (find(request.label) != nullptr) return fail(WINDOW_EXISTS);
 
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, nullptr));
     if (mock_capture_devices()) {
         webkit_settings_set_enable_mock_capture_devices(webkit_web_view_get_settings(view), TRUE);
     }
     auto* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
-    auto entry = std::make_unique<Entry>(Entry{this, spec.label, spec.maximizable, retain(window), view});
+    auto entry = std::make_unique<Entry>(Entry{this, request.label, request.maximizable, retain(window), view});
 
-    gtk_window_set_title(window, spec.title.c_str());
+    gtk_window_set_title(window, request.title.c_str());
     // The role names the window to the session manager and to the end-to-end tests.
-    gtk_window_set_role(window, spec.label.c_str());
-    gtk_window_set_default_size(window, spec.size.width, spec.size.height);
-    if (spec.min_size) {
+    gtk_window_set_role(window, request.label.c_str());
+    gtk_window_set_default_size(window, request.size.width, request.size.height);
+    if (request.min_size) {
         GdkGeometry hints{};
-        hints.min_width = spec.min_size->width;
-        hints.min_height = spec.min_size->height;
+        hints.min_width = request.min_size->width;
+        hints.min_height = request.min_size->height;
         gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
     }
-    gtk_window_set_resizable(window, spec.resizable ? TRUE : FALSE);
+    gtk_window_set_resizable(window, request.resizable ? TRUE : FALSE);
     // A window that cannot be resized takes its size from its content.
-    if (!spec.resizable) gtk_widget_set_size_request(GTK_WIDGET(view), spec.size.width, spec.size.height);
-    gtk_window_set_decorated(window, spec.decorated ? TRUE : FALSE);
-    if (!spec.maximizable) gtk_window_set_type_hint(window, GDK_WINDOW_TYPE_HINT_DIALOG);
-    if (spec.centered) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
-    gtk_window_set_focus_on_map(window, spec.focused ? TRUE : FALSE);
+    if (!request.resizable) gtk_widget_set_size_request(GTK_WIDGET(view), request.size.width, request.size.height);
+    gtk_window_set_decorated(window, request.decorated ? TRUE : FALSE);
+    if (!request.maximizable) gtk_window_set_type_hint(window, GDK_WINDOW_TYPE_HINT_DIALOG);
+    if (request.centered) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+    gtk_window_set_focus_on_map(window, request.focused ? TRUE : FALSE);
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
 
-    if (!spec.titlebar_marker.empty()) add_titlebar_marker(view, spec.titlebar_marker);
-    refuse_new_windows(view, spec.policy_hooks ? events_ : nullptr);
-    if (spec.policy_hooks) connect_page_hooks(view, window, *events_);
-    attach_bridge(view, window, spec.label, grants_, *events_);
+    if (!request.titlebar_marker.empty()) add_titlebar_marker(view, request.titlebar_marker);
+    refuse_new_windows(view, request.policy_hooks ? events_ : nullptr);
+    if (request.policy_hooks) connect_page_hooks(view, window, *events_);
+    attach_bridge(view, window, request.label, grants_, *events_);
 
     Entry* raw = entry.get();
     g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), raw);
     g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), raw);
     g_signal_connect(window, "realize", G_CALLBACK(on_realize), raw);
-    entries_.emplace(spec.label, std::move(entry));
-    geometry_.track(spec.label, window);
+    entries_.emplace(request.label, std::move(entry));
+    geometry_.track(request.label, window);
 
-    webkit_web_view_load_uri(view, spec.url.c_str());
+    webkit_web_view_load_uri(view, request.url.c_str());
     gtk_widget_show(GTK_WIDGET(view));
-    if (spec.visible) {
+    if (request.visible) {
         gtk_widget_show(GTK_WIDGET(window));
-        if (spec.focused) gtk_window_present(window);
+        if (request.focused) gtk_window_present(window);
     }
     return {};
 }

@@ -31,7 +31,7 @@ public:
     // Set before the first window is created.
     void set_events(ShellEvents& events) { events_ = &events; }
 
-    Result<void> create(const WindowSpec& spec);
+    Result<void> create(const WindowSpec& request);
     bool has(std::string_view label) const;
     Result<void> show(std::string_view label);
     Result<void> hide(std::string_view label);
