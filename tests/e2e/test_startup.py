@@ -5,8 +5,8 @@ import subprocess
 import time
 import unittest
 
-from harness import ClientTestCase, binary, wait_until
-from local_server import solid_page
+from harness import SCREEN, ClientTestCase, binary, wait_until
+from local_server import Response, solid_page
 
 PAGE_COLOUR = (0x2A, 0x9D, 0x8F)
 PAGE_COLOUR_CSS = "#2a9d8f"
@@ -49,6 +49,33 @@ class StartupTest(ClientTestCase):
             return self.screenshot(main).fraction_near(PAGE_COLOUR) > 0.9
         wait_until(painted, 30, "the page to be painted in the main window")
         self.assertTrue(client.running())
+
+    def test_launch_window_covers_a_slow_server_and_hands_over(self):
+        page = solid_page(PAGE_COLOUR_CSS, script=LOADED_SCRIPT).encode()
+
+        def slow(request):
+            time.sleep(5)
+            return Response(200, page)
+        self.server.set_handler("/channels/me", slow)
+        self.start_client()
+
+        launch = self.wait_window("updater")
+        self.assertEqual(self.title(launch), "Velmo")
+        x, y, width, height = self.geometry(launch)
+        self.assertEqual((width, height), (300, 340))
+        self.assertLessEqual(abs(x + width / 2 - SCREEN[0] / 2), 2, "centred across")
+        self.assertLessEqual(abs(y + height / 2 - SCREEN[1] / 2), 2, "centred down")
+        # Motif hints: flags, functions, decorations. Functions "all but maximise" is 0x11.
+        hints = self._x(["xprop", "-id", str(launch), "_MOTIF_WM_HINTS"]).stdout.partition("=")[2]
+        _, functions, decorations = (int(value, 16) for value in hints.split(",")[:3])
+        self.assertEqual(decorations, 0, "no window frame")
+        self.assertEqual(functions, 0x11, "not maximisable")
+        self.assertEqual(self.windows("main", only_visible=True), [], "the main window loads hidden")
+
+        main = self.wait_window("main", timeout=30)
+        self.server.wait_report(timeout=30)
+        wait_until(lambda: not self.windows("updater"), 30, "the launch window to close")
+        self.assertTrue(self.is_visible(main))
 
     def test_close_hides_and_a_second_start_shows_the_window_again(self):
         client, main = self.start_and_wait_main()
