@@ -6,11 +6,11 @@
 #include <fstream>
 #include <mutex>
 
-#include <unistd.h>
 
 #include "commands/notify.hpp"
 #include "commands/picture_cache.hpp"
 #include "fake_shell.hpp"
+#include "temp_folder.hpp"
 
 namespace velmo {
 namespace {
@@ -50,16 +50,10 @@ Bytes png_like(std::size_t size) {
 
 class NotifyTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        folder = std::filesystem::temp_directory_path() /
-                 ("velmo-notify-" + std::to_string(::getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(folder);
-        shell.cache_folder = folder / "cache";
-    }
-    void TearDown() override { std::filesystem::remove_all(folder); }
+    void SetUp() override { shell.cache_folder = folder / "cache"; }
 
-    std::filesystem::path folder;
+    testing::TempFolder temp;
+    std::filesystem::path folder = temp.path();
     WaitingShell shell;
     SharedState state;
     App app{shell, app_config(), state};

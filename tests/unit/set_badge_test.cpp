@@ -3,10 +3,10 @@
 
 #include <filesystem>
 
-#include <unistd.h>
 
 #include "commands/set_badge.hpp"
 #include "fake_shell.hpp"
+#include "temp_folder.hpp"
 #include "main/tray.hpp"
 
 namespace velmo {
@@ -32,19 +32,13 @@ TEST(TrayTooltip, ProductNameThenTheCount) {
 
 class SetBadgeTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        folder = std::filesystem::temp_directory_path() /
-                 ("velmo-badge-" + std::to_string(::getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(folder);
-        shell.config_folder = folder / "config";
-    }
-    void TearDown() override { std::filesystem::remove_all(folder); }
+    void SetUp() override { shell.config_folder = folder / "config"; }
 
     void create_main_window() { ASSERT_TRUE(shell.create_window(WindowSpec{.label = "main", .url = "https://chat.example/"})); }
     void create_tray() { ASSERT_TRUE(build_tray(app)); }
 
-    std::filesystem::path folder;
+    testing::TempFolder temp;
+    std::filesystem::path folder = temp.path();
     testing::FakeShell shell;
     SharedState state;
     App app{shell, app_config(), state};

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "fake_shell.hpp"
+#include "temp_folder.hpp"
 #include "main/app_events.hpp"
 #include "main/lifecycle.hpp"
 #include "main/setup.hpp"
@@ -13,19 +14,15 @@ namespace velmo {
 namespace {
 
 using testing::FakeShell;
+using testing::TempFolder;
 using ::testing::ElementsAre;
 
 class SetupTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder = std::filesystem::temp_directory_path() /
-                 ("velmo-setup-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(folder);
         shell.config_folder = folder / "config";
         shell.cache_folder = folder / "cache";
     }
-    void TearDown() override { std::filesystem::remove_all(folder); }
 
     std::vector<std::string> window_and_task_calls() const {
         std::vector<std::string> picked;
@@ -35,7 +32,8 @@ protected:
         return picked;
     }
 
-    std::filesystem::path folder;
+    TempFolder temp;
+    std::filesystem::path folder = temp.path();
     FakeShell shell;
     SharedState state;
     App app{shell, app_config(), state};

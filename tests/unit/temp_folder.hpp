@@ -8,6 +8,8 @@
 #include <sstream>
 #include <string>
 
+#include <unistd.h>
+
 namespace velmo::testing {
 
 // A fresh folder per test, removed afterwards.
@@ -15,7 +17,7 @@ class TempFolder {
 public:
     TempFolder() {
         auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string("velmo-") + test->test_suite_name() + "-" + test->name();
+        std::string name = "velmo-" + std::to_string(::getpid()) + "-" + test->test_suite_name() + "-" + test->name();
         for (auto& c : name)
             if (c == '/') c = '_';
         path_ = std::filesystem::temp_directory_path() / name;

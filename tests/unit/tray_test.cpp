@@ -3,9 +3,9 @@
 
 #include <filesystem>
 
-#include <unistd.h>
 
 #include "fake_shell.hpp"
+#include "temp_folder.hpp"
 #include "main/tray.hpp"
 #include "server/address.hpp"
 #include "server/server_file.hpp"
@@ -19,18 +19,12 @@ using ::testing::IsEmpty;
 
 class TrayTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        folder = std::filesystem::temp_directory_path() /
-                 ("velmo-tray-" + std::to_string(::getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(folder);
-        shell.config_folder = folder / "config";
-    }
-    void TearDown() override { std::filesystem::remove_all(folder); }
+    void SetUp() override { shell.config_folder = folder / "config"; }
 
     void create_main_window() { ASSERT_TRUE(shell.create_window(WindowSpec{.label = "main", .url = "https://chat.example/"})); }
 
-    std::filesystem::path folder;
+    testing::TempFolder temp;
+    std::filesystem::path folder = temp.path();
     testing::FakeShell shell;
     SharedState state;
     App app{shell, app_config(), state};
