@@ -1,8 +1,16 @@
 #include "main/main_window.hpp"
 
 #include "shell/local_pages.hpp"
+#include "url/url.hpp"
 
 namespace velmo {
+
+Result<std::string> landing_address(const ServerOrigin& server) {
+    auto base = server.url();
+    auto landing = url::parse(LANDING_PATH, &base);
+    if (!landing) return fail(landing.error());
+    return landing.value().href();
+}
 
 Result<void> create_main_window(App& app, std::string_view first_url, bool visible) {
     return app.shell.create_window(WindowSpec{

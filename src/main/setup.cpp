@@ -7,19 +7,8 @@
 #include "server/server_file.hpp"
 #include "shell/local_pages.hpp"
 #include "updater/startup_update.hpp"
-#include "url/url.hpp"
 
 namespace velmo {
-
-namespace {
-
-std::string landing_url(const ServerOrigin& server) {
-    auto base = server.url();
-    auto landing = url::parse(LANDING_PATH, &base);
-    return landing ? landing.value().href() : server.url_text();
-}
-
-}  // namespace
 
 Result<void> setup_application(App& app) {
     auto server = load_server(app);
@@ -27,7 +16,8 @@ Result<void> setup_application(App& app) {
     if (server) {
         if (auto granted = register_server_capability(app, *server); !granted) return granted;
         app.state.server.set(server);
-        first_url = landing_url(*server);
+        auto landing = landing_address(*server);
+        first_url = landing ? landing.value() : server->url_text();
     }
 
     if (auto created = create_main_window(app, first_url, !server); !created) return created;

@@ -4,7 +4,6 @@
 #include "server/server_capability.hpp"
 #include "server/server_file.hpp"
 #include "shell/local_pages.hpp"
-#include "url/url.hpp"
 
 namespace velmo {
 
@@ -26,10 +25,9 @@ Result<void> connect(App& app, std::string_view window_label, std::string_view u
     if (auto saved = save_server(app, server.value()); !saved) return saved;
     app.state.server.set(server.value());
 
-    auto base = server.value().url();
-    auto landing = url::parse(LANDING_PATH, &base);
+    auto landing = landing_address(server.value());
     if (!landing) return fail(landing.error());
-    return app.shell.navigate_window(window_label, landing.value().href());
+    return app.shell.navigate_window(window_label, landing.value());
 }
 
 Result<void> change_server(App& app) { return reset_server_choice(app); }
