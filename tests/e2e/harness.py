@@ -58,6 +58,21 @@ SERVER_FILE = "server.json"
 SCREEN = (1920, 1080)
 DEFAULT_TIMEOUT = 60
 
+BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <keep_umask/>
+  <listen>unix:tmpdir=/tmp</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+"""
+
 
 def binary():
     path = os.environ.get("VELMO_BINARY")
@@ -294,7 +309,11 @@ class ClientTestCase(unittest.TestCase):
         return ":" + number.decode()
 
     def _start_bus(self):
-        process = self._spawn(["dbus-daemon", "--session", "--nofork", "--print-address"],
+        # A session bus that starts no services on demand: the desktop's portals and
+        # accessibility bus would otherwise be activated and can stall a start for seconds.
+        config = self._root / "session-bus.conf"
+        config.write_text(BUS_CONFIG)
+        process = self._spawn(["dbus-daemon", f"--config-file={config}", "--nofork", "--print-address"],
                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         address = process.stdout.readline().decode().strip()
         if not address:
