@@ -27,18 +27,20 @@ std::optional<url::Url> parse_document(std::string_view frame_url) {
     return std::move(parsed).value();
 }
 
-// The address a pattern stands for, and whether it ends in a wildcard.
-struct Pattern {
-    std::string href;
-    bool prefix = false;
-};
-
-std::optional<Pattern> parse_pattern(std::string_view pattern) {
+std::optional<RemotePattern> parse_pattern(std::string_view pattern) {
     bool prefix = pattern.ends_with('*');
     if (prefix) pattern.remove_suffix(1);
     auto parsed = parse_document(pattern);
     if (!parsed) return std::nullopt;
-    return Pattern{parsed->href(), prefix};
+    return RemotePattern{parsed->href(), prefix};
+}
+
+// The patterns that parse, in order; add() refuses a capability with one that does not.
+std::vector<RemotePattern> parse_patterns(const std::vector<std::string>& texts) {
+    std::vector<RemotePattern> patterns;
+    for (const auto& text : texts)
+        if (auto pattern = parse_pattern(text)) patterns.push_back(std::move(*pattern));
+    return patterns;
 }
 
 bool document_is_local(const url::Url& document) {
@@ -46,14 +48,13 @@ bool document_is_local(const url::Url& document) {
            !document.port_number() && document.username().empty() && document.password().empty();
 }
 
-bool covers(const Capability& capability, std::string_view window_label, const std::optional<url::Url>& document) {
+bool covers(const Capability& capability, const std::vector<RemotePattern>& patterns, std::string_view window_label,
+            const std::optional<url::Url>& document) {
     if (!document || !contains(capability.windows, window_label)) return false;
     if (capability.local && document_is_local(*document)) return true;
     const std::string href = document->href();
-    return std::any_of(capability.remote_patterns.begin(), capability.remote_patterns.end(), [&](const auto& text) {
-        auto pattern = parse_pattern(text);
-        if (!pattern) return false;
-        return pattern->prefix ? href.starts_with(pattern->href) : href == pattern->href;
+    return std::any_of(patterns.begin(), patterns.end(), [&](const RemotePattern& pattern) {
+        return pattern.prefix ? href.starts_with(pattern.href) : href == pattern.href;
     });
 }
 
@@ -79,7 +80,7 @@ bool is_known_permission(std::string_view permission) {
 
 bool pattern_covers(std::string_view pattern, std::string_view frame_url) {
     Capability probe{.identifier = "", .windows = {""}, .remote_patterns = {std::string(pattern)}, .local = false, .permissions = {}};
-    return covers(probe, "", parse_document(frame_url));
+    return covers(probe, parse_patterns(probe.remote_patterns), "", parse_document(frame_url));
 }
 
 bool is_local_page(std::string_view frame_url) {
@@ -88,10 +89,15 @@ bool is_local_page(std::string_view frame_url) {
 }
 
 bool capability_covers(const Capability& capability, std::string_view window_label, std::string_view frame_url) {
-    return covers(capability, window_label, parse_document(frame_url));
+    return covers(capability, parse_patterns(capability.remote_patterns), window_label, parse_document(frame_url));
 }
 
-GrantRegistry::GrantRegistry(std::vector<Capability> built_in) : capabilities_(std::move(built_in)) {}
+GrantRegistry::GrantRegistry(std::vector<Capability> built_in) {
+    for (auto& capability : built_in) {
+        auto patterns = parse_patterns(capability.remote_patterns);
+        grants_.push_back(Grant{std::move(capability), std::move(patterns)});
+    }
+}
 
 Result<void> GrantRegistry::add(Capability capability) {
     for (const auto& permission : capability.permissions) {
@@ -100,18 +106,20 @@ Result<void> GrantRegistry::add(Capability capability) {
     for (const auto& pattern : capability.remote_patterns) {
         if (!parse_pattern(pattern)) return fail(fill_placeholders(INVALID_PATTERN_TEXT, {pattern}));
     }
+    auto patterns = parse_patterns(capability.remote_patterns);
     std::lock_guard lock(mutex_);
-    bool registered = std::any_of(capabilities_.begin(), capabilities_.end(),
-                                  [&](const Capability& known) { return same_capability(known, capability); });
-    if (!registered) capabilities_.push_back(std::move(capability));
+    bool registered = std::any_of(grants_.begin(), grants_.end(),
+                                  [&](const Grant& known) { return same_capability(known.capability, capability); });
+    if (!registered) grants_.push_back(Grant{std::move(capability), std::move(patterns)});
     return {};
 }
 
 bool GrantRegistry::allows(std::string_view window_label, std::string_view frame_url, std::string_view permission) const {
     auto document = parse_document(frame_url);
     std::lock_guard lock(mutex_);
-    return std::any_of(capabilities_.begin(), capabilities_.end(), [&](const Capability& capability) {
-        return contains(capability.permissions, permission) && covers(capability, window_label, document);
+    return std::any_of(grants_.begin(), grants_.end(), [&](const Grant& grant) {
+        return contains(grant.capability.permissions, permission) &&
+               covers(grant.capability, grant.patterns, window_label, document);
     });
 }
 

@@ -35,6 +35,12 @@ bool is_local_page(std::string_view frame_url);
 // Whether the capability applies to the page at frame_url in the window.
 bool capability_covers(const Capability& capability, std::string_view window_label, std::string_view frame_url);
 
+// A remote pattern as parsed once: the address it stands for, and whether it ends in "*".
+struct RemotePattern {
+    std::string href;
+    bool prefix = false;
+};
+
 class GrantRegistry {
 public:
     explicit GrantRegistry(std::vector<Capability> built_in);
@@ -45,8 +51,13 @@ public:
     bool allows(std::string_view window_label, std::string_view frame_url, std::string_view permission) const;
 
 private:
+    struct Grant {
+        Capability capability;
+        std::vector<RemotePattern> patterns;
+    };
+
     mutable std::mutex mutex_;
-    std::vector<Capability> capabilities_;
+    std::vector<Grant> grants_;
 };
 
 // The grants of the built-in pages.
