@@ -1,6 +1,6 @@
 #include "shell/gtk/media_prompt.hpp"
 
-#include "shell/gtk/gobject_ptr.hpp"
+#include "url/url.hpp"
 
 namespace velmo::gtk {
 namespace {
@@ -45,11 +45,9 @@ std::string describe_devices(const std::vector<MediaKind>& kinds) {
 }
 
 std::string origin_of(std::string_view uri) {
-    g_autoptr(GUri) parsed = g_uri_parse(std::string(uri).c_str(), G_URI_FLAGS_NONE, nullptr);
-    if (parsed == nullptr || g_uri_get_host(parsed) == nullptr) return std::string(uri);
-    std::string origin = std::string(g_uri_get_scheme(parsed)) + "://" + g_uri_get_host(parsed);
-    if (g_uri_get_port(parsed) != -1) origin += ":" + std::to_string(g_uri_get_port(parsed));
-    return origin;
+    auto parsed = url::parse(uri);
+    if (!parsed || parsed.value().origin() == "null") return std::string(uri);
+    return parsed.value().origin();
 }
 
 void ask_for_media(GtkWindow* parent, WebKitPermissionRequest* request, std::string_view page_uri,
