@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "server/address.hpp"
+#include "origin/server_origin.hpp"
 
 namespace {
 

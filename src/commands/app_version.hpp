@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "main/app.hpp"
+#include "app/app.hpp"
 
 namespace velmo {
 

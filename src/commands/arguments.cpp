@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "shell/placeholders.hpp"
+#include "base/placeholders.hpp"
 
 namespace velmo {
 namespace {

@@ -12,7 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "commands/arguments.hpp"
-#include "main/app.hpp"
+#include "app/app.hpp"
 #include "shell/events.hpp"
 
 namespace velmo {

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "main/app.hpp"
+#include "app/app.hpp"
 #include "shell/events.hpp"
 
 namespace velmo {

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "main/app_events.hpp"
-#include "main/config.hpp"
+#include "base/config.hpp"
 #include "main/shell_settings.hpp"
 #include "shell/platform.hpp"
 

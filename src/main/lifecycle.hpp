@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "main/app.hpp"
+#include "app/app.hpp"
 
 namespace velmo {
 

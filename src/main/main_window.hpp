@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "main/app.hpp"
-#include "server/address.hpp"
+#include "app/app.hpp"
+#include "origin/server_origin.hpp"
 
 namespace velmo {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "main/app.hpp"
+#include "app/app.hpp"
 
 namespace velmo {
 

@@ -1,6 +1,6 @@
 #include "main/shell_settings.hpp"
 
-#include "main/app.hpp"
+#include "app/app.hpp"
 
 namespace velmo {
 

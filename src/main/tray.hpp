@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "main/app.hpp"
+#include "app/app.hpp"
 #include "shell/events.hpp"
 
 namespace velmo {

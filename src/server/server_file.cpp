@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "server/file_io.hpp"
+#include "base/file_io.hpp"
 #include "server/server_json.hpp"
 
 namespace velmo {

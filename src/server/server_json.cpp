@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "url/utf8.hpp"
+#include "base/utf8.hpp"
 
 namespace velmo {
 
@@ -85,7 +85,7 @@ private:
     std::optional<std::string> url_;
 };
 
-bool is_valid_utf8(std::string_view text) { return url::to_valid_utf8(text) == text; }
+bool is_valid_utf8(std::string_view text) { return to_valid_utf8(text) == text; }
 
 }  // namespace
 

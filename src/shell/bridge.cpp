@@ -3,7 +3,7 @@
 #include <exception>
 
 #include "commands/command_table.hpp"
-#include "shell/placeholders.hpp"
+#include "base/placeholders.hpp"
 
 namespace velmo {
 namespace {

@@ -13,7 +13,7 @@
 
 #include "shell/events.hpp"
 #include "shell/grants.hpp"
-#include "shell/result.hpp"
+#include "base/result.hpp"
 #include "shell/window_permissions.hpp"
 
 namespace velmo {

@@ -4,9 +4,9 @@
 #include <optional>
 
 #include "commands/command_table.hpp"
-#include "main/app.hpp"
+#include "app/app.hpp"
 #include "shell/local_pages.hpp"
-#include "shell/placeholders.hpp"
+#include "base/placeholders.hpp"
 #include "url/url.hpp"
 
 namespace velmo {

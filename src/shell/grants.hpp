@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "shell/capability.hpp"
-#include "shell/result.hpp"
+#include "base/result.hpp"
 #include "shell/window_permissions.hpp"
 
 namespace velmo {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "main/config.hpp"
+#include "base/config.hpp"
 #include "shell/events.hpp"
 #include "shell/shell.hpp"
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "shell/capability.hpp"
-#include "shell/result.hpp"
+#include "base/result.hpp"
 
 namespace velmo {
 

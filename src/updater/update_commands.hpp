@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "main/app.hpp"
-#include "updater/startup.hpp"
+#include "app/app.hpp"
+#include "app/startup.hpp"
 
 namespace velmo {
 

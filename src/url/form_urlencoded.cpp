@@ -1,7 +1,7 @@
 #include "url/form_urlencoded.hpp"
 
 #include "url/percent_encode.hpp"
-#include "url/utf8.hpp"
+#include "base/utf8.hpp"
 
 namespace velmo::url {
 

@@ -8,7 +8,7 @@
 
 #include "url/idna.hpp"
 #include "url/percent_encode.hpp"
-#include "url/utf8.hpp"
+#include "base/utf8.hpp"
 
 namespace velmo::url {
 

@@ -3,7 +3,7 @@
 #include "url/host.hpp"
 #include "url/percent_encode.hpp"
 #include "url/url.hpp"
-#include "url/utf8.hpp"
+#include "base/utf8.hpp"
 
 namespace velmo::url {
 

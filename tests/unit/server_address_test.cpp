@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "server/address.hpp"
+#include "origin/server_origin.hpp"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "fake_shell.hpp"
 #include "temp_folder.hpp"
 #include "main/tray.hpp"
-#include "server/address.hpp"
+#include "origin/server_origin.hpp"
 #include "server/server_file.hpp"
 
 namespace velmo {

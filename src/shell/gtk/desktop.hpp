@@ -7,7 +7,7 @@
 #include <optional>
 #include <string_view>
 
-#include "shell/result.hpp"
+#include "base/result.hpp"
 
 namespace velmo::gtk {
 

@@ -9,7 +9,7 @@
 
 #include <gio/gio.h>
 
-#include "shell/result.hpp"
+#include "base/result.hpp"
 
 namespace velmo::gtk {
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <thread>
 
-#include "shell/result.hpp"
+#include "base/result.hpp"
 
 namespace velmo::gtk {
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string_view>
 
-#include "main/config.hpp"
+#include "base/config.hpp"
 #include "shell/events.hpp"
 #include "shell/shell.hpp"
 

@@ -14,7 +14,7 @@
 #include <gtk/gtk.h>
 #include <nlohmann/json.hpp>
 
-#include "shell/result.hpp"
+#include "base/result.hpp"
 
 namespace velmo::gtk {
 

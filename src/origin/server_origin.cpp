@@ -1,4 +1,4 @@
-#include "server/address.hpp"
+#include "origin/server_origin.hpp"
 
 #include <array>
 

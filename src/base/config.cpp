@@ -1,4 +1,4 @@
-#include "main/config.hpp"
+#include "base/config.hpp"
 
 #include "build_settings.hpp"
 
@@ -7,7 +7,7 @@ namespace velmo {
 const Config& app_config() {
     static const Config config{
         .product_name = "Velmo",
-        .version = "0.3.6",
+        .version = build::VERSION,
         .identifier = "chat.velmo.client",
         .package_name = "velmo-desktop",
         .description = "Desktop app for a self-hosted Velmo instance",

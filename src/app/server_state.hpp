@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "main/guarded.hpp"
-#include "server/address.hpp"
+#include "base/guarded.hpp"
+#include "origin/server_origin.hpp"
 
 namespace velmo {
 

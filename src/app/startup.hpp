@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "main/guarded.hpp"
+#include "base/guarded.hpp"
 
 namespace velmo {
 

@@ -1,4 +1,4 @@
-#include "server/file_io.hpp"
+#include "base/file_io.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "main/guarded.hpp"
+#include "base/guarded.hpp"
 
 namespace velmo {
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "main/guarded.hpp"
+#include "base/guarded.hpp"
 
 namespace velmo {
 

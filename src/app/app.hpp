@@ -3,13 +3,13 @@
 #include <optional>
 #include <string>
 
-#include "handoff/handoff.hpp"
-#include "main/config.hpp"
-#include "main/guarded.hpp"
-#include "server/server_state.hpp"
+#include "app/handoff.hpp"
+#include "base/config.hpp"
+#include "base/guarded.hpp"
+#include "app/server_state.hpp"
 #include "shell/shell.hpp"
-#include "updater/pending_update.hpp"
-#include "updater/startup.hpp"
+#include "app/pending_update.hpp"
+#include "app/startup.hpp"
 
 namespace velmo {
 
