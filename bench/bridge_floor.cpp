@@ -17,8 +17,8 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include "shell/gtk/bridge_protocol.hpp"
-#include "shell/gtk/gobject_ptr.hpp"
+#include "gtk/bridge_protocol.hpp"
+#include "gtk/gobject_ptr.hpp"
 
 namespace {
 

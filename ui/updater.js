@@ -7,7 +7,8 @@
   const CHECKING = "Checking for updates\u2026";
   const DOWNLOADING = "Downloading update\u2026";
   const INSTALLING = "Installing update\u2026";
-  const STARTING = "Starting Velmo\u2026";
+  const PRODUCT_NAME = "@VELMO_PRODUCT_NAME@";
+  const STARTING = "Starting " + PRODUCT_NAME + "\u2026";
 
   const status = document.getElementById("status");
   const bar = document.getElementById("bar");
@@ -20,7 +21,7 @@
   const percentage = (downloaded, total) =>
     total ? Math.min(100, Math.floor((downloaded / total) * 100)) : null;
 
-  const versionLabel = (version) => (version ? "Velmo " + version : "");
+  const versionLabel = (version) => (version ? PRODUCT_NAME + " " + version : "");
 
   // What one status record looks like on screen; `percent` is null for an indeterminate bar.
   function view({ phase, version, downloaded, total }) {

@@ -1,15 +1,17 @@
 #pragma once
 
-#include <optional>
-#include <string>
+// The application handle that every routine, command and hook receives.
+
+#include <span>
+#include <string_view>
 
 #include "app/handoff.hpp"
-#include "base/config.hpp"
-#include "base/guarded.hpp"
-#include "app/server_state.hpp"
-#include "shell/shell.hpp"
 #include "app/pending_update.hpp"
+#include "app/server_state.hpp"
 #include "app/startup.hpp"
+#include "base/config.hpp"
+#include "grants/grants.hpp"
+#include "shell/shell.hpp"
 
 namespace velmo {
 
@@ -17,21 +19,24 @@ inline constexpr std::string_view MAIN_WINDOW = "main";
 inline constexpr std::string_view LAUNCH_WINDOW = "updater";
 inline constexpr std::string_view TRAY_ID = "tray";
 
+struct CommandEntry;
+
 // The shared state of the whole run, created in this order before the shell starts.
 struct SharedState {
     ServerState server;
     PendingUpdate pending_update;
     Startup startup;
     Handoff handoff;
-    // Id of the tray menu item that installs a pending update; set when the tray is built.
-    Guarded<std::optional<std::string>> restart_item;
 };
 
-// What every routine, command and hook receives.
 struct App {
     Shell& shell;
     const Config& config;
     SharedState& state;
+    // Which page may use which permission; capabilities are added at run time.
+    GrantRegistry& grants;
+    // The commands that pages may call.
+    std::span<const CommandEntry> commands;
 };
 
 }  // namespace velmo

@@ -6,11 +6,9 @@ namespace velmo {
 
 const Config& app_config() {
     static const Config config{
-        .product_name = "Velmo",
+        .product_name = build::PRODUCT_NAME,
         .version = build::VERSION,
         .identifier = "chat.velmo.client",
-        .package_name = "velmo-desktop",
-        .description = "Desktop app for a self-hosted Velmo instance",
         .scheme = "velmo",
         .updater_public_key = build::UPDATER_PUBLIC_KEY,
         .window_icon_rgba = build::WINDOW_ICON_RGBA,

@@ -10,8 +10,6 @@ struct Config {
     std::string_view product_name;
     std::string_view version;
     std::string_view identifier;  // reverse-domain; names the per-user folders
-    std::string_view package_name;
-    std::string_view description;
     std::string_view scheme;             // the deep-link scheme
     std::string_view updater_public_key;  // minisign public key file, base64
     std::span<const unsigned char> window_icon_rgba;  // 32 x 32 RGBA, 4096 bytes; may be empty

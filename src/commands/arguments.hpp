@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/command_entry.hpp"
 #include "base/result.hpp"
 
 namespace velmo {
@@ -23,16 +24,6 @@ inline constexpr std::string_view EXPECTED_STRING_REASON = "invalid type: {}, ex
 inline constexpr std::string_view EXPECTED_U32_REASON = "invalid value: {}, expected an integer from 0 to 4294967295";
 inline constexpr std::string_view EXPECTED_BYTES_REASON = "invalid type: {}, expected null or an array of bytes";
 inline constexpr std::string_view EXPECTED_BYTE_REASON = "invalid value: {} at index {}, expected an integer from 0 to 255";
-
-enum class ArgumentKind { string, u32, optional_bytes };
-
-struct Parameter {
-    std::string_view key;
-    ArgumentKind kind;
-};
-
-using Bytes = std::vector<std::uint8_t>;
-using Argument = std::variant<std::string, std::uint32_t, std::optional<Bytes>>;
 
 // Reads one parameter from the arguments object (any JSON value; a value that is not an
 // object has no members). The error is the full rejection text of the call.

@@ -97,25 +97,20 @@ Result<Json> run_open_privacy_settings(App& app, const Call&, const Args& args) 
 
 Result<Json> run_app_version(App& app, const Call&, const Args&) { return Json(app_version(app)); }
 
+// Rows of the same caller in the order of the server's grant.
 const std::array<CommandEntry, 11> COMMANDS{{
-    {"current_server", {}, run_current_server},
-    {"connect", URL_PARAMETERS, run_connect},
-    {"change_server", {}, run_change_server},
-    {"begin_browser_login", {}, run_begin_browser_login},
-    {"startup_status", {}, run_startup_status},
-    {"update_status", {}, run_update_status},
-    {"install_update", {}, run_install_update},
-    {"notify", NOTIFY_PARAMETERS, run_notify},
-    {"set_badge", BADGE_PARAMETERS, run_set_badge},
-    {"open_privacy_settings", KIND_PARAMETERS, run_open_privacy_settings},
-    {"app_version", {}, run_app_version},
+    {"current_server", Caller::connect_page, {}, run_current_server},
+    {"connect", Caller::connect_page, URL_PARAMETERS, run_connect},
+    {"startup_status", Caller::launch_page, {}, run_startup_status},
+    {"notify", Caller::server_integration, NOTIFY_PARAMETERS, run_notify},
+    {"set_badge", Caller::server_integration, BADGE_PARAMETERS, run_set_badge},
+    {"open_privacy_settings", Caller::server_integration, KIND_PARAMETERS, run_open_privacy_settings},
+    {"change_server", Caller::server_page, {}, run_change_server},
+    {"update_status", Caller::server_page, {}, run_update_status},
+    {"install_update", Caller::server_page, {}, run_install_update},
+    {"app_version", Caller::server_page, {}, run_app_version},
+    {"begin_browser_login", Caller::server_page, {}, run_begin_browser_login},
 }};
-
-std::string permission_named(std::string_view prefix, std::string_view name) {
-    std::string permission(prefix);
-    for (char c : name) permission += c == '_' ? '-' : c;
-    return permission;
-}
 
 }  // namespace
 
@@ -127,9 +122,6 @@ const CommandEntry* find_command(std::string_view name) {
     }
     return nullptr;
 }
-
-std::string command_permission(std::string_view name) { return permission_named("allow-", name); }
-std::string command_refusal(std::string_view name) { return permission_named("deny-", name); }
 
 std::optional<std::string> permission_for_command(std::string_view name) {
     const CommandEntry* entry = find_command(name);

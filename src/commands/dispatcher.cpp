@@ -1,5 +1,6 @@
 #include "commands/dispatcher.hpp"
 
+#include "commands/arguments.hpp"
 #include "commands/command_table.hpp"
 
 namespace velmo {

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "app/app.hpp"
+#include "app/command_entry.hpp"
 #include "shell/events.hpp"
 
 namespace velmo {

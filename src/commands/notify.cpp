@@ -1,9 +1,8 @@
 #include "commands/notify.hpp"
 
-#include <system_error>
-#include <thread>
 #include <utility>
 
+#include "base/dropped_failure.hpp"
 #include "commands/picture_cache.hpp"
 #include "commands/shorten_text.hpp"
 
@@ -22,17 +21,10 @@ Notification prepare_notification(App& app, std::string_view title, std::string_
 void notify(App& app, std::string_view title, std::string_view body,
             const std::optional<std::vector<std::uint8_t>>& image) {
     auto notification = prepare_notification(app, title, body, image);
-    try {
-        std::thread([&shell = app.shell, notification = std::move(notification)] {
-            try {
-                (void)shell.show_notification(notification);
-            } catch (...) {
-                // Nobody waits for this thread; an escaping exception would end the process.
-            }
-        }).detach();
-    } catch (const std::system_error&) {
-        // No thread to show it on: this notification is dropped, the application runs on.
-    }
+    // The desktop's notification service may take its time to answer; the page does not wait.
+    app.shell.spawn([&shell = app.shell, notification = std::move(notification)] {
+        ignore_in_passing(shell.show_notification(notification));
+    });
 }
 
 }  // namespace velmo

@@ -20,7 +20,7 @@ Notification prepare_notification(App& app, std::string_view title, std::string_
                                   const std::optional<std::vector<std::uint8_t>>& image);
 
 // Shows a desktop notification with an optional PNG picture; never fails. The display runs
-// on a detached thread of its own.
+// on the shell's task runner.
 void notify(App& app, std::string_view title, std::string_view body,
             const std::optional<std::vector<std::uint8_t>>& image);
 

@@ -6,9 +6,9 @@
 
 namespace velmo {
 
-// The settings address for a kind of device access: "camera", "screen", anything else
-// the microphone. Bytes are compared exactly.
-std::string_view privacy_settings_address(std::string_view kind);
+// The settings pane for a kind of device access: "camera", "screen", anything else the
+// microphone. Bytes are compared exactly.
+PrivacyPane privacy_pane(std::string_view kind);
 
 // Opens the desktop's privacy settings for the kind; fails with the opener's error text.
 Result<void> open_privacy_settings(App& app, std::string_view kind);

@@ -1,5 +1,7 @@
 #include "commands/set_badge.hpp"
 
+#include "base/dropped_failure.hpp"
+
 namespace velmo {
 namespace {
 
@@ -18,8 +20,9 @@ std::string tray_tooltip(std::string_view product_name, std::uint32_t count) {
 // The overlay picture is accepted from the page but not shown.
 void set_badge(App& app, std::uint32_t count, const std::optional<std::vector<std::uint8_t>>&) {
     if (app.shell.has_window(MAIN_WINDOW))
-        (void)app.shell.set_badge(MAIN_WINDOW, count == 0 ? std::nullopt : std::optional(count));
-    if (app.shell.has_tray(TRAY_ID)) (void)app.shell.set_tray_tooltip(TRAY_ID, tray_tooltip(app.config.product_name, count));
+        ignore_in_passing(app.shell.set_badge(MAIN_WINDOW, count == 0 ? std::nullopt : std::optional(count)));
+    if (app.shell.has_tray(TRAY_ID))
+        ignore_in_passing(app.shell.set_tray_tooltip(TRAY_ID, tray_tooltip(app.config.product_name, count)));
 }
 
 }  // namespace velmo

@@ -1,20 +1,30 @@
 #include "main/app_events.hpp"
 
+#include "app/showing_main_window.hpp"
+#include "base/dropped_failure.hpp"
+#include "bridge/page_request.hpp"
 #include "commands/dispatcher.hpp"
 #include "main/lifecycle.hpp"
 #include "main/setup.hpp"
 #include "main/tray.hpp"
 #include "main/window_policies.hpp"
-#include "server/connect_commands.hpp"
+#include "main/window_state_file.hpp"
 #include "updater/startup_update.hpp"
 
 namespace velmo {
 
-Result<void> AppEvents::setup() { return setup_application(app_); }
+Result<void> AppEvents::setup() {
+    app_.shell.remember_window_geometry(load_window_geometries(app_));
+    return setup_application(app_);
+}
 
 bool AppEvents::close_requested(std::string_view label) { return handle_close_request(app_, label); }
 
 void AppEvents::reopen() { handle_reopen(app_); }
+
+void AppEvents::exiting(const WindowGeometries& geometries) {
+    report_failure(save_window_geometries(app_, geometries), "cannot save the window state");
+}
 
 NavigationDecision AppEvents::navigation(std::string_view url) { return navigation_policy(app_, url); }
 
@@ -22,18 +32,19 @@ void AppEvents::new_window(std::string_view url) { new_window_policy(app_, url);
 
 void AppEvents::page_load(bool finished, std::string_view) { mark_main_loaded(app_, finished); }
 
-MediaDecision AppEvents::media_request(MediaKind kind) { return media_permission_policy(app_, kind); }
+MediaAnswer AppEvents::media_request(const MediaRequest& request) { return media_answer(app_, request); }
 
 void AppEvents::tray_menu(std::string_view id) { handle_tray_menu(app_, id); }
 
 void AppEvents::tray_click(TrayClick click) { handle_tray_click(app_, click); }
 
-// Links arrive here once signing in through the browser exists; a second start always
-// brings the main window forward.
 void AppEvents::second_instance(std::vector<std::string>, std::string) { show_main_window(app_); }
 
 void AppEvents::link_event(std::string_view) {}
 
-std::optional<Reply> AppEvents::command(const Call& call) { return dispatch(app_, call); }
+Reply AppEvents::page_message(const PageMessage& message, WindowControl& window) {
+    return handle_page_message(message, app_.grants, [this](const Call& call) { return dispatch(app_, call); },
+                               window);
+}
 
 }  // namespace velmo

@@ -13,15 +13,16 @@ public:
     Result<void> setup() override;
     bool close_requested(std::string_view label) override;
     void reopen() override;
+    void exiting(const WindowGeometries& geometries) override;
     NavigationDecision navigation(std::string_view url) override;
     void new_window(std::string_view url) override;
     void page_load(bool finished, std::string_view url) override;
-    MediaDecision media_request(MediaKind kind) override;
+    MediaAnswer media_request(const MediaRequest& request) override;
     void tray_menu(std::string_view id) override;
     void tray_click(TrayClick click) override;
     void second_instance(std::vector<std::string> args, std::string cwd) override;
     void link_event(std::string_view payload) override;
-    std::optional<Reply> command(const Call& call) override;
+    Reply page_message(const PageMessage& message, WindowControl& window) override;
 
 private:
     App app_;

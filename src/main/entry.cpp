@@ -1,10 +1,13 @@
-// The client's entry point: builds the desktop shell and runs its event loop.
+// The client's entry point: builds the desktop shell and runs its event loop. The only
+// file that knows both the application and the desktop backend.
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "main/app_events.hpp"
 #include "base/config.hpp"
+#include "bridge/built_in_grants.hpp"
+#include "commands/command_table.hpp"
+#include "main/app_events.hpp"
 #include "main/shell_settings.hpp"
 #include "shell/platform.hpp"
 
@@ -15,12 +18,13 @@ constexpr const char* FAILED_TO_START = "failed to start Velmo";
 int main(int argc, char** argv) {
     const auto& config = velmo::app_config();
     velmo::SharedState state;
+    velmo::GrantRegistry grants(velmo::built_in_capabilities(), velmo::command_permissions());
     auto shell = velmo::build_platform_shell(config, velmo::shell_settings(), argc, argv);
     if (!shell) {
         std::fprintf(stderr, "%s: %s\n", FAILED_TO_START, shell.error().c_str());
         return 1;
     }
-    velmo::AppEvents events(velmo::App{*shell.value(), config, state});
+    velmo::AppEvents events(velmo::App{*shell.value(), config, state, grants, velmo::command_table()});
     const int status = shell.value()->run(events);
     // Background tasks may still hold the application handle; end the process without
     // tearing down the state they use.

@@ -6,8 +6,6 @@
 
 namespace velmo {
 
-// Shows the main window with its remembered geometry and focuses it; does not un-minimise.
-void reveal_main_window(App& app);
 // A close request of the main window only hides it; true when the close was cancelled.
 bool handle_close_request(App& app, std::string_view label);
 // The user activated the running client again.

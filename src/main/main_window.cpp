@@ -1,19 +1,11 @@
 #include "main/main_window.hpp"
 
 #include "shell/local_pages.hpp"
-#include "url/url.hpp"
 
 namespace velmo {
 
-Result<std::string> landing_address(const ServerOrigin& server) {
-    auto base = server.url();
-    auto landing = url::parse(LANDING_PATH, &base);
-    if (!landing) return fail(landing.error());
-    return landing.value().href();
-}
-
 Result<void> create_main_window(App& app, std::string_view first_url, bool visible) {
-    return app.shell.create_window(WindowSpec{
+    return app.shell.create_window(WindowOptions{
         .label = std::string(MAIN_WINDOW),
         .title = std::string(app.config.product_name),
         .url = std::string(first_url),
@@ -26,7 +18,7 @@ Result<void> create_main_window(App& app, std::string_view first_url, bool visib
 }
 
 Result<void> create_launch_window(App& app) {
-    return app.shell.create_window(WindowSpec{
+    return app.shell.create_window(WindowOptions{
         .label = std::string(LAUNCH_WINDOW),
         .title = std::string(app.config.product_name),
         .url = local_page_url("updater.html"),

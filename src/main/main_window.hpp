@@ -3,17 +3,13 @@
 #include <string_view>
 
 #include "app/app.hpp"
-#include "origin/server_origin.hpp"
+#include "base/result.hpp"
 
 namespace velmo {
 
 // The window keeps the desktop's own title bar on Linux, so pages need no drag strip or
 // window buttons of their own; the marker still tells them they run inside the client.
 inline constexpr std::string_view TITLEBAR_MARKER = "linux";
-inline constexpr std::string_view LANDING_PATH = "/channels/me";
-
-// The server's landing page, "/channels/me" resolved against the server URL.
-Result<std::string> landing_address(const ServerOrigin& server);
 
 Result<void> create_main_window(App& app, std::string_view first_url, bool visible);
 // The launch window shown while the start-up update runs.

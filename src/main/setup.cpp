@@ -1,7 +1,8 @@
 #include "main/setup.hpp"
 
-#include "main/lifecycle.hpp"
+#include "app/showing_main_window.hpp"
 #include "main/main_window.hpp"
+#include "server/landing_page.hpp"
 #include "main/tray.hpp"
 #include "server/server_capability.hpp"
 #include "server/server_file.hpp"
@@ -30,7 +31,6 @@ Result<void> setup_application(App& app) {
     }
 
     if (auto built = build_tray(app); !built) return built;
-    // The periodic update check and the deep-link listener start here once they exist.
     return {};
 }
 

@@ -6,12 +6,9 @@ namespace velmo {
 
 ShellSettings shell_settings() {
     return ShellSettings{
-        .facilities = {Facility::single_instance, Facility::deep_links, Facility::window_state,
-                       Facility::notifications, Facility::updater, Facility::process_control,
-                       Facility::url_opener},
+        .facilities = {Facility::single_instance, Facility::window_state},
         .window_state =
             {
-                .file_name = std::string(WINDOW_STATE_FILE),
                 .never_remembered = {std::string(LAUNCH_WINDOW)},
                 .applied_on_reveal = {std::string(MAIN_WINDOW)},
             },

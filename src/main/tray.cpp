@@ -1,5 +1,7 @@
 #include "main/tray.hpp"
 
+#include "app/showing_main_window.hpp"
+#include "base/dropped_failure.hpp"
 #include "commands/set_badge.hpp"
 #include "server/connect_commands.hpp"
 #include "updater/update_commands.hpp"
@@ -13,8 +15,8 @@ constexpr std::string_view CHECK_UPDATES_LABEL = "Check for updates\u2026";
 constexpr std::string_view NO_UPDATE_LABEL = "No update waiting";
 constexpr std::string_view QUIT_LABEL_PREFIX = "Quit ";
 
-MenuItemSpec item(std::string_view id, std::string label, bool enabled = true) {
-    return MenuItemSpec{std::string(id), std::move(label), enabled};
+MenuItem item(std::string_view id, std::string label, bool enabled = true) {
+    return MenuItem{std::string(id), std::move(label), enabled};
 }
 
 std::string with_product(std::string_view prefix, std::string_view product_name) {
@@ -29,11 +31,10 @@ Result<void> build_tray(App& app) {
     auto change = item(CHANGE_ITEM, std::string(CHANGE_LABEL));
     auto check_updates = item(CHECK_UPDATES_ITEM, std::string(CHECK_UPDATES_LABEL));
     auto restart = item(RESTART_ITEM, std::string(NO_UPDATE_LABEL), false);
-    app.state.restart_item.set(restart.id);
     auto quit = item(QUIT_ITEM, with_product(QUIT_LABEL_PREFIX, product));
-    const MenuItemSpec separator{};
+    const MenuItem separator{};
 
-    TraySpec tray{std::string(TRAY_ID), tray_tooltip(product, 0),
+    TrayOptions tray{std::string(TRAY_ID), tray_tooltip(product, 0),
                   {std::move(open), std::move(change), separator, std::move(check_updates), std::move(restart),
                    separator, std::move(quit)},
                   !app.config.window_icon_rgba.empty()};
@@ -44,9 +45,8 @@ void handle_tray_menu(App& app, std::string_view id) {
     if (id == OPEN_ITEM) {
         show_main_window(app);
     } else if (id == CHANGE_ITEM) {
-        (void)reset_server_choice(app);
+        ignore_in_passing(reset_server_choice(app));
     } else if (id == CHECK_UPDATES_ITEM) {
-        // The interactive update check is not built yet; until then the item does nothing.
     } else if (id == RESTART_ITEM) {
         install_update(app);
     } else if (id == QUIT_ITEM) {

@@ -14,7 +14,7 @@ inline constexpr std::string_view CHECK_UPDATES_ITEM = "check-updates";
 inline constexpr std::string_view RESTART_ITEM = "restart-to-update";
 inline constexpr std::string_view QUIT_ITEM = "quit";
 
-// The tray icon with its menu; registers the restart item in the shared state.
+// The tray icon with its menu.
 Result<void> build_tray(App& app);
 // The chosen menu item, by id; an unknown id does nothing.
 void handle_tray_menu(App& app, std::string_view id);

@@ -1,6 +1,7 @@
 #include "main/window_policies.hpp"
 
 #include "shell/local_pages.hpp"
+#include "base/dropped_failure.hpp"
 #include "url/url.hpp"
 
 namespace velmo {
@@ -36,13 +37,13 @@ NavigationDecision navigation_policy(App& app, std::string_view address) {
     if (on_local_origin(target)) return NavigationDecision::allow;
     if (scheme == "about" || scheme == "blob" || scheme == "data") return NavigationDecision::allow;
     if (on_server(app, target)) return NavigationDecision::allow;
-    if (goes_to_browser(scheme)) (void)app.shell.open_url(target.href());
+    if (goes_to_browser(scheme)) ignore_in_passing(app.shell.open_url(target.href()));
     return NavigationDecision::refuse;
 }
 
 void new_window_policy(App& app, std::string_view address) {
     auto parsed = url::parse(address);
-    if (parsed && goes_to_browser(parsed.value().scheme())) (void)app.shell.open_url(parsed.value().href());
+    if (parsed && goes_to_browser(parsed.value().scheme())) ignore_in_passing(app.shell.open_url(parsed.value().href()));
 }
 
 MediaDecision media_permission_policy(App& app, MediaKind kind) {
@@ -52,6 +53,21 @@ MediaDecision media_permission_policy(App& app, MediaKind kind) {
     auto parsed = url::parse(*shown);
     if (parsed && on_server(app, parsed.value())) return MediaDecision::grant;
     return MediaDecision::ask_user;
+}
+
+MediaAnswer media_answer(App& app, const MediaRequest& request) {
+    bool granted = !request.kinds.empty();
+    for (const MediaKind kind : request.kinds) {
+        granted = granted && media_permission_policy(app, kind) == MediaDecision::grant;
+    }
+    if (granted) return MediaAnswer{MediaDecision::grant, {}};
+    return MediaAnswer{MediaDecision::ask_user, prompt_origin(request.page_url)};
+}
+
+std::string prompt_origin(std::string_view page_url) {
+    auto parsed = url::parse(page_url);
+    if (!parsed || parsed.value().origin() == "null") return std::string(page_url);
+    return parsed.value().origin();
 }
 
 }  // namespace velmo

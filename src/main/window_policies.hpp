@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "app/app.hpp"
@@ -14,5 +15,11 @@ NavigationDecision navigation_policy(App& app, std::string_view address);
 void new_window_policy(App& app, std::string_view address);
 // Capture devices are granted without asking only to the server's own pages.
 MediaDecision media_permission_policy(App& app, MediaKind kind);
+// A request for several kinds is granted only when every kind is; otherwise the user is
+// asked, with the page's origin named.
+MediaAnswer media_answer(App& app, const MediaRequest& request);
+// The origin part of an address as the prompt names it ("https://chat.example.org"); the
+// address itself when it has no origin of its own.
+std::string prompt_origin(std::string_view page_url);
 
 }  // namespace velmo

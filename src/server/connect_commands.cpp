@@ -1,6 +1,8 @@
 #include "server/connect_commands.hpp"
 
-#include "main/main_window.hpp"
+#include "app/showing_main_window.hpp"
+#include "base/dropped_failure.hpp"
+#include "server/landing_page.hpp"
 #include "server/server_capability.hpp"
 #include "server/server_file.hpp"
 #include "shell/local_pages.hpp"
@@ -33,22 +35,17 @@ Result<void> connect(App& app, std::string_view window_label, std::string_view u
 Result<void> change_server(App& app) { return reset_server_choice(app); }
 
 Result<void> reset_server_choice(App& app) {
-    (void)save_server(app, std::nullopt);
+    // The choice is forgotten for this run either way; a file left behind is read again
+    // at the next start, which the user may want to know.
+    report_failure(save_server(app, std::nullopt), "cannot forget the saved server");
     app.state.server.set(std::nullopt);
     if (!app.shell.has_window(MAIN_WINDOW)) return {};
 
-    (void)app.shell.set_badge(MAIN_WINDOW, std::nullopt);
+    ignore_in_passing(app.shell.set_badge(MAIN_WINDOW, std::nullopt));
     if (auto navigated = app.shell.navigate_window(MAIN_WINDOW, local_page_url(CONNECT_PAGE)); !navigated)
         return navigated;
     show_main_window(app);
     return {};
-}
-
-void show_main_window(App& app) {
-    if (!app.shell.has_window(MAIN_WINDOW)) return;
-    (void)app.shell.unminimize_window(MAIN_WINDOW);
-    (void)app.shell.show_window(MAIN_WINDOW);
-    (void)app.shell.focus_window(MAIN_WINDOW);
 }
 
 }  // namespace velmo

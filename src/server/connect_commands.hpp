@@ -20,7 +20,4 @@ Result<void> change_server(App& app);
 
 // Forgets the server and brings the main window back to the connect page.
 Result<void> reset_server_choice(App& app);
-// Un-minimises, shows and focuses the main window; failures are ignored.
-void show_main_window(App& app);
-
 }  // namespace velmo

@@ -1,6 +1,7 @@
 #include "server/server_capability.hpp"
 
-#include "shell/window_permissions.hpp"
+#include "app/command_entry.hpp"
+#include "grants/window_permissions.hpp"
 
 namespace velmo {
 
@@ -10,23 +11,12 @@ bool is_ascii_alphanumeric(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
 }
 
-std::vector<std::string> server_permissions() {
-    return {
-        "allow-notify",
-        "allow-set-badge",
-        "allow-open-privacy-settings",
-        std::string(PERMISSION_START_DRAGGING),
-        std::string(PERMISSION_TOGGLE_MAXIMIZE_BY_DRAG),
-        std::string(PERMISSION_MINIMIZE),
-        std::string(PERMISSION_TOGGLE_MAXIMIZE),
-        std::string(PERMISSION_IS_MAXIMIZED),
-        std::string(PERMISSION_CLOSE),
-        "allow-change-server",
-        "allow-update-status",
-        "allow-install-update",
-        "allow-app-version",
-        "allow-begin-browser-login",
-    };
+// The server's desktop integrations, the window operations, then the rest of its commands.
+std::vector<std::string> server_permissions(std::span<const CommandEntry> commands) {
+    auto permissions = permissions_for(commands, Caller::server_integration);
+    for (const auto& operation : WINDOW_OPERATIONS) permissions.emplace_back(operation.permission);
+    for (auto& permission : permissions_for(commands, Caller::server_page)) permissions.push_back(std::move(permission));
+    return permissions;
 }
 
 }  // namespace
@@ -42,19 +32,19 @@ std::string server_capability_identifier(const ServerOrigin& server) {
     return identifier;
 }
 
-Capability server_capability(const ServerOrigin& server) {
+Capability server_capability(const ServerOrigin& server, std::span<const CommandEntry> commands) {
     auto origin = server.origin_text();
     return Capability{
         .identifier = server_capability_identifier(server),
         .windows = {std::string(MAIN_WINDOW)},
         .remote_patterns = {origin, origin + "/*"},
         .local = true,
-        .permissions = server_permissions(),
+        .permissions = server_permissions(commands),
     };
 }
 
 Result<void> register_server_capability(App& app, const ServerOrigin& server) {
-    return app.shell.add_capability(server_capability(server));
+    return app.grants.add(server_capability(server, app.commands));
 }
 
 }  // namespace velmo

@@ -1,16 +1,18 @@
 #pragma once
 
+#include <span>
 #include <string>
 
 #include "app/app.hpp"
+#include "app/command_entry.hpp"
 #include "origin/server_origin.hpp"
 
 namespace velmo {
 
 // "server-" and the origin text with every character but ASCII letters and digits as "-".
 std::string server_capability_identifier(const ServerOrigin& server);
-// What the server's pages in the main window may call.
-Capability server_capability(const ServerOrigin& server);
+// What the server's pages in the main window may call, from the rows of the command table.
+Capability server_capability(const ServerOrigin& server, std::span<const CommandEntry> commands);
 // Grants the server's pages in the main window the commands they may call.
 Result<void> register_server_capability(App& app, const ServerOrigin& server);
 

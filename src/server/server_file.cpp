@@ -1,5 +1,7 @@
 #include "server/server_file.hpp"
 
+#include "base/dropped_failure.hpp"
+
 #include <algorithm>
 
 #include "base/file_io.hpp"
@@ -48,7 +50,7 @@ std::optional<ServerOrigin> load_server(App& app) {
     if (!fallback) return stored;
     if (is_retired(*stored, *fallback)) {
         // A failed write leaves the retired address in place; the move is tried again next time.
-        (void)save_server(app, fallback);
+        ignore_retried_later(save_server(app, fallback));
         return fallback;
     }
     return stored;

@@ -3,7 +3,6 @@
 // What the shell reports to the application. Every method is called on the event-loop
 // thread unless its comment says otherwise.
 
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/result.hpp"
+#include "shell/window_geometry.hpp"
 
 namespace velmo {
 
@@ -19,17 +19,45 @@ enum class MediaKind { microphone, camera, display, other };
 enum class MediaDecision { grant, ask_user };
 enum class TrayClick { left_up, left_down, right, middle, double_click, enter, move, leave };
 
-// One call from a page, with the caller as the web engine knows it.
-struct Call {
-    std::string command;
-    nlohmann::json args = nlohmann::json::object();
-    std::string window_label;
-    std::string frame_url;  // address of the calling frame's document
+// A page's request for capture devices, and the answer: granted, or the origin to name
+// when the user is asked.
+struct MediaRequest {
+    std::vector<MediaKind> kinds;
+    std::string page_url;  // the address the window shows
 };
 
+struct MediaAnswer {
+    MediaDecision decision = MediaDecision::ask_user;
+    std::string origin;
+};
+
+// One message of a page's bridge object, as the web process sent it. The addresses are
+// taken from the engine, never from the page: the calling frame's document now, and the
+// document the bridge object was installed in.
+struct PageMessage {
+    std::string window_label;
+    std::string kind;
+    std::string name;
+    std::string args_json;
+    std::string frame_url;
+    std::string installed_url;
+};
+
+// The answer to a page: whether the promise resolves, and its value or rejection text.
 struct Reply {
     bool ok = true;
-    nlohmann::ordered_json value;  // the result, or the rejection text as a JSON string
+    nlohmann::ordered_json value;
+};
+
+// The window that shows the calling page.
+class WindowControl {
+public:
+    virtual ~WindowControl() = default;
+    virtual void start_dragging() = 0;
+    virtual void toggle_maximize() = 0;
+    virtual void minimize() = 0;
+    virtual bool is_maximized() = 0;
+    virtual void close() = 0;
 };
 
 class ShellEvents {
@@ -42,12 +70,14 @@ public:
     virtual bool close_requested(std::string_view label) = 0;
     // The user activates the running application again.
     virtual void reopen() = 0;
+    // Once, as the run ends: the geometry of the windows to remember for the next run.
+    virtual void exiting(const WindowGeometries& geometries) = 0;
 
     // Hooks of windows created with policy_hooks.
     virtual NavigationDecision navigation(std::string_view url) = 0;
     virtual void new_window(std::string_view url) = 0;
     virtual void page_load(bool finished, std::string_view url) = 0;
-    virtual MediaDecision media_request(MediaKind kind) = 0;
+    virtual MediaAnswer media_request(const MediaRequest& request) = 0;
 
     virtual void tray_menu(std::string_view id) = 0;
     virtual void tray_click(TrayClick click) = 0;
@@ -57,8 +87,8 @@ public:
     // Links of the application's scheme delivered while it runs, as a JSON array of strings.
     virtual void link_event(std::string_view payload) = 0;
 
-    // A page call that passed the grant check. nullopt: no command of that name.
-    virtual std::optional<Reply> command(const Call& call) = 0;
+    // A message of a page's bridge object; window operations act on window.
+    virtual Reply page_message(const PageMessage& message, WindowControl& window) = 0;
 };
 
 }  // namespace velmo

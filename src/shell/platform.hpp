@@ -12,19 +12,13 @@
 
 namespace velmo {
 
-// Facilities of the shell, switched on in the order given.
+// Facilities of the shell that the application may leave off.
 enum class Facility {
     single_instance,
-    deep_links,
     window_state,
-    notifications,
-    updater,
-    process_control,
-    url_opener,
 };
 
 struct WindowStateSettings {
-    std::string file_name;                     // inside the configuration folder
     std::vector<std::string> never_remembered;  // labels
     std::vector<std::string> applied_on_reveal;  // labels whose geometry is applied by apply_window_geometry
 };

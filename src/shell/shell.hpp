@@ -1,8 +1,8 @@
 #pragma once
 
 // The narrow interface between the application's behaviour and the desktop it runs on.
-// Behaviour code sees only these types; the GTK backend (src/shell/gtk) and the
-// recording fake used by the unit tests implement it.
+// Behaviour code sees only these types; the GTK backend (src/gtk) and the recording fake
+// used by the unit tests implement it.
 
 #include <chrono>
 #include <cstdint>
@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/capability.hpp"
 #include "base/result.hpp"
+#include "shell/window_geometry.hpp"
 
 namespace velmo {
 
@@ -23,7 +23,7 @@ struct WindowSize {
     int height = 0;
 };
 
-struct WindowSpec {
+struct WindowOptions {
     std::string label;
     std::string title;
     std::string url;
@@ -41,19 +41,21 @@ struct WindowSpec {
     bool policy_hooks = false;
 };
 
-struct MenuItemSpec {
+struct MenuItem {
     std::string id;  // empty for a separator
     std::string label;
     bool enabled = true;
     bool separator() const { return id.empty(); }
 };
 
-struct TraySpec {
+struct TrayOptions {
     std::string id;
     std::string tooltip;
-    std::vector<MenuItemSpec> menu;
+    std::vector<MenuItem> menu;
     bool with_icon = true;  // the default window icon, in its own colours
 };
+
+enum class PrivacyPane { camera, screen, microphone };
 
 struct Notification {
     std::string title;
@@ -67,7 +69,7 @@ public:
 
     // Windows, found by label. Operations requested from a worker thread are carried out
     // on the event-loop thread.
-    virtual Result<void> create_window(const WindowSpec& request) = 0;
+    virtual Result<void> create_window(const WindowOptions& options) = 0;
     virtual bool has_window(std::string_view label) = 0;
     virtual Result<void> show_window(std::string_view label) = 0;
     virtual Result<void> hide_window(std::string_view label) = 0;
@@ -78,13 +80,16 @@ public:
     // The address the window's webview shows now. Answered directly when asked on the
     // event-loop thread (the policy hooks run there).
     virtual std::optional<std::string> window_url(std::string_view label) = 0;
+    // The geometry the previous run left, applied to the windows created from now on
+    // (or, for the labels the settings name, when apply_window_geometry is called).
+    virtual void remember_window_geometry(WindowGeometries geometries) = 0;
     // Applies the remembered size, position, maximised and full-screen state.
     virtual Result<void> apply_window_geometry(std::string_view label) = 0;
     // The application's badge count; nullopt removes it.
     virtual Result<void> set_badge(std::string_view label, std::optional<std::uint32_t> count) = 0;
 
     // Tray icon with its menu; menu items are found by their id.
-    virtual Result<void> create_tray(const TraySpec& request) = 0;
+    virtual Result<void> create_tray(const TrayOptions& options) = 0;
     virtual bool has_tray(std::string_view id) = 0;
     virtual Result<void> set_tray_tooltip(std::string_view id, std::string_view text) = 0;
     virtual Result<void> set_menu_item(std::string_view item_id, std::string_view label, bool enabled) = 0;
@@ -95,6 +100,8 @@ public:
 
     // Opens an address with the desktop's default handler; waits until it is launched.
     virtual Result<void> open_url(std::string_view url) = 0;
+    // Opens the desktop's settings for access to a kind of device.
+    virtual Result<void> open_privacy_settings(PrivacyPane pane) = 0;
 
     // Per-user folders named after the application identifier; nullopt when unresolvable.
     virtual std::optional<std::filesystem::path> config_dir() = 0;
@@ -102,9 +109,6 @@ public:
 
     // Asynchronous task runner: a pool of worker threads.
     virtual void spawn(std::function<void()> task) = 0;
-
-    // Run-time registry of page grants; adding never removes, re-adding an identifier is accepted.
-    virtual Result<void> add_capability(const Capability& capability) = 0;
 
     // Ends the event loop; the process exits with the status.
     virtual void exit(int status) = 0;

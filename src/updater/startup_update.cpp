@@ -3,7 +3,8 @@
 #include <chrono>
 #include <thread>
 
-#include "main/lifecycle.hpp"
+#include "app/showing_main_window.hpp"
+#include "base/dropped_failure.hpp"
 
 namespace velmo {
 
@@ -25,11 +26,10 @@ void wait_for_main_window(App& app) {
 
 void run_startup_update(App app) {
     set_phase(app, PHASE_CHECKING);
-    // The update check itself plugs in here; until it exists the task goes straight on.
     set_phase(app, PHASE_STARTING);
     wait_for_main_window(app);
     reveal_main_window(app);
-    if (app.shell.has_window(LAUNCH_WINDOW)) (void)app.shell.close_window(LAUNCH_WINDOW);
+    if (app.shell.has_window(LAUNCH_WINDOW)) ignore_in_passing(app.shell.close_window(LAUNCH_WINDOW));
 }
 
 void mark_main_loaded(App& app, bool finished) {

@@ -3,7 +3,9 @@
 
 #include <stdexcept>
 
-#include "shell/bridge.hpp"
+#include "bridge/built_in_grants.hpp"
+#include "bridge/page_request.hpp"
+#include "commands/command_table.hpp"
 
 namespace velmo {
 namespace {
@@ -16,24 +18,13 @@ constexpr const char* LAUNCH_PAGE = "velmo-ui://app/updater.html";
 constexpr const char* SERVER_PAGE = "http://localhost:3000/channels/me";
 
 // Answers every command it knows with its own name, and records the calls it got.
-class RecordingEvents : public ShellEvents {
+class RecordingCommands {
 public:
     std::vector<std::string> calls;
     bool knows_commands = true;
     bool throws = false;
 
-    Result<void> setup() override { return {}; }
-    bool close_requested(std::string_view) override { return false; }
-    void reopen() override {}
-    NavigationDecision navigation(std::string_view) override { return NavigationDecision::allow; }
-    void new_window(std::string_view) override {}
-    void page_load(bool, std::string_view) override {}
-    MediaDecision media_request(MediaKind) override { return MediaDecision::ask_user; }
-    void tray_menu(std::string_view) override {}
-    void tray_click(TrayClick) override {}
-    void second_instance(std::vector<std::string>, std::string) override {}
-    void link_event(std::string_view) override {}
-    std::optional<Reply> command(const Call& call) override {
+    std::optional<Reply> run(const Call& call) {
         calls.push_back(call.command + " " + call.args.dump() + " " + call.window_label + " " + call.frame_url);
         if (throws) throw std::runtime_error("boom");
         if (!knows_commands) return std::nullopt;
@@ -73,17 +64,18 @@ protected:
                  const char* installed = nullptr) {
         auto request = parse_page_request(KIND_INVOKE, command, args, url, installed ? installed : url);
         EXPECT_TRUE(request) << command;
-        return handle_page_request(request.value(), window, grants, events, window_control);
+        return handle_page_request(request.value(), window, grants, runner, window_control);
     }
 
     Reply operate(const char* window, const char* url, const char* operation) {
         auto request = parse_page_request(KIND_WINDOW, operation, "", url, url);
         EXPECT_TRUE(request) << operation;
-        return handle_page_request(request.value(), window, grants, events, window_control);
+        return handle_page_request(request.value(), window, grants, runner, window_control);
     }
 
-    GrantRegistry grants{built_in_capabilities()};
-    RecordingEvents events;
+    GrantRegistry grants{built_in_capabilities(), command_permissions()};
+    RecordingCommands events;
+    CommandRunner runner = [this](const Call& call) { return events.run(call); };
     RecordingWindow window_control;
 };
 

@@ -1,6 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "app/showing_main_window.hpp"
+#include "bridge/built_in_grants.hpp"
+#include "commands/command_table.hpp"
 #include "fake_shell.hpp"
 #include "server/connect_commands.hpp"
 #include "server/server_file.hpp"
@@ -39,23 +42,24 @@ protected:
     FakeShell shell;
     SharedState state;
     Config config_record = app_config();
-    App app{shell, config_record, state};
+    GrantRegistry grants{built_in_capabilities(), command_permissions()};
+    App app{shell, config_record, state, grants, command_table()};
 };
 
 TEST_F(ConnectCommandsTest, ConnectGrantsSavesSetsAndNavigatesTheCallingWindow) {
     auto connected = connect(app, "main", "  Chat.Example.com:8443/some/path  ");
     ASSERT_TRUE(connected) << connected.error();
 
-    EXPECT_THAT(shell.calls(), ElementsAre("add_capability server-https---chat-example-com-8443",
-                                           "navigate_window main https://chat.example.com:8443/channels/me"));
+    EXPECT_TRUE(grants.allows("main", "https://chat.example.com:8443/channels/me", "allow-notify"));
+    EXPECT_THAT(shell.calls(), ElementsAre("navigate_window main https://chat.example.com:8443/channels/me"));
     EXPECT_EQ(read_text(file), R"({"url":"https://chat.example.com:8443/"})");
     EXPECT_EQ(state_url(), "https://chat.example.com:8443/");
 }
 
 TEST_F(ConnectCommandsTest, ConnectingToTheCurrentServerAgainRunsEveryStep) {
     ASSERT_TRUE(connect(app, "main", OLD_SERVER));
-    EXPECT_THAT(shell.calls(), ElementsAre("add_capability server-https---old-example-com",
-                                           "navigate_window main https://old.example.com/channels/me"));
+    EXPECT_TRUE(grants.allows("main", "https://old.example.com/channels/me", "allow-notify"));
+    EXPECT_THAT(shell.calls(), ElementsAre("navigate_window main https://old.example.com/channels/me"));
     EXPECT_EQ(read_text(file), OLD_FILE);
 }
 
@@ -64,7 +68,7 @@ TEST_F(ConnectCommandsTest, ConnectStopsAtTheFirstFailingStep) {
     struct Case {
         std::string_view name;
         std::string_view typed;
-        std::string_view failing_op;  // of the shell
+        std::string_view failing_op;  // of the shell, or "grant" for a registry that refuses
         bool without_config_folder;
         std::string_view want_error;
         std::vector<std::string> want_calls;
@@ -78,15 +82,13 @@ TEST_F(ConnectCommandsTest, ConnectStopsAtTheFirstFailingStep) {
          std::string(OLD_FILE), OLD_SERVER},
         {"credentials", "https://me@chat.example.com", "", false, LEAVE_OUT_CREDENTIALS, {}, std::string(OLD_FILE),
          OLD_SERVER},
-        {"grant fails: nothing saved", "chat.example.com", "add_capability", false, "add_capability failed",
-         {"add_capability server-https---chat-example-com"}, std::string(OLD_FILE), OLD_SERVER},
-        {"save fails: state kept", "chat.example.com", "", true, NO_CONFIGURATION_FOLDER,
-         {"add_capability server-https---chat-example-com"}, std::string(OLD_FILE), OLD_SERVER},
+        {"grant fails: nothing saved", "chat.example.com", "grant", false, "Permission allow-notify not found", {},
+         std::string(OLD_FILE), OLD_SERVER},
+        {"save fails: state kept", "chat.example.com", "", true, NO_CONFIGURATION_FOLDER, {}, std::string(OLD_FILE),
+         OLD_SERVER},
         {"navigation fails: saved and current", "chat.example.com", "navigate_window", false,
-         "navigate_window failed",
-         {"add_capability server-https---chat-example-com",
-          "navigate_window main https://chat.example.com/channels/me"},
-         new_file, "https://chat.example.com/"},
+         "navigate_window failed", {"navigate_window main https://chat.example.com/channels/me"}, new_file,
+         "https://chat.example.com/"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -95,7 +97,9 @@ TEST_F(ConnectCommandsTest, ConnectStopsAtTheFirstFailingStep) {
         if (!c.failing_op.empty()) shell.failing.insert(std::string(c.failing_op));
         write_text(file, std::string(OLD_FILE));
         state.server.set(normalize_server_url(OLD_SERVER).value());
-        App app{shell, config_record, state};
+        GrantRegistry registry(built_in_capabilities(),
+                               c.failing_op == "grant" ? std::vector<std::string>{} : command_permissions());
+        App app{shell, config_record, state, registry, command_table()};
 
         auto connected = connect(app, "main", c.typed);
         ASSERT_FALSE(connected);

@@ -6,6 +6,7 @@
 #include "commands/command_table.hpp"
 #include "commands/dispatcher.hpp"
 #include "commands/privacy_settings.hpp"
+#include "app_fixture.hpp"
 #include "fake_shell.hpp"
 
 namespace velmo {
@@ -14,15 +15,11 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-class DispatcherTest : public ::testing::Test {
+class DispatcherTest : public testing::AppTest {
 protected:
     std::optional<Reply> call(std::string command, const char* args) {
         return dispatch(app, Call{std::move(command), nlohmann::json::parse(args), "main", "https://chat.example.com/"});
     }
-
-    testing::FakeShell shell;
-    SharedState state;
-    App app{shell, app_config(), state};
 };
 
 TEST_F(DispatcherTest, TheTableHasTheElevenCommandsWithTheirPermissions) {
@@ -93,31 +90,25 @@ TEST_F(DispatcherTest, BadArgumentsRejectBeforeTheBodyRuns) {
 
 TEST_F(DispatcherTest, PrivacySettingsComparesKindExactly) {
     const std::pair<const char*, std::string_view> cases[] = {
-        {"camera", privacy_settings_address("camera")},
-        {"screen", privacy_settings_address("screen")},
-        {"Camera", privacy_settings_address("microphone")},
-        {"camera ", privacy_settings_address("microphone")},
-        {"", privacy_settings_address("microphone")},
-        {"microphone", privacy_settings_address("microphone")},
+        {"camera", "camera"}, {"screen", "screen"}, {"Camera", "microphone"},
+        {"camera ", "microphone"}, {"", "microphone"}, {"microphone", "microphone"},
     };
-    EXPECT_NE(privacy_settings_address("camera"), privacy_settings_address("screen"));
-    EXPECT_NE(privacy_settings_address("camera"), privacy_settings_address("microphone"));
-    for (const auto& [kind, address] : cases) {
+    for (const auto& [kind, pane] : cases) {
         shell.clear_calls();
         auto reply = call("open_privacy_settings", nlohmann::json{{"kind", kind}, {"tag", 1}}.dump().c_str());
         ASSERT_TRUE(reply);
         EXPECT_TRUE(reply->ok) << kind;
         EXPECT_TRUE(reply->value.is_null());
-        EXPECT_THAT(shell.calls(), ElementsAre("open_url " + std::string(address))) << kind;
+        EXPECT_THAT(shell.calls(), ElementsAre("open_privacy_settings " + std::string(pane))) << kind;
     }
 }
 
 TEST_F(DispatcherTest, PrivacySettingsRejectsWithTheOpenersText) {
-    shell.failing.insert("open_url");
+    shell.failing.insert("open_privacy_settings");
     auto reply = call("open_privacy_settings", R"({"kind":"screen"})");
     ASSERT_TRUE(reply);
     EXPECT_FALSE(reply->ok);
-    EXPECT_EQ(reply->value, "open_url failed");
+    EXPECT_EQ(reply->value, "open_privacy_settings failed");
 }
 
 }  // namespace

@@ -33,6 +33,11 @@ void FakeShell::run_queued_tasks() {
     }
 }
 
+void FakeShell::note(std::string line) {
+    std::lock_guard lock(mutex_);
+    calls_.push_back(std::move(line));
+}
+
 Result<void> FakeShell::record(std::string op, std::string line) {
     {
         std::lock_guard lock(mutex_);
@@ -42,7 +47,7 @@ Result<void> FakeShell::record(std::string op, std::string line) {
     return {};
 }
 
-Result<void> FakeShell::create_window(const WindowSpec& request) {
+Result<void> FakeShell::create_window(const WindowOptions& request) {
     auto result = record("create_window", join("create_window", request.label) + " " + request.url);
     if (result) {
         windows.push_back(request);
@@ -78,6 +83,11 @@ std::optional<std::string> FakeShell::window_url(std::string_view label) {
     return found->second;
 }
 
+void FakeShell::remember_window_geometry(WindowGeometries geometries) {
+    note("remember_window_geometry " + std::to_string(geometries.size()));
+    remembered_geometry = std::move(geometries);
+}
+
 Result<void> FakeShell::apply_window_geometry(std::string_view label) {
     return record("apply_window_geometry", join("apply_window_geometry", label));
 }
@@ -86,14 +96,14 @@ Result<void> FakeShell::set_badge(std::string_view label, std::optional<std::uin
     return record("set_badge", join(join("set_badge", label), count ? std::to_string(*count) : "none"));
 }
 
-Result<void> FakeShell::create_tray(const TraySpec& request) {
+Result<void> FakeShell::create_tray(const TrayOptions& request) {
     auto result = record("create_tray", join("create_tray", request.id));
     if (result) trays.push_back(request);
     return result;
 }
 
 bool FakeShell::has_tray(std::string_view id) {
-    return std::any_of(trays.begin(), trays.end(), [&](const TraySpec& t) { return t.id == id; });
+    return std::any_of(trays.begin(), trays.end(), [&](const TrayOptions& t) { return t.id == id; });
 }
 
 Result<void> FakeShell::set_tray_tooltip(std::string_view id, std::string_view text) {
@@ -114,28 +124,27 @@ Result<void> FakeShell::show_notification(const Notification& notification) {
 
 Result<void> FakeShell::open_url(std::string_view url) { return record("open_url", join("open_url", url)); }
 
+Result<void> FakeShell::open_privacy_settings(PrivacyPane pane) {
+    constexpr const char* PANES[] = {"camera", "screen", "microphone"};
+    return record("open_privacy_settings", join("open_privacy_settings", PANES[static_cast<int>(pane)]));
+}
+
 std::optional<std::filesystem::path> FakeShell::config_dir() { return config_folder; }
 std::optional<std::filesystem::path> FakeShell::cache_dir() { return cache_folder; }
 
 void FakeShell::spawn(std::function<void()> task) {
-    (void)record("spawn", "spawn");
+    note("spawn");
     if (run_tasks_inline)
         task();
     else
         queued_tasks.push_back(std::move(task));
 }
 
-Result<void> FakeShell::add_capability(const Capability& capability) {
-    auto result = record("add_capability", join("add_capability", capability.identifier));
-    if (result) capabilities.push_back(capability);
-    return result;
-}
-
 void FakeShell::exit(int status) {
-    (void)record("exit", join("exit", std::to_string(status)));
+    note(join("exit", std::to_string(status)));
     exit_status = status;
 }
 
-void FakeShell::restart() { (void)record("restart", "restart"); }
+void FakeShell::restart() { note("restart"); }
 
 }  // namespace velmo::testing

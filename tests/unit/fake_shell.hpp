@@ -28,16 +28,16 @@ public:
     std::optional<std::filesystem::path> cache_folder;
     bool run_tasks_inline = false;  // spawn runs the task at once instead of queueing it
     std::vector<std::function<void()>> queued_tasks;
-    std::vector<Capability> capabilities;
-    std::vector<WindowSpec> windows;
+    std::vector<WindowOptions> windows;
+    WindowGeometries remembered_geometry;
     std::map<std::string, std::string> window_urls;
-    std::vector<TraySpec> trays;
+    std::vector<TrayOptions> trays;
     std::vector<Notification> notifications;
     std::optional<int> exit_status;
 
     void run_queued_tasks();
 
-    Result<void> create_window(const WindowSpec& request) override;
+    Result<void> create_window(const WindowOptions& request) override;
     bool has_window(std::string_view label) override;
     Result<void> show_window(std::string_view label) override;
     Result<void> hide_window(std::string_view label) override;
@@ -46,23 +46,27 @@ public:
     Result<void> close_window(std::string_view label) override;
     Result<void> navigate_window(std::string_view label, std::string_view url) override;
     std::optional<std::string> window_url(std::string_view label) override;
+    void remember_window_geometry(WindowGeometries geometries) override;
     Result<void> apply_window_geometry(std::string_view label) override;
     Result<void> set_badge(std::string_view label, std::optional<std::uint32_t> count) override;
-    Result<void> create_tray(const TraySpec& request) override;
+    Result<void> create_tray(const TrayOptions& request) override;
     bool has_tray(std::string_view id) override;
     Result<void> set_tray_tooltip(std::string_view id, std::string_view text) override;
     Result<void> set_menu_item(std::string_view item_id, std::string_view label, bool enabled) override;
     Result<void> show_notification(const Notification& notification) override;
     Result<void> open_url(std::string_view url) override;
+    Result<void> open_privacy_settings(PrivacyPane pane) override;
     std::optional<std::filesystem::path> config_dir() override;
     std::optional<std::filesystem::path> cache_dir() override;
     void spawn(std::function<void()> task) override;
-    Result<void> add_capability(const Capability& capability) override;
     void exit(int status) override;
     void restart() override;
 
 private:
+    // Writes the line; the call fails when its operation is among the failing ones.
     Result<void> record(std::string op, std::string line);
+    // Writes the line of a call that cannot fail.
+    void note(std::string line);
 
     mutable std::mutex mutex_;
     std::vector<std::string> calls_;

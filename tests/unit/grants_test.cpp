@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "shell/grants.hpp"
+#include "bridge/built_in_grants.hpp"
+#include "commands/command_table.hpp"
+#include "grants/grants.hpp"
 
 namespace velmo {
 namespace {
@@ -26,7 +28,7 @@ struct GrantCase {
 };
 
 TEST(GrantsTest, BuiltInPagesHaveTheirOwnGrantsOnly) {
-    GrantRegistry grants(built_in_capabilities());
+    GrantRegistry grants(built_in_capabilities(), command_permissions());
     const GrantCase cases[] = {
         {"main", CONNECT_PAGE, "allow-connect", true},
         {"main", CONNECT_PAGE, "allow-current-server", true},
@@ -65,7 +67,7 @@ TEST(GrantsTest, BuiltInPagesHaveTheirOwnGrantsOnly) {
 }
 
 TEST(GrantsTest, AServerCapabilityCoversItsOriginInMainAndTheLocalPages) {
-    GrantRegistry grants(built_in_capabilities());
+    GrantRegistry grants(built_in_capabilities(), command_permissions());
     ASSERT_TRUE(grants.add(server_capability()));
     const GrantCase cases[] = {
         {"main", "http://localhost:3000/", "allow-notify", true},
@@ -108,7 +110,7 @@ TEST(GrantsTest, PatternsWithoutAWildcardCoverOnlyTheirOwnAddress) {
 }
 
 TEST(GrantsTest, AddingNeverRemovesAndRefusesUnknownPermissions) {
-    GrantRegistry grants(built_in_capabilities());
+    GrantRegistry grants(built_in_capabilities(), command_permissions());
     ASSERT_TRUE(grants.add(server_capability()));
     ASSERT_TRUE(grants.add(server_capability()));  // the same server connected again
 

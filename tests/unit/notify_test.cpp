@@ -6,7 +6,8 @@
 #include <fstream>
 #include <mutex>
 
-
+#include "bridge/built_in_grants.hpp"
+#include "commands/command_table.hpp"
 #include "commands/notify.hpp"
 #include "commands/picture_cache.hpp"
 #include "fake_shell.hpp"
@@ -17,7 +18,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// Lets a test wait for the notifications that detached threads hand over.
+// Lets a test wait for the notifications that the task runner's threads hand over.
 class WaitingShell : public testing::FakeShell {
 public:
     Result<void> show_notification(const Notification& notification) override {
@@ -50,13 +51,17 @@ Bytes png_like(std::size_t size) {
 
 class NotifyTest : public ::testing::Test {
 protected:
-    void SetUp() override { shell.cache_folder = folder / "cache"; }
+    void SetUp() override {
+        shell.cache_folder = folder / "cache";
+        shell.run_tasks_inline = true;
+    }
 
     testing::TempFolder temp;
     std::filesystem::path folder = temp.path();
     WaitingShell shell;
     SharedState state;
-    App app{shell, app_config(), state};
+    GrantRegistry grants{built_in_capabilities(), command_permissions()};
+    App app{shell, app_config(), state, grants, command_table()};
 };
 
 TEST_F(NotifyTest, ShowsTheShortenedTextsWithTheCachedPictureOnAThreadOfItsOwn) {

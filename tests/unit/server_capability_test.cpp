@@ -1,14 +1,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "fake_shell.hpp"
+#include "app_fixture.hpp"
 #include "server/server_capability.hpp"
-#include "shell/window_permissions.hpp"
+#include "grants/window_permissions.hpp"
 
 namespace velmo {
 namespace {
 
-using testing::FakeShell;
 using ::testing::ElementsAre;
 
 ServerOrigin origin(std::string_view text) { return normalize_server_url(text).value(); }
@@ -34,7 +33,7 @@ TEST(ServerCapabilityTest, TheIdentifierTurnsEveryOtherCharacterIntoOneDash) {
 }
 
 TEST(ServerCapabilityTest, TheCapabilityCoversTheOriginInTheMainWindowWithTheFourteenPermissions) {
-    auto capability = server_capability(origin("https://chat.example.com:8443/channels/me"));
+    auto capability = server_capability(origin("https://chat.example.com:8443/channels/me"), command_table());
     EXPECT_EQ(capability.identifier, "server-https---chat-example-com-8443");
     EXPECT_THAT(capability.windows, ElementsAre("main"));
     EXPECT_THAT(capability.remote_patterns,
@@ -48,20 +47,20 @@ TEST(ServerCapabilityTest, TheCapabilityCoversTheOriginInTheMainWindowWithTheFou
                             "allow-app-version", "allow-begin-browser-login"));
 }
 
-TEST(ServerCapabilityTest, RegisteringAddsItToTheShellAndPassesOnItsError) {
-    FakeShell shell;
-    SharedState state;
-    App app{shell, app_config(), state};
+class RegisterServerCapabilityTest : public testing::AppTest {};
 
+TEST_F(RegisterServerCapabilityTest, RegisteringAddsItToTheGrantsAndPassesOnTheirError) {
     ASSERT_TRUE(register_server_capability(app, origin("http://localhost:3000")));
     ASSERT_TRUE(register_server_capability(app, origin("http://localhost:3000")));
-    EXPECT_THAT(shell.calls(), ElementsAre("add_capability server-http---localhost-3000",
-                                           "add_capability server-http---localhost-3000"));
+    EXPECT_TRUE(grants.allows("main", "http://localhost:3000/channels/me", "allow-set-badge"));
+    EXPECT_FALSE(grants.allows("main", "http://localhost:3000/channels/me", "allow-connect"));
+    EXPECT_TRUE(shell.calls().empty());
 
-    shell.failing.insert("add_capability");
-    auto failed = register_server_capability(app, origin("https://chat.example.com"));
+    GrantRegistry refusing(built_in_capabilities(), {});
+    App refused{shell, app_config(), state, refusing, command_table()};
+    auto failed = register_server_capability(refused, origin("https://chat.example.com"));
     ASSERT_FALSE(failed);
-    EXPECT_EQ(failed.error(), "add_capability failed");
+    EXPECT_EQ(failed.error(), "Permission allow-notify not found");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <random>
 #include <system_error>
 
+#include "app_fixture.hpp"
 #include "fake_shell.hpp"
 #include "server/server_file.hpp"
 #include "server/server_json.hpp"
@@ -25,7 +26,7 @@ std::string default_url() { return default_server()->url_text(); }
 std::string compact(const std::string& url) { return R"({"url":")" + url + R"("})"; }
 std::string os_text(int error) { return std::error_code(error, std::system_category()).message(); }
 
-class ServerFileTest : public ::testing::Test {
+class ServerFileTest : public testing::AppTest {
 protected:
     ServerFileTest() { shell.config_folder = config; }
 
@@ -35,12 +36,8 @@ protected:
     }
     ServerOrigin origin(std::string_view text) { return normalize_server_url(text).value(); }
 
-    TempFolder temp;
     std::filesystem::path config = temp.path() / "config" / "velmo";
     std::filesystem::path file = config / "server.json";
-    FakeShell shell;
-    SharedState state;
-    App app{shell, app_config(), state};
 };
 
 TEST_F(ServerFileTest, ThePathIsServerJsonInTheConfigurationFolder) {

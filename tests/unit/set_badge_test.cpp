@@ -5,6 +5,7 @@
 
 
 #include "commands/set_badge.hpp"
+#include "app_fixture.hpp"
 #include "fake_shell.hpp"
 #include "temp_folder.hpp"
 #include "main/tray.hpp"
@@ -30,18 +31,10 @@ TEST(TrayTooltip, ProductNameThenTheCount) {
     for (const auto& c : cases) EXPECT_EQ(tray_tooltip("Velmo", c.count), c.tooltip) << c.count;
 }
 
-class SetBadgeTest : public ::testing::Test {
+class SetBadgeTest : public testing::AppTest {
 protected:
-    void SetUp() override { shell.config_folder = folder / "config"; }
-
-    void create_main_window() { ASSERT_TRUE(shell.create_window(WindowSpec{.label = "main", .url = "https://chat.example/"})); }
+    void create_main_window() { ASSERT_TRUE(shell.create_window(WindowOptions{.label = "main", .url = "https://chat.example/"})); }
     void create_tray() { ASSERT_TRUE(build_tray(app)); }
-
-    testing::TempFolder temp;
-    std::filesystem::path folder = temp.path();
-    testing::FakeShell shell;
-    SharedState state;
-    App app{shell, app_config(), state};
 };
 
 TEST_F(SetBadgeTest, SetsTheBadgeAndThenTheTooltip) {
@@ -73,8 +66,8 @@ TEST_F(SetBadgeTest, EachPlaceIsUpdatedWithoutTheOther) {
 
     SharedState other_state;
     testing::FakeShell windows_only;
-    App other{windows_only, app_config(), other_state};
-    ASSERT_TRUE(windows_only.create_window(WindowSpec{.label = "main"}));
+    App other{windows_only, app_config(), other_state, grants, command_table()};
+    ASSERT_TRUE(windows_only.create_window(WindowOptions{.label = "main"}));
     windows_only.clear_calls();
     set_badge(other, 3, std::nullopt);
     EXPECT_THAT(windows_only.calls(), ElementsAre("set_badge main 3")) << "no tray";

@@ -3,8 +3,8 @@
 
 #include <filesystem>
 
-#include "fake_shell.hpp"
-#include "temp_folder.hpp"
+#include "app/showing_main_window.hpp"
+#include "app_fixture.hpp"
 #include "main/app_events.hpp"
 #include "main/lifecycle.hpp"
 #include "main/setup.hpp"
@@ -14,37 +14,24 @@ namespace velmo {
 namespace {
 
 using testing::FakeShell;
-using testing::TempFolder;
 using ::testing::ElementsAre;
 
-class SetupTest : public ::testing::Test {
+class SetupTest : public testing::AppTest {
 protected:
-    void SetUp() override {
-        shell.config_folder = folder / "config";
-        shell.cache_folder = folder / "cache";
-    }
-
     std::vector<std::string> window_and_task_calls() const {
         std::vector<std::string> picked;
         for (const auto& call : shell.calls())
-            if (call.starts_with("add_capability") || call.starts_with("create_") || call == "spawn")
-                picked.push_back(call);
+            if (call.starts_with("create_") || call == "spawn") picked.push_back(call);
         return picked;
     }
-
-    TempFolder temp;
-    std::filesystem::path folder = temp.path();
-    FakeShell shell;
-    SharedState state;
-    App app{shell, app_config(), state};
 };
 
 TEST_F(SetupTest, WithAServerTheMainWindowLoadsItHiddenBehindTheLaunchWindow) {
     ASSERT_TRUE(setup_application(app));
 
+    EXPECT_TRUE(grants.allows("main", "https://app.velmo.chat/channels/me", "allow-notify"));
     EXPECT_THAT(window_and_task_calls(),
-                ElementsAre("add_capability server-https---app-velmo-chat",
-                            "create_window main https://app.velmo.chat/channels/me",
+                ElementsAre("create_window main https://app.velmo.chat/channels/me",
                             "create_window updater velmo-ui://app/updater.html", "spawn", "create_tray tray"));
     ASSERT_EQ(shell.windows.size(), 2u);
     const auto& main = shell.windows[0];
@@ -86,15 +73,17 @@ TEST_F(SetupTest, StartupTaskRevealsTheLoadedMainWindowAndClosesTheLaunchWindow)
 }
 
 TEST_F(SetupTest, EachFailingStepEndsSetUp) {
-    for (std::string op : {"add_capability", "create_window", "create_tray"}) {
+    for (std::string op : {"grant", "create_window", "create_tray"}) {
         SCOPED_TRACE(op);
         FakeShell failing_shell;
         failing_shell.config_folder = shell.config_folder;
         failing_shell.failing = {op};
         SharedState fresh;
-        App failing_app{failing_shell, app_config(), fresh};
+        // A registry that knows none of the commands' permissions refuses the server's grant.
+        GrantRegistry registry(built_in_capabilities(), op == "grant" ? std::vector<std::string>{} : command_permissions());
+        App failing_app{failing_shell, app_config(), fresh, registry, command_table()};
         EXPECT_FALSE(setup_application(failing_app));
-        if (op == "add_capability") {
+        if (op == "grant") {
             EXPECT_TRUE(failing_shell.windows.empty());
             EXPECT_FALSE(fresh.server.get().has_value());
         }
@@ -113,7 +102,7 @@ TEST_F(SetupTest, RevealAndReopenTouchOnlyAnExistingMainWindow) {
     handle_reopen(app);
     EXPECT_TRUE(shell.calls().empty());
 
-    ASSERT_TRUE(shell.create_window(WindowSpec{.label = "main"}));
+    ASSERT_TRUE(shell.create_window(WindowOptions{.label = "main"}));
     shell.clear_calls();
     shell.failing = {"show_window"};  // a failed step does not stop the next
     handle_reopen(app);
@@ -123,10 +112,7 @@ TEST_F(SetupTest, RevealAndReopenTouchOnlyAnExistingMainWindow) {
 TEST(ShellSettingsTest, FacilitiesInOrderAndTheLaunchWindowIsNeverRemembered) {
     auto settings = shell_settings();
     EXPECT_THAT(settings.facilities,
-                ElementsAre(Facility::single_instance, Facility::deep_links, Facility::window_state,
-                            Facility::notifications, Facility::updater, Facility::process_control,
-                            Facility::url_opener));
-    EXPECT_EQ(settings.window_state.file_name, ".window-state.json");
+                ElementsAre(Facility::single_instance, Facility::window_state));
     EXPECT_THAT(settings.window_state.never_remembered, ElementsAre("updater"));
     EXPECT_THAT(settings.window_state.applied_on_reveal, ElementsAre("main"));
 }

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 
+#include "app_fixture.hpp"
 #include "fake_shell.hpp"
 #include "temp_folder.hpp"
 #include "main/tray.hpp"
@@ -17,17 +18,9 @@ using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 
-class TrayTest : public ::testing::Test {
+class TrayTest : public testing::AppTest {
 protected:
-    void SetUp() override { shell.config_folder = folder / "config"; }
-
-    void create_main_window() { ASSERT_TRUE(shell.create_window(WindowSpec{.label = "main", .url = "https://chat.example/"})); }
-
-    testing::TempFolder temp;
-    std::filesystem::path folder = temp.path();
-    testing::FakeShell shell;
-    SharedState state;
-    App app{shell, app_config(), state};
+    void create_main_window() { ASSERT_TRUE(shell.create_window(WindowOptions{.label = "main", .url = "https://chat.example/"})); }
 };
 
 TEST_F(TrayTest, BuildsTheIconWithItsMenuInDisplayOrder) {
@@ -61,7 +54,6 @@ TEST_F(TrayTest, BuildsTheIconWithItsMenuInDisplayOrder) {
             EXPECT_EQ(tray.menu[i].enabled, expected[i].enabled) << i;
         }
     }
-    EXPECT_EQ(state.restart_item.get(), "restart-to-update");
 }
 
 TEST_F(TrayTest, AShellFailureFailsTheBuild) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app_fixture.hpp"
 #include "fake_shell.hpp"
 #include "main/window_policies.hpp"
 
@@ -16,12 +17,7 @@ struct NavigationCase {
     std::string_view opened;  // what the browser or mail program receives; empty: nothing
 };
 
-class WindowPoliciesTest : public ::testing::Test {
-protected:
-    FakeShell shell;
-    SharedState state;
-    App app{shell, app_config(), state};
-};
+class WindowPoliciesTest : public testing::AppTest {};
 
 TEST_F(WindowPoliciesTest, NavigationKeepsTheWindowOnLocalPagesAndTheServer) {
     state.server.set(server("https://chat.example.com"));
@@ -90,7 +86,7 @@ TEST_F(WindowPoliciesTest, NewWindowsNeverOpenButWebAndMailAddressesGoToTheBrows
 
 TEST_F(WindowPoliciesTest, CaptureDevicesAreGrantedOnlyToTheServerShownInTheWindow) {
     state.server.set(server("https://chat.example.com"));
-    ASSERT_TRUE(shell.create_window(WindowSpec{.label = "main", .url = "https://chat.example.com/channels/me"}));
+    ASSERT_TRUE(shell.create_window(WindowOptions{.label = "main", .url = "https://chat.example.com/channels/me"}));
     for (auto kind : {MediaKind::camera, MediaKind::microphone, MediaKind::display})
         EXPECT_EQ(media_permission_policy(app, kind), MediaDecision::grant);
     EXPECT_EQ(media_permission_policy(app, MediaKind::other), MediaDecision::ask_user);

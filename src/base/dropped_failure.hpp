@@ -1,0 +1,30 @@
+#pragma once
+
+// Failures that are dropped on purpose, named after why.
+
+#include <cstdio>
+#include <string_view>
+
+#include "base/result.hpp"
+
+namespace velmo {
+
+// Showing, hiding or focusing a window, the badge, the tray tooltip, a notification or a
+// hand-off to the browser: the user sees the outcome in passing, and there is nobody to
+// tell.
+template <class T>
+void ignore_in_passing(const Result<T>&) {}
+
+// A step that runs again on the next occasion (the next start, the next check), which
+// mends what this one left.
+template <class T>
+void ignore_retried_later(const Result<T>&) {}
+
+// A failure the user could care about that no caller can show: one line on standard
+// error, "<what>: <text>".
+template <class T>
+void report_failure(const Result<T>& result, std::string_view what) {
+    if (!result) std::fprintf(stderr, "%.*s: %s\n", static_cast<int>(what.size()), what.data(), result.error().c_str());
+}
+
+}  // namespace velmo

@@ -1,0 +1,36 @@
+#include "bridge/built_in_grants.hpp"
+
+#include "app/app.hpp"
+#include "commands/command_table.hpp"
+#include "grants/grants.hpp"
+
+namespace velmo {
+namespace {
+
+Capability local_capability(std::string identifier, std::string_view window, std::vector<std::string> permissions) {
+    return Capability{
+        .identifier = std::move(identifier),
+        .windows = {std::string(window)},
+        .remote_patterns = {},
+        .local = true,
+        .permissions = std::move(permissions),
+    };
+}
+
+}  // namespace
+
+std::vector<Capability> built_in_capabilities() {
+    auto defaults = local_capability("default", MAIN_WINDOW,
+                                     std::vector<std::string>(DEFAULT_PERMISSIONS.begin(), DEFAULT_PERMISSIONS.end()));
+    defaults.windows.emplace_back(LAUNCH_WINDOW);
+    auto connect_page = permissions_for(command_table(), Caller::connect_page);
+    for (auto permission : {PERMISSION_CLOSE, PERMISSION_MINIMIZE, PERMISSION_TOGGLE_MAXIMIZE})
+        connect_page.emplace_back(permission);
+    return {
+        std::move(defaults),
+        local_capability("main-window", MAIN_WINDOW, std::move(connect_page)),
+        local_capability("launch-window", LAUNCH_WINDOW, permissions_for(command_table(), Caller::launch_page)),
+    };
+}
+
+}  // namespace velmo

@@ -1,0 +1,21 @@
+#pragma once
+
+// The UI-process end of the page bridge: receives the calls that the web-process
+// extension forwards, hands them to the application and sends its answer back.
+
+#include <string>
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include "shell/events.hpp"
+
+namespace velmo::gtk {
+
+// Points the web context at the extension that installs the bridge in every page.
+void prepare_web_context(WebKitWebContext* context);
+
+// Answers the calls made by pages of one window; events outlives the view.
+void attach_bridge(WebKitWebView* view, GtkWindow* window, std::string label, ShellEvents& events);
+
+}  // namespace velmo::gtk

@@ -1,0 +1,47 @@
+#include "gtk/desktop.hpp"
+
+#include <string>
+
+#include <gio/gio.h>
+
+namespace velmo::gtk {
+namespace {
+
+std::optional<std::filesystem::path> below(const char* base, std::string_view identifier) {
+    if (base == nullptr || *base == '\0' || identifier.empty()) return std::nullopt;
+    return std::filesystem::path(base) / std::string(identifier);
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> user_config_dir(std::string_view identifier) {
+    return below(g_get_user_config_dir(), identifier);
+}
+
+std::optional<std::filesystem::path> user_cache_dir(std::string_view identifier) {
+    return below(g_get_user_cache_dir(), identifier);
+}
+
+std::optional<std::filesystem::path> user_data_dir(std::string_view identifier) {
+    return below(g_get_user_data_dir(), identifier);
+}
+
+Result<void> open_with_default_handler(std::string_view url) {
+    g_autoptr(GError) error = nullptr;
+    if (g_app_info_launch_default_for_uri(std::string(url).c_str(), nullptr, &error)) return {};
+    return fail(error != nullptr ? error->message : "cannot open " + std::string(url));
+}
+
+// Free desktops have no common address for these panes. "settings:" is the scheme that
+// desktops which expose their settings panes as addresses claim; where none is claimed
+// the opener fails and the page shows its text.
+std::string_view privacy_settings_address(PrivacyPane pane) {
+    switch (pane) {
+        case PrivacyPane::camera: return "settings://privacy/camera";
+        case PrivacyPane::screen: return "settings://privacy/screen";
+        case PrivacyPane::microphone: break;
+    }
+    return "settings://privacy/microphone";
+}
+
+}  // namespace velmo::gtk

@@ -1,0 +1,26 @@
+#pragma once
+
+// What the client asks of the desktop outside its windows: the per-user folders and the
+// default handler of an address.
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+#include "base/result.hpp"
+#include "shell/shell.hpp"
+
+namespace velmo::gtk {
+
+// $XDG_CONFIG_HOME/<identifier>, $XDG_CACHE_HOME/<identifier>, $XDG_DATA_HOME/<identifier>.
+std::optional<std::filesystem::path> user_config_dir(std::string_view identifier);
+std::optional<std::filesystem::path> user_cache_dir(std::string_view identifier);
+std::optional<std::filesystem::path> user_data_dir(std::string_view identifier);
+
+// Launches the default handler in this process; the error names the reason.
+Result<void> open_with_default_handler(std::string_view url);
+
+// The desktop's settings pane for access to a kind of device.
+std::string_view privacy_settings_address(PrivacyPane pane);
+
+}  // namespace velmo::gtk

@@ -1,0 +1,264 @@
+#include "gtk/gtk_shell.hpp"
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+
+#include <glib-unix.h>
+#include <unistd.h>
+
+#include "base/dropped_failure.hpp"
+#include "gtk/callback_guard.hpp"
+#include "gtk/desktop.hpp"
+#include "gtk/web_context.hpp"
+
+namespace velmo::gtk {
+namespace {
+
+constexpr const char* FAILED_TO_START = "failed to start Velmo";
+constexpr const char* NOT_RUNNING = "the event loop is not running";
+constexpr const char* SELF_EXECUTABLE = "/proc/self/exe";
+
+std::vector<char*> c_arguments(std::vector<std::string>& arguments) {
+    std::vector<char*> pointers;
+    for (auto& argument : arguments) pointers.push_back(argument.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+std::vector<std::string> command_line_arguments(GApplicationCommandLine* command_line) {
+    int count = 0;
+    g_auto(GStrv) raw = g_application_command_line_get_arguments(command_line, &count);
+    return std::vector<std::string>(raw, raw + count);
+}
+
+}  // namespace
+
+GtkShell::GtkShell(const Config& config, const ShellSettings& settings, std::vector<std::string> arguments)
+    : config_(config),
+      settings_(settings),
+      arguments_(std::move(arguments)),
+      geometry_(settings.window_state.never_remembered, settings.window_state.applied_on_reveal),
+      web_context_(make_web_context(user_data_dir(config.identifier), user_cache_dir(config.identifier))),
+      windows_(std::make_unique<Windows>(web_context_.get(), geometry_)) {
+    const auto flags = has(Facility::single_instance) ? G_APPLICATION_HANDLES_COMMAND_LINE
+                                                      : static_cast<GApplicationFlags>(G_APPLICATION_HANDLES_COMMAND_LINE |
+                                                                                       G_APPLICATION_NON_UNIQUE);
+    application_ = adopt(gtk_application_new(std::string(config.identifier).c_str(), flags));
+    // Lets the desktop session end the application through the same exit path as Quit.
+    g_object_set(application_.get(), "register-session", TRUE, nullptr);
+}
+
+GtkShell::~GtkShell() {
+    windows_.reset();
+    presence_.reset();
+}
+
+bool GtkShell::has(Facility facility) const {
+    return std::find(settings_.facilities.begin(), settings_.facilities.end(), facility) != settings_.facilities.end();
+}
+
+int GtkShell::run(ShellEvents& events) {
+    events_ = &events;
+    windows_->set_events(events);
+    loop_.bind();
+    g_signal_connect(application_.get(), "command-line", G_CALLBACK(on_command_line), this);
+    g_signal_connect(application_.get(), "activate", G_CALLBACK(on_activate), this);
+    for (const int signal_number : {SIGTERM, SIGINT}) {
+        signal_sources_.push_back(g_unix_signal_add(signal_number, on_quit_signal, this));
+    }
+    auto arguments = arguments_;
+    auto argv = c_arguments(arguments);
+    const int status = g_application_run(G_APPLICATION(application_.get()), static_cast<int>(arguments.size()),
+                                         argv.data());
+    finish();
+    if (setup_failed_) return 1;
+    // A second start ends here with the status the running copy answered.
+    if (!started_) return status;
+    if (restart_requested_) relaunch();
+    return exit_status_;
+}
+
+void GtkShell::finish() {
+    for (const guint source : signal_sources_) g_source_remove(source);
+    signal_sources_.clear();
+    if (started_ && !setup_failed_ && has(Facility::window_state)) {
+        guard_callback([&] { events_->exiting(geometry_.current()); });
+    }
+    loop_.close();
+    windows_->close_all();
+}
+
+gint GtkShell::on_command_line(GApplication*, GApplicationCommandLine* command_line, gpointer data) {
+    auto* self = static_cast<GtkShell*>(data);
+    guard_callback([&] {
+        if (g_application_command_line_get_is_remote(command_line)) {
+            self->hand_over(command_line);
+        } else if (!self->started_) {
+            self->start(command_line);
+        }
+    });
+    return 0;
+}
+
+void GtkShell::start(GApplicationCommandLine*) {
+    started_ = true;
+    presence_ = std::make_unique<Presence>(config_, *events_);
+    const auto ready = events_->setup();
+    if (!ready) {
+        std::fprintf(stderr, "%s: %s\n", FAILED_TO_START, ready.error().c_str());
+        setup_failed_ = true;
+        g_application_quit(G_APPLICATION(application_.get()));
+        return;
+    }
+    // Hidden windows must not end the run; only an exit request does.
+    g_application_hold(G_APPLICATION(application_.get()));
+}
+
+void GtkShell::hand_over(GApplicationCommandLine* command_line) {
+    auto arguments = command_line_arguments(command_line);
+    const char* cwd = g_application_command_line_get_cwd(command_line);
+    std::string directory = cwd != nullptr ? cwd : "";
+    ShellEvents* events = events_;
+    spawn([events, arguments = std::move(arguments), directory = std::move(directory)]() mutable {
+        events->second_instance(std::move(arguments), std::move(directory));
+    });
+}
+
+void GtkShell::on_activate(GApplication*, gpointer data) {
+    auto* self = static_cast<GtkShell*>(data);
+    if (!self->started_ || self->setup_failed_) return;
+    guard_callback([&] { self->events_->reopen(); });
+}
+
+gboolean GtkShell::on_quit_signal(gpointer data) {
+    static_cast<GtkShell*>(data)->exit(0);
+    return G_SOURCE_CONTINUE;
+}
+
+void GtkShell::quit_loop() { g_application_quit(G_APPLICATION(application_.get())); }
+
+void GtkShell::exit(int status) {
+    exit_status_ = status;
+    if (loop_.on_loop()) {
+        quit_loop();
+    } else {
+        loop_.post([this] { quit_loop(); });
+    }
+}
+
+void GtkShell::restart() {
+    restart_requested_ = true;
+    exit(0);
+}
+
+void GtkShell::relaunch() const {
+    // The new process must find the application's bus name free.
+    g_autoptr(GDBusConnection) bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    if (bus != nullptr) {
+        g_dbus_connection_flush_sync(bus, nullptr, nullptr);
+        g_dbus_connection_close_sync(bus, nullptr, nullptr);
+    }
+    auto arguments = arguments_;
+    auto argv = c_arguments(arguments);
+    execv(SELF_EXECUTABLE, argv.data());
+    std::fprintf(stderr, "cannot restart: %s\n", std::strerror(errno));
+}
+
+Result<void> GtkShell::create_window(const WindowOptions& request) {
+    return loop_.run([&] { return windows_->create(request); });
+}
+
+bool GtkShell::has_window(std::string_view label) {
+    return loop_.ask<bool>([&] { return windows_->has(label); }, false);
+}
+
+Result<void> GtkShell::show_window(std::string_view label) {
+    return loop_.run([&] { return windows_->show(label); });
+}
+
+Result<void> GtkShell::hide_window(std::string_view label) {
+    return loop_.run([&] { return windows_->hide(label); });
+}
+
+Result<void> GtkShell::unminimize_window(std::string_view label) {
+    return loop_.run([&] { return windows_->unminimize(label); });
+}
+
+Result<void> GtkShell::focus_window(std::string_view label) {
+    return loop_.run([&] { return windows_->focus(label); });
+}
+
+Result<void> GtkShell::close_window(std::string_view label) {
+    return loop_.run([&] { return windows_->close(label); });
+}
+
+Result<void> GtkShell::navigate_window(std::string_view label, std::string_view url) {
+    return loop_.run([&] { return windows_->navigate(label, url); });
+}
+
+std::optional<std::string> GtkShell::window_url(std::string_view label) {
+    if (loop_.on_loop()) return windows_->url(label);
+    return loop_.ask<std::optional<std::string>>([&] { return windows_->url(label); }, std::nullopt);
+}
+
+void GtkShell::remember_window_geometry(WindowGeometries geometries) {
+    ignore_in_passing(loop_.run([&]() -> Result<void> {
+        geometry_.remember(std::move(geometries));
+        return {};
+    }));
+}
+
+Result<void> GtkShell::apply_window_geometry(std::string_view label) {
+    return loop_.run([&] { return windows_->apply_geometry(label); });
+}
+
+Result<void> GtkShell::on_presence(std::function<Result<void>(Presence&)> work) {
+    return loop_.run([&]() -> Result<void> {
+        if (!presence_) return fail(NOT_RUNNING);
+        return work(*presence_);
+    });
+}
+
+// The launcher badge belongs to the application, whichever window asks.
+Result<void> GtkShell::set_badge(std::string_view, std::optional<std::uint32_t> count) {
+    return on_presence([&](Presence& presence) { return presence.set_badge(count); });
+}
+
+Result<void> GtkShell::create_tray(const TrayOptions& request) {
+    return on_presence([&](Presence& presence) { return presence.create_tray(request); });
+}
+
+bool GtkShell::has_tray(std::string_view id) {
+    return loop_.ask<bool>([&] { return presence_ && presence_->has_tray(id); }, false);
+}
+
+Result<void> GtkShell::set_tray_tooltip(std::string_view id, std::string_view text) {
+    return on_presence([&](Presence& presence) { return presence.set_tray_tooltip(id, text); });
+}
+
+Result<void> GtkShell::set_menu_item(std::string_view item_id, std::string_view label, bool enabled) {
+    return on_presence([&](Presence& presence) { return presence.set_menu_item(item_id, label, enabled); });
+}
+
+Result<void> GtkShell::show_notification(const Notification& notification) {
+    // Set before set-up runs and kept until the shell is gone.
+    if (!presence_) return fail(NOT_RUNNING);
+    return presence_->show_notification(notification);
+}
+
+Result<void> GtkShell::open_url(std::string_view url) { return open_with_default_handler(url); }
+
+Result<void> GtkShell::open_privacy_settings(PrivacyPane pane) {
+    return open_with_default_handler(privacy_settings_address(pane));
+}
+
+std::optional<std::filesystem::path> GtkShell::config_dir() { return user_config_dir(config_.identifier); }
+
+std::optional<std::filesystem::path> GtkShell::cache_dir() { return user_cache_dir(config_.identifier); }
+
+void GtkShell::spawn(std::function<void()> task) { tasks_.spawn(std::move(task)); }
+
+
+}  // namespace velmo::gtk

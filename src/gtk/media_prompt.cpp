@@ -1,0 +1,63 @@
+#include "gtk/media_prompt.hpp"
+
+
+namespace velmo::gtk {
+namespace {
+
+constexpr const char* PROMPT_TITLE = "Allow access?";
+constexpr const char* PROMPT_TEXT = "%s wants to use your %s.";
+constexpr const char* ALLOW_LABEL = "_Allow";
+constexpr const char* DENY_LABEL = "_Deny";
+constexpr const char* UNKNOWN_PAGE = "This page";
+
+const char* device_name(MediaKind kind) {
+    switch (kind) {
+        case MediaKind::microphone: return "microphone";
+        case MediaKind::camera: return "camera";
+        case MediaKind::display: return "screen";
+        case MediaKind::other: break;
+    }
+    return "capture device";
+}
+
+void on_response(GtkDialog* dialog, gint response, gpointer data) {
+    auto* request = WEBKIT_PERMISSION_REQUEST(data);
+    if (response == GTK_RESPONSE_ACCEPT) {
+        webkit_permission_request_allow(request);
+    } else {
+        webkit_permission_request_deny(request);
+    }
+    gtk_widget_destroy(GTK_WIDGET(dialog));
+}
+
+void release_request(gpointer data, GClosure*) { g_object_unref(data); }
+
+}  // namespace
+
+std::string describe_devices(const std::vector<MediaKind>& kinds) {
+    std::string text;
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+        if (i > 0) text += (i + 1 == kinds.size()) ? " and " : ", ";
+        text += device_name(kinds[i]);
+    }
+    return text.empty() ? device_name(MediaKind::other) : text;
+}
+
+void ask_for_media(GtkWindow* parent, WebKitPermissionRequest* request, std::string_view asking_origin,
+                   const std::vector<MediaKind>& kinds) {
+    const std::string origin = asking_origin.empty() ? UNKNOWN_PAGE : std::string(asking_origin);
+    const std::string devices = describe_devices(kinds);
+    GtkWidget* dialog = gtk_message_dialog_new(parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+                                               GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, PROMPT_TEXT, origin.c_str(),
+                                               devices.c_str());
+    gtk_window_set_title(GTK_WINDOW(dialog), PROMPT_TITLE);
+    gtk_dialog_add_buttons(GTK_DIALOG(dialog), DENY_LABEL, GTK_RESPONSE_REJECT, ALLOW_LABEL, GTK_RESPONSE_ACCEPT,
+                           nullptr);
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_REJECT);
+    // The dialog holds the request until it is answered; dropping it unanswered denies it.
+    g_signal_connect_data(dialog, "response", G_CALLBACK(on_response), g_object_ref(request), release_request,
+                          GConnectFlags{});
+    gtk_widget_show(dialog);
+}
+
+}  // namespace velmo::gtk

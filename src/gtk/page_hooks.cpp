@@ -1,0 +1,132 @@
+#include "gtk/page_hooks.hpp"
+
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "gtk/callback_guard.hpp"
+#include "gtk/media_prompt.hpp"
+
+namespace velmo::gtk {
+namespace {
+
+// Runs before the page's own scripts; pages that replace their document element keep the mark.
+constexpr std::string_view MARKER_TEMPLATE = R"js((function () {
+  var marker = MARKER;
+  function mark() {
+    var root = document.documentElement;
+    if (root && root.dataset && root.dataset.desktopTitlebar !== marker) {
+      root.dataset.desktopTitlebar = marker;
+    }
+  }
+  mark();
+  new MutationObserver(mark).observe(document, { childList: true });
+})();)js";
+
+struct HookTarget {
+    ShellEvents* events;
+    GtkWindow* window;
+};
+
+const char* action_uri(WebKitNavigationAction* action) {
+    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+    return request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
+}
+
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer data) {
+    auto* target = static_cast<HookTarget*>(data);
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+    auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+    const char* uri = action_uri(webkit_navigation_policy_decision_get_navigation_action(navigation));
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+        if (uri != nullptr) guard_callback([&] { target->events->new_window(uri); });
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+    const bool allowed =
+        uri != nullptr &&
+        guard_callback([&] { return target->events->navigation(uri); }, NavigationDecision::refuse) ==
+            NavigationDecision::allow;
+    if (allowed) {
+        webkit_policy_decision_use(decision);
+    } else {
+        webkit_policy_decision_ignore(decision);
+    }
+    return TRUE;
+}
+
+GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
+    auto* events = static_cast<ShellEvents*>(data);
+    const char* uri = action_uri(action);
+    if (events != nullptr && uri != nullptr) guard_callback([&] { events->new_window(uri); });
+    return nullptr;
+}
+
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent load_event, gpointer data) {
+    auto* target = static_cast<HookTarget*>(data);
+    if (load_event != WEBKIT_LOAD_STARTED && load_event != WEBKIT_LOAD_FINISHED) return;
+    const char* uri = webkit_web_view_get_uri(view);
+    guard_callback([&] { target->events->page_load(load_event == WEBKIT_LOAD_FINISHED, uri != nullptr ? uri : ""); });
+}
+
+std::vector<MediaKind> requested_kinds(WebKitUserMediaPermissionRequest* request) {
+    std::vector<MediaKind> kinds;
+    if (webkit_user_media_permission_is_for_audio_device(request)) kinds.push_back(MediaKind::microphone);
+    if (webkit_user_media_permission_is_for_video_device(request)) kinds.push_back(MediaKind::camera);
+    if (webkit_user_media_permission_is_for_display_device(request)) kinds.push_back(MediaKind::display);
+    if (kinds.empty()) kinds.push_back(MediaKind::other);
+    return kinds;
+}
+
+gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request, gpointer data) {
+    if (!WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) return FALSE;
+    auto* target = static_cast<HookTarget*>(data);
+    const char* uri = webkit_web_view_get_uri(view);
+    const MediaRequest media{requested_kinds(WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request)), uri != nullptr ? uri : ""};
+    const auto answer = guard_callback([&] { return target->events->media_request(media); }, MediaAnswer{});
+    if (answer.decision == MediaDecision::grant) {
+        webkit_permission_request_allow(request);
+    } else {
+        ask_for_media(target->window, request, answer.origin, media.kinds);
+    }
+    return TRUE;
+}
+
+void free_target(gpointer data, GClosure*) { std::unique_ptr<HookTarget> target(static_cast<HookTarget*>(data)); }
+
+}  // namespace
+
+std::string titlebar_marker_script(std::string_view marker) {
+    std::string script(MARKER_TEMPLATE);
+    const std::string quoted = nlohmann::json(std::string(marker)).dump();
+    const auto at = script.find("MARKER");
+    script.replace(at, std::string_view("MARKER").size(), quoted);
+    return script;
+}
+
+void add_titlebar_marker(WebKitWebView* view, std::string_view marker) {
+    WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
+    const std::string source = titlebar_marker_script(marker);
+    WebKitUserScript* script =
+        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+}
+
+void refuse_new_windows(WebKitWebView* view, ShellEvents* hooks) {
+    g_signal_connect(view, "create", G_CALLBACK(on_create), hooks);
+}
+
+void connect_page_hooks(WebKitWebView* view, GtkWindow* window, ShellEvents& events) {
+    auto make_target = [&] { return std::make_unique<HookTarget>(HookTarget{&events, window}).release(); };
+    g_signal_connect_data(view, "decide-policy", G_CALLBACK(on_decide_policy), make_target(), free_target,
+                          GConnectFlags{});
+    g_signal_connect_data(view, "load-changed", G_CALLBACK(on_load_changed), make_target(), free_target,
+                          GConnectFlags{});
+    g_signal_connect_data(view, "permission-request", G_CALLBACK(on_permission_request), make_target(), free_target,
+                          GConnectFlags{});
+}
+
+}  // namespace velmo::gtk

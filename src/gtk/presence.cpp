@@ -1,0 +1,107 @@
+#include "gtk/presence.hpp"
+
+#include <string>
+
+#include <gio/gio.h>
+
+#include "gtk/dbusmenu_menu.hpp"
+#include "gtk/gobject_ptr.hpp"
+#include "gtk/launcher_entry.hpp"
+#include "gtk/notification_service.hpp"
+#include "gtk/tray_item.hpp"
+
+namespace velmo::gtk {
+namespace {
+
+constexpr const char* MENU_PATH = "/MenuBar";
+constexpr std::string_view DESKTOP_FILE_SUFFIX = ".desktop";
+constexpr int ICON_SIDE = 32;
+constexpr const char* NO_TRAY = "there is no tray icon with that id";
+constexpr const char* TRAY_EXISTS = "the tray icon exists already";
+constexpr const char* NO_MENU_ITEM = "there is no menu item with that id";
+constexpr const char* NO_SESSION_BUS = "there is no session bus";
+
+// The session bus is already open for the application itself, so this does not wait.
+GObjectPtr<GDBusConnection> session_bus() {
+    return adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
+}
+
+}  // namespace
+
+struct Presence::Impl {
+    Impl(const Config& config, ShellEvents& events)
+        : config(config),
+          events(events),
+          bus(session_bus()),
+          notifications(config.product_name, config.identifier),
+          app_uri(launcher_app_uri(std::string(config.identifier).append(DESKTOP_FILE_SUFFIX))) {}
+
+    TrayItemInfo item_info(const TrayOptions& request) const {
+        TrayItemInfo info{std::string(config.identifier), std::string(config.product_name), {}, 0, MENU_PATH};
+        if (request.with_icon) {
+            info.icon_rgba.assign(config.window_icon_rgba.begin(), config.window_icon_rgba.end());
+            info.icon_side = ICON_SIDE;
+        }
+        return info;
+    }
+
+    TrayItemHandlers item_handlers() {
+        return {[this] { events.tray_click(TrayClick::left_up); }, [this] { events.tray_click(TrayClick::right); },
+                [this] { events.tray_click(TrayClick::middle); }};
+    }
+
+    const Config& config;
+    ShellEvents& events;
+    GObjectPtr<GDBusConnection> bus;  // null without a session bus
+    NotificationService notifications;
+    std::string app_uri;
+    std::optional<std::string> tray_id;
+    std::unique_ptr<DbusmenuMenu> menu;
+    std::unique_ptr<TrayItem> item;  // null without a session bus
+};
+
+Presence::Presence(const Config& config, ShellEvents& events) : impl_(std::make_unique<Impl>(config, events)) {}
+
+Presence::~Presence() = default;
+
+// Without a session bus there is nowhere to show the icon; the client still runs, as it
+// does when no tray host is present.
+Result<void> Presence::create_tray(const TrayOptions& request) {
+    if (impl_->tray_id) return fail(TRAY_EXISTS);
+    auto& events = impl_->events;
+    auto menu = std::make_unique<DbusmenuMenu>(MENU_PATH, request.menu,
+                                               [&events](std::string_view id) { events.tray_menu(id); });
+    if (impl_->bus) {
+        g_autoptr(GError) error = nullptr;
+        impl_->item = TrayItem::create(impl_->bus.get(), impl_->item_info(request), request.tooltip, impl_->item_handlers(),
+                                       &error);
+        if (!impl_->item) return fail(error != nullptr ? error->message : TRAY_EXISTS);
+    }
+    impl_->menu = std::move(menu);
+    impl_->tray_id = request.id;
+    return {};
+}
+
+bool Presence::has_tray(std::string_view id) const { return impl_->tray_id == id; }
+
+Result<void> Presence::set_tray_tooltip(std::string_view id, std::string_view text) {
+    if (!has_tray(id)) return fail(NO_TRAY);
+    if (impl_->item) impl_->item->set_tooltip(std::string(text));
+    return {};
+}
+
+Result<void> Presence::set_menu_item(std::string_view item_id, std::string_view label, bool enabled) {
+    if (!impl_->menu || !impl_->menu->set_item(item_id, label, enabled)) return fail(NO_MENU_ITEM);
+    return {};
+}
+
+Result<void> Presence::set_badge(std::optional<std::uint32_t> count) {
+    if (!impl_->bus) return fail(NO_SESSION_BUS);
+    return send_launcher_update(impl_->bus.get(), impl_->app_uri, count);
+}
+
+Result<void> Presence::show_notification(const Notification& notification) {
+    return impl_->notifications.show(notification);
+}
+
+}  // namespace velmo::gtk

@@ -1,0 +1,20 @@
+#pragma once
+
+// The one web context shared by every window: the local pages, the page bridge and the
+// web engine's storage under the application's own folders.
+
+#include <filesystem>
+#include <optional>
+
+#include <webkit2/webkit2.h>
+
+#include "gtk/gobject_ptr.hpp"
+
+namespace velmo::gtk {
+
+// data_dir, cache_dir: where the engine keeps cookies, local storage and its caches;
+// nullopt leaves them in memory.
+GObjectPtr<WebKitWebContext> make_web_context(const std::optional<std::filesystem::path>& data_dir,
+                                              const std::optional<std::filesystem::path>& cache_dir);
+
+}  // namespace velmo::gtk

@@ -1,0 +1,141 @@
+// The web-process end of the bridge: installs the bridge object in every frame and
+// forwards its calls to the UI process with the calling frame's address as the engine
+// knows it.
+
+#include <memory>
+#include <string>
+
+#include <gio/gio.h>
+#include <webkit2/webkit-web-extension.h>
+
+#include "gtk/bridge_protocol.hpp"
+#include "gtk/gobject_ptr.hpp"
+
+extern "C" GResource* velmo_webext_get_resource(void);
+extern "C" void velmo_webext_register_resource(void);
+
+namespace velmo::gtk {
+namespace {
+
+constexpr const char* SCRIPT_PATH = "/chat/velmo/webext/bridge.js";
+constexpr const char* SCRIPT_URI = "velmo-bridge:///bridge.js";
+// Rejection texts, as JSON strings, for calls that never reach the UI process.
+constexpr const char* FRAME_GONE_REPLY = "\"The calling page has gone\"";
+constexpr const char* MALFORMED_REPLY = "\"Malformed bridge call\"";
+constexpr const char* UNDELIVERED_REPLY = "\"The call could not be delivered\"";
+
+WebKitWebExtension* the_extension = nullptr;
+
+struct VariantUnref {
+    void operator()(GVariant* variant) const { g_variant_unref(variant); }
+};
+struct BytesUnref {
+    void operator()(GBytes* bytes) const { g_bytes_unref(bytes); }
+};
+struct ErrorFree {
+    void operator()(GError* error) const { g_error_free(error); }
+};
+
+// One bridge object: the frame it was installed in, and that frame's document then.
+struct Installation {
+    Installation(WebKitFrame* frame, guint64 page, std::string url) : page_id(page), installed_url(std::move(url)) {
+        g_weak_ref_init(&frame_ref, frame);
+    }
+    ~Installation() { g_weak_ref_clear(&frame_ref); }
+    Installation(const Installation&) = delete;
+    Installation& operator=(const Installation&) = delete;
+
+    GWeakRef frame_ref;
+    guint64 page_id;
+    std::string installed_url;
+};
+
+void settle(JSCValue* settler, bool ok, const char* json) {
+    auto result = adopt(jsc_value_function_call(settler, G_TYPE_BOOLEAN, ok, G_TYPE_STRING, json, G_TYPE_NONE));
+    JSCContext* context = jsc_value_get_context(settler);
+    if (jsc_context_get_exception(context) != nullptr) jsc_context_clear_exception(context);
+}
+
+void reply_arrived(GObject* source, GAsyncResult* result, gpointer data) {
+    auto settler = adopt(static_cast<JSCValue*>(data));
+    GError* raw_error = nullptr;
+    auto reply = adopt(webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(source), result, &raw_error));
+    std::unique_ptr<GError, ErrorFree> error(raw_error);
+    GVariant* parameters = reply ? webkit_user_message_get_parameters(reply.get()) : nullptr;
+    if (parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE(REPLY_FORMAT))) {
+        settle(settler.get(), false, UNDELIVERED_REPLY);
+        return;
+    }
+    gboolean ok = FALSE;
+    const char* json = nullptr;
+    g_variant_get(parameters, "(b&s)", &ok, &json);
+    settle(settler.get(), ok, json);
+}
+
+bool valid_text(const char* text) { return text != nullptr && g_utf8_validate(text, -1, nullptr); }
+
+// The native sender behind the bridge object; the page supplies only kind, name and
+// arguments.
+void send_call(const char* kind, const char* name, const char* args, JSCValue* settler, gpointer data) {
+    auto& installation = *static_cast<Installation*>(data);
+    if (settler == nullptr || !jsc_value_is_function(settler)) return;
+    if (!valid_text(kind) || !valid_text(name) || !valid_text(args)) {
+        settle(settler, false, MALFORMED_REPLY);
+        return;
+    }
+    auto frame = adopt(static_cast<WebKitFrame*>(g_weak_ref_get(&installation.frame_ref)));
+    WebKitWebPage* page = webkit_web_extension_get_page(the_extension, installation.page_id);
+    if (!frame || page == nullptr) {
+        settle(settler, false, FRAME_GONE_REPLY);
+        return;
+    }
+    const char* frame_url = webkit_frame_get_uri(frame.get());
+    std::string current = valid_text(frame_url) ? frame_url : "";
+    std::string installed = valid_text(installation.installed_url.c_str()) ? installation.installed_url : "";
+    GVariant* parameters = g_variant_new(CALL_FORMAT, kind, name, args, current.c_str(), installed.c_str());
+    WebKitUserMessage* message = webkit_user_message_new(CALL_MESSAGE, parameters);
+    webkit_web_page_send_message_to_view(page, message, nullptr, reply_arrived, g_object_ref(settler));
+}
+
+void free_installation(gpointer data) { std::unique_ptr<Installation> owned(static_cast<Installation*>(data)); }
+
+std::unique_ptr<GBytes, BytesUnref> bridge_script() {
+    return std::unique_ptr<GBytes, BytesUnref>(
+        g_resource_lookup_data(velmo_webext_get_resource(), SCRIPT_PATH, G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr));
+}
+
+void install_bridge(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame) {
+    static const auto script = bridge_script();
+    if (!script) return;
+    auto context = adopt(webkit_frame_get_js_context_for_script_world(frame, world));
+    gsize length = 0;
+    const auto* code = static_cast<const char*>(g_bytes_get_data(script.get(), &length));
+    auto factory = adopt(jsc_context_evaluate_with_source_uri(context.get(), code, static_cast<gssize>(length),
+                                                                 SCRIPT_URI, 1));
+    const char* url = webkit_frame_get_uri(frame);
+    auto installation = std::make_unique<Installation>(frame, webkit_web_page_get_id(page), url ? url : "");
+    auto sender = adopt(jsc_value_new_function(context.get(), nullptr, G_CALLBACK(send_call), installation.release(),
+                                               free_installation, G_TYPE_NONE, 4, G_TYPE_STRING, G_TYPE_STRING,
+                                               G_TYPE_STRING, JSC_TYPE_VALUE));
+    if (factory && jsc_value_is_function(factory.get())) {
+        auto done = adopt(jsc_value_function_call(factory.get(), JSC_TYPE_VALUE, sender.get(), G_TYPE_NONE));
+    }
+    if (JSCException* exception = jsc_context_get_exception(context.get())) {
+        g_warning("bridge script failed: %s", jsc_exception_get_message(exception));
+        jsc_context_clear_exception(context.get());
+    }
+}
+
+void window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
+    install_bridge(world, page, frame);
+}
+
+}  // namespace
+}  // namespace velmo::gtk
+
+extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtension* extension) {
+    velmo::gtk::the_extension = extension;
+    velmo_webext_register_resource();
+    g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
+                     G_CALLBACK(velmo::gtk::window_object_cleared), nullptr);
+}

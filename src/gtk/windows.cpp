@@ -1,0 +1,182 @@
+#include "gtk/windows.hpp"
+
+#include "gtk/bridge_host.hpp"
+#include "gtk/callback_guard.hpp"
+#include "gtk/page_hooks.hpp"
+
+namespace velmo::gtk {
+namespace {
+
+constexpr const char* NO_WINDOW = "no such window";
+constexpr const char* WINDOW_EXISTS = "a window with this label exists already";
+// Set by the end-to-end tests, which run without cameras or microphones: the engine's
+// stand-in devices let a page ask for them. The permission policy is the same either way.
+constexpr const char* MOCK_CAPTURE_VARIABLE = "VELMO_MOCK_CAPTURE_DEVICES";
+
+bool mock_capture_devices() {
+    const char* value = g_getenv(MOCK_CAPTURE_VARIABLE);
+    return value != nullptr && std::string_view(value) == "1";
+}
+
+}  // namespace
+
+struct Windows::Entry {
+    Windows* owner;
+    std::string label;
+    bool maximizable;
+    GObjectPtr<GtkWindow> window;
+    WebKitWebView* view;  // owned by the window
+};
+
+Windows::Windows(WebKitWebContext* context, WindowStateStore& geometry) : context_(context), geometry_(geometry) {}
+
+Windows::~Windows() { close_all(); }
+
+Windows::Entry* Windows::find(std::string_view label) const {
+    const auto it = entries_.find(label);
+    return it == entries_.end() ? nullptr : it->second.get();
+}
+
+Result<void> Windows::create(const WindowOptions& request) {
+    if (events_ == nullptr) return fail("the event loop is not running");
+    if (find(request.label) != nullptr) return fail(WINDOW_EXISTS);
+
+    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, nullptr));
+    if (mock_capture_devices()) {
+        webkit_settings_set_enable_mock_capture_devices(webkit_web_view_get_settings(view), TRUE);
+    }
+    auto* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+    auto entry = std::make_unique<Entry>(Entry{this, request.label, request.maximizable, retain(window), view});
+
+    gtk_window_set_title(window, request.title.c_str());
+    // The role names the window to the session manager and to the end-to-end tests.
+    gtk_window_set_role(window, request.label.c_str());
+    gtk_window_set_default_size(window, request.size.width, request.size.height);
+    if (request.min_size) {
+        GdkGeometry hints{};
+        hints.min_width = request.min_size->width;
+        hints.min_height = request.min_size->height;
+        gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
+    }
+    gtk_window_set_resizable(window, request.resizable ? TRUE : FALSE);
+    // A window that cannot be resized takes its size from its content.
+    if (!request.resizable) gtk_widget_set_size_request(GTK_WIDGET(view), request.size.width, request.size.height);
+    gtk_window_set_decorated(window, request.decorated ? TRUE : FALSE);
+    if (!request.maximizable) gtk_window_set_type_hint(window, GDK_WINDOW_TYPE_HINT_DIALOG);
+    if (request.centered) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+    gtk_window_set_focus_on_map(window, request.focused ? TRUE : FALSE);
+    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+
+    if (!request.titlebar_marker.empty()) add_titlebar_marker(view, request.titlebar_marker);
+    refuse_new_windows(view, request.policy_hooks ? events_ : nullptr);
+    if (request.policy_hooks) connect_page_hooks(view, window, *events_);
+    attach_bridge(view, window, request.label, *events_);
+
+    Entry* raw = entry.get();
+    g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), raw);
+    g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), raw);
+    g_signal_connect(window, "realize", G_CALLBACK(on_realize), raw);
+    entries_.emplace(request.label, std::move(entry));
+    geometry_.track(request.label, window);
+
+    webkit_web_view_load_uri(view, request.url.c_str());
+    gtk_widget_show(GTK_WIDGET(view));
+    if (request.visible) {
+        gtk_widget_show(GTK_WIDGET(window));
+        if (request.focused) gtk_window_present(window);
+    }
+    return {};
+}
+
+bool Windows::has(std::string_view label) const { return find(label) != nullptr; }
+
+Result<void> Windows::show(std::string_view label) {
+    Entry* entry = find(label);
+    if (entry == nullptr) return fail(NO_WINDOW);
+    gtk_widget_show(GTK_WIDGET(entry->window.get()));
+    return {};
+}
+
+Result<void> Windows::hide(std::string_view label) {
+    Entry* entry = find(label);
+    if (entry == nullptr) return fail(NO_WINDOW);
+    gtk_widget_hide(GTK_WIDGET(entry->window.get()));
+    return {};
+}
+
+Result<void> Windows::unminimize(std::string_view label) {
+    Entry* entry = find(label);
+    if (entry == nullptr) return fail(NO_WINDOW);
+    gtk_window_deiconify(entry->window.get());
+    return {};
+}
+
+Result<void> Windows::focus(std::string_view label) {
+    Entry* entry = find(label);
+    if (entry == nullptr) return fail(NO_WINDOW);
+    gtk_window_present(entry->window.get());
+    return {};
+}
+
+Result<void> Windows::close(std::string_view label) {
+    Entry* entry = find(label);
+    if (entry == nullptr) return fail(NO_WINDOW);
+    gtk_widget_destroy(GTK_WIDGET(entry->window.get()));  // the destroy handler forgets it
+    return {};
+}
+
+Result<void> Windows::navigate(std::string_view label, std::string_view url) {
+    Entry* entry = find(label);
+    if (entry == nullptr) return fail(NO_WINDOW);
+    webkit_web_view_load_uri(entry->view, std::string(url).c_str());
+    return {};
+}
+
+std::optional<std::string> Windows::url(std::string_view label) const {
+    Entry* entry = find(label);
+    if (entry == nullptr) return std::nullopt;
+    const char* uri = webkit_web_view_get_uri(entry->view);
+    if (uri == nullptr) return std::nullopt;
+    return std::string(uri);
+}
+
+Result<void> Windows::apply_geometry(std::string_view label) {
+    Entry* entry = find(label);
+    if (entry == nullptr) return fail(NO_WINDOW);
+    geometry_.apply(label, entry->window.get());
+    return {};
+}
+
+void Windows::close_all() {
+    while (!entries_.empty()) {
+        const auto first = entries_.begin();
+        const std::string label = first->first;
+        gtk_widget_destroy(GTK_WIDGET(first->second->window.get()));
+        entries_.erase(label);  // in case the destroy handler did not run
+    }
+}
+
+gboolean Windows::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+    auto* entry = static_cast<Entry*>(data);
+    return guard_callback([&] { return entry->owner->events_->close_requested(entry->label) ? TRUE : FALSE; }, TRUE);
+}
+
+void Windows::on_destroy(GtkWidget* widget, gpointer data) {
+    auto* entry = static_cast<Entry*>(data);
+    Windows* owner = entry->owner;
+    g_signal_handlers_disconnect_by_data(widget, entry);
+    const std::string label = entry->label;
+    owner->geometry_.untrack(label);
+    // Frees the entry and drops our reference; GTK finishes the destruction.
+    owner->entries_.erase(label);
+}
+
+void Windows::on_realize(GtkWidget* widget, gpointer data) {
+    auto* entry = static_cast<Entry*>(data);
+    if (entry->maximizable) return;
+    // With the flag, GDK_FUNC_ALL means every function except the ones named.
+    gdk_window_set_functions(gtk_widget_get_window(widget),
+                             static_cast<GdkWMFunction>(GDK_FUNC_ALL | GDK_FUNC_MAXIMIZE));
+}
+
+}  // namespace velmo::gtk

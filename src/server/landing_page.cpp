@@ -1,0 +1,14 @@
+#include "server/landing_page.hpp"
+
+#include "url/url.hpp"
+
+namespace velmo {
+
+Result<std::string> landing_address(const ServerOrigin& server) {
+    auto base = server.url();
+    auto landing = url::parse(LANDING_PATH, &base);
+    if (!landing) return fail(landing.error());
+    return landing.value().href();
+}
+
+}  // namespace velmo
