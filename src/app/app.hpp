@@ -9,6 +9,7 @@
 #include "app/pending_update.hpp"
 #include "app/server_state.hpp"
 #include "app/startup.hpp"
+#include "app/update_steps.hpp"
 #include "base/config.hpp"
 #include "grants/grants.hpp"
 #include "shell/shell.hpp"
@@ -37,6 +38,8 @@ struct App {
     GrantRegistry& grants;
     // The commands that pages may call.
     std::span<const CommandEntry> commands;
+    // How updates are found, fetched, checked and installed.
+    UpdateSteps& updates;
 };
 
 }  // namespace velmo

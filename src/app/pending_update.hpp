@@ -1,19 +1,22 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
-#include <string>
 #include <vector>
 
+#include "app/update_info.hpp"
 #include "base/guarded.hpp"
 
 namespace velmo {
 
-// A found, verified update waiting to be applied.
-struct ReadyUpdate {
-    std::string version;
-    std::vector<unsigned char> archive;
+// A found update whose archive passed the signature check, waiting to be applied.
+struct PendingRecord {
+    UpdateInfo update;
+    std::vector<std::uint8_t> archive;
+    // Installing right after the download succeeded: applying it only needs a restart.
+    bool installed = false;
 };
 
-using PendingUpdate = Guarded<std::optional<ReadyUpdate>>;
+using PendingUpdate = Guarded<std::optional<PendingRecord>>;
 
 }  // namespace velmo

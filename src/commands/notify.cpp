@@ -1,16 +1,14 @@
 #include "commands/notify.hpp"
 
-#include <utility>
-
-#include "base/dropped_failure.hpp"
+#include "app/notifications.hpp"
 #include "commands/picture_cache.hpp"
-#include "commands/shorten_text.hpp"
+#include "base/shorten_text.hpp"
 
 namespace velmo {
 
 Notification prepare_notification(App& app, std::string_view title, std::string_view body,
                                   const std::optional<std::vector<std::uint8_t>>& image) {
-    Notification notification{shorten_text(title, TITLE_LIMIT), shorten_text(body, BODY_LIMIT), std::nullopt};
+    auto notification = plain_notification(title, body);
     if (image) {
         if (auto path = cache_picture(app.shell.cache_dir(), *image))
             notification.image_path = with_replacement_characters(path->string());
@@ -20,11 +18,7 @@ Notification prepare_notification(App& app, std::string_view title, std::string_
 
 void notify(App& app, std::string_view title, std::string_view body,
             const std::optional<std::vector<std::uint8_t>>& image) {
-    auto notification = prepare_notification(app, title, body, image);
-    // The desktop's notification service may take its time to answer; the page does not wait.
-    app.shell.spawn([&shell = app.shell, notification = std::move(notification)] {
-        ignore_in_passing(shell.show_notification(notification));
-    });
+    show_notification(app, prepare_notification(app, title, body, image));
 }
 
 }  // namespace velmo

@@ -10,10 +10,6 @@
 
 namespace velmo {
 
-// Longest texts shown, in Unicode scalar values.
-inline constexpr std::size_t TITLE_LIMIT = 120;
-inline constexpr std::size_t BODY_LIMIT = 300;
-
 // The notification as handed to the desktop: shortened texts and, when the picture could
 // be stored, the path of its cached copy.
 Notification prepare_notification(App& app, std::string_view title, std::string_view body,

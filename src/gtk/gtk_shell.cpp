@@ -260,5 +260,9 @@ std::optional<std::filesystem::path> GtkShell::cache_dir() { return user_cache_d
 
 void GtkShell::spawn(std::function<void()> task) { tasks_.spawn(std::move(task)); }
 
+void GtkShell::spawn_after(std::chrono::milliseconds delay, std::function<void()> task) {
+    tasks_.spawn_after(delay, std::move(task));
+}
+
 
 }  // namespace velmo::gtk

@@ -52,6 +52,7 @@ public:
     std::optional<std::filesystem::path> config_dir() override;
     std::optional<std::filesystem::path> cache_dir() override;
     void spawn(std::function<void()> task) override;
+    void spawn_after(std::chrono::milliseconds delay, std::function<void()> task) override;
     void exit(int status) override;
     void restart() override;
 

@@ -3,6 +3,7 @@
 // The asynchronous task runner: a pool of worker threads that grows with the tasks, so
 // that long-running tasks never hold up later ones.
 
+#include <chrono>
 #include <functional>
 
 #include <glib.h>
@@ -17,6 +18,8 @@ public:
     TaskRunner& operator=(const TaskRunner&) = delete;
 
     void spawn(std::function<void()> task);
+    // Starts the task once the delay has passed; the runner outlives the event loop.
+    void spawn_after(std::chrono::milliseconds delay, std::function<void()> task);
 
 private:
     static void run_task(gpointer task, gpointer);

@@ -9,6 +9,7 @@
 #include "commands/command_table.hpp"
 #include "main/app_events.hpp"
 #include "main/shell_settings.hpp"
+#include "updater/network_update_steps.hpp"
 #include "shell/platform.hpp"
 
 namespace {
@@ -24,7 +25,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: %s\n", FAILED_TO_START, shell.error().c_str());
         return 1;
     }
-    velmo::AppEvents events(velmo::App{*shell.value(), config, state, grants, velmo::command_table()});
+    velmo::NetworkUpdateSteps updates;
+    velmo::AppEvents events(velmo::App{*shell.value(), config, state, grants, velmo::command_table(), updates});
     const int status = shell.value()->run(events);
     // Background tasks may still hold the application handle; end the process without
     // tearing down the state they use.

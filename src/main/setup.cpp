@@ -7,6 +7,7 @@
 #include "server/server_capability.hpp"
 #include "server/server_file.hpp"
 #include "shell/local_pages.hpp"
+#include "updater/background_checks.hpp"
 #include "updater/startup_update.hpp"
 
 namespace velmo {
@@ -31,6 +32,7 @@ Result<void> setup_application(App& app) {
     }
 
     if (auto built = build_tray(app); !built) return built;
+    run_periodic_checks(app);
     return {};
 }
 

@@ -1,10 +1,12 @@
 #include "main/tray.hpp"
 
+#include "app/notifications.hpp"
 #include "app/showing_main_window.hpp"
 #include "base/dropped_failure.hpp"
 #include "commands/set_badge.hpp"
 #include "server/connect_commands.hpp"
-#include "updater/update_commands.hpp"
+#include "updater/background_checks.hpp"
+#include "updater/pending_install.hpp"
 
 namespace velmo {
 namespace {
@@ -12,7 +14,7 @@ namespace {
 constexpr std::string_view OPEN_LABEL_PREFIX = "Open ";
 constexpr std::string_view CHANGE_LABEL = "Change server\u2026";
 constexpr std::string_view CHECK_UPDATES_LABEL = "Check for updates\u2026";
-constexpr std::string_view NO_UPDATE_LABEL = "No update waiting";
+constexpr std::string_view COULD_NOT_CHECK = "Couldn't check for updates";
 constexpr std::string_view QUIT_LABEL_PREFIX = "Quit ";
 
 MenuItem item(std::string_view id, std::string label, bool enabled = true) {
@@ -47,8 +49,12 @@ void handle_tray_menu(App& app, std::string_view id) {
     } else if (id == CHANGE_ITEM) {
         ignore_in_passing(reset_server_choice(app));
     } else if (id == CHECK_UPDATES_ITEM) {
+        app.shell.spawn([app] {
+            App task = app;
+            if (auto checked = check_for_update(task, true); !checked) notify_plain(task, COULD_NOT_CHECK, checked.error());
+        });
     } else if (id == RESTART_ITEM) {
-        install_update(app);
+        install_pending_update(app);
     } else if (id == QUIT_ITEM) {
         app.shell.exit(0);
     }

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "app/app.hpp"
+#include "updater/pending_install.hpp"
 #include "shell/events.hpp"
 
 namespace velmo {
@@ -11,7 +12,6 @@ namespace velmo {
 inline constexpr std::string_view OPEN_ITEM = "open";
 inline constexpr std::string_view CHANGE_ITEM = "change";
 inline constexpr std::string_view CHECK_UPDATES_ITEM = "check-updates";
-inline constexpr std::string_view RESTART_ITEM = "restart-to-update";
 inline constexpr std::string_view QUIT_ITEM = "quit";
 
 // The tray icon with its menu.

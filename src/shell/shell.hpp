@@ -109,6 +109,8 @@ public:
 
     // Asynchronous task runner: a pool of worker threads.
     virtual void spawn(std::function<void()> task) = 0;
+    // Runs the task on the pool once the delay has passed; no thread waits meanwhile.
+    virtual void spawn_after(std::chrono::milliseconds delay, std::function<void()> task) = 0;
 
     // Ends the event loop; the process exits with the status.
     virtual void exit(int status) = 0;

@@ -1,20 +1,67 @@
 #include "updater/startup_update.hpp"
 
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include "app/showing_main_window.hpp"
 #include "base/dropped_failure.hpp"
+#include "base/placeholders.hpp"
+#include "updater/restart_application.hpp"
 
 namespace velmo {
 
 namespace {
 
+constexpr auto MANIFEST_TIME_LIMIT = std::chrono::seconds(8);
 constexpr auto PAUSE = std::chrono::milliseconds(100);
 constexpr int MAX_PAUSES = 80;
 
 void set_phase(App& app, std::string_view phase) {
     app.state.startup.status.update([&](StartupStatus& status) { status.phase = std::string(phase); });
+}
+
+void count_chunk(App& app, std::size_t length, std::optional<std::uint64_t> total) {
+    app.state.startup.status.update([&](StartupStatus& status) {
+        status.downloaded += length;
+        status.total = total;
+    });
+}
+
+// Checks, downloads, verifies and installs; true when the client is restarting into the
+// update. Every failure is one line on standard error.
+bool update_at_startup(App& app) {
+    auto search = app.updates.find(app, MANIFEST_TIME_LIMIT);
+    Result<void> outcome;
+    if (!search) {
+        outcome = fail(search.error());
+    } else if (search.value().update) {
+        UpdateInfo update = std::move(*search.value().update);
+        // Only the manifest request is bounded; a large archive may take its time.
+        update.timeout.reset();
+        app.state.startup.status.update([&](StartupStatus& status) {
+            status.phase = std::string(PHASE_DOWNLOADING);
+            status.version = update.version;
+        });
+        auto archive = app.updates.download(
+            update, [&](std::size_t length, std::optional<std::uint64_t> total) { count_chunk(app, length, total); });
+        if (!archive) {
+            outcome = fail(archive.error());
+        } else if (auto verified = app.updates.verify(update, archive.value()); !verified) {
+            outcome = verified;
+        } else {
+            set_phase(app, PHASE_INSTALLING);
+            outcome = app.updates.install(update, archive.value());
+            if (outcome) {
+                restart_application(app);
+                return true;
+            }
+        }
+    }
+    if (!outcome) {
+        std::fprintf(stderr, "%s\n", fill_placeholders(STARTUP_UPDATE_FAILED, {outcome.error()}).c_str());
+    }
+    return false;
 }
 
 void wait_for_main_window(App& app) {
@@ -26,6 +73,7 @@ void wait_for_main_window(App& app) {
 
 void run_startup_update(App app) {
     set_phase(app, PHASE_CHECKING);
+    if (update_at_startup(app)) return;
     set_phase(app, PHASE_STARTING);
     wait_for_main_window(app);
     reveal_main_window(app);

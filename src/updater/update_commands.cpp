@@ -1,5 +1,7 @@
 #include "updater/update_commands.hpp"
 
+#include "updater/pending_install.hpp"
+
 namespace velmo {
 
 StartupStatus startup_status(App& app) { return app.state.startup.status.get(); }
@@ -7,13 +9,12 @@ StartupStatus startup_status(App& app) { return app.state.startup.status.get(); 
 std::optional<std::string> update_status(App& app) {
     // Reads only the version: the pending archive stays where it is.
     std::optional<std::string> version;
-    app.state.pending_update.update([&](const std::optional<ReadyUpdate>& pending) {
-        if (pending) version = pending->version;
+    app.state.pending_update.update([&](const std::optional<PendingRecord>& pending) {
+        if (pending) version = pending->update.version;
     });
     return version;
 }
 
-// No update is ever found yet, so nothing can be pending.
-void install_update(App&) {}
+void install_update(App& app) { install_pending_update(app); }
 
 }  // namespace velmo

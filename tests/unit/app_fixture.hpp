@@ -1,8 +1,8 @@
 #pragma once
 
 // What most unit tests of the core start from: the recording fake shell with its own
-// throwaway configuration and cache folders, fresh shared state, the built-in grants and
-// the command table, tied together in one application handle.
+// throwaway configuration and cache folders, fresh shared state, the built-in grants, the
+// command table and a scripted updater, tied together in one application handle.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 #include "bridge/built_in_grants.hpp"
 #include "commands/command_table.hpp"
 #include "fake_shell.hpp"
+#include "fake_updates.hpp"
 #include "temp_folder.hpp"
 
 namespace velmo::testing {
@@ -27,8 +28,9 @@ protected:
     std::filesystem::path folder = temp.path();
     FakeShell shell;
     SharedState state;
+    FakeUpdates updates;
     GrantRegistry grants{built_in_capabilities(), command_permissions()};
-    App app{shell, app_config(), state, grants, command_table()};
+    App app{shell, app_config(), state, grants, command_table(), updates};
 };
 
 }  // namespace velmo::testing

@@ -5,6 +5,7 @@
 #include "bridge/built_in_grants.hpp"
 #include "commands/command_table.hpp"
 #include "fake_shell.hpp"
+#include "fake_updates.hpp"
 #include "server/connect_commands.hpp"
 #include "server/server_file.hpp"
 #include "temp_folder.hpp"
@@ -42,8 +43,9 @@ protected:
     FakeShell shell;
     SharedState state;
     Config config_record = app_config();
+    testing::FakeUpdates updates;
     GrantRegistry grants{built_in_capabilities(), command_permissions()};
-    App app{shell, config_record, state, grants, command_table()};
+    App app{shell, config_record, state, grants, command_table(), updates};
 };
 
 TEST_F(ConnectCommandsTest, ConnectGrantsSavesSetsAndNavigatesTheCallingWindow) {
@@ -99,7 +101,7 @@ TEST_F(ConnectCommandsTest, ConnectStopsAtTheFirstFailingStep) {
         state.server.set(normalize_server_url(OLD_SERVER).value());
         GrantRegistry registry(built_in_capabilities(),
                                c.failing_op == "grant" ? std::vector<std::string>{} : command_permissions());
-        App app{shell, config_record, state, registry, command_table()};
+        App app{shell, config_record, state, registry, command_table(), updates};
 
         auto connected = connect(app, "main", c.typed);
         ASSERT_FALSE(connected);

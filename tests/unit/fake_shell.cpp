@@ -140,6 +140,11 @@ void FakeShell::spawn(std::function<void()> task) {
         queued_tasks.push_back(std::move(task));
 }
 
+void FakeShell::spawn_after(std::chrono::milliseconds delay, std::function<void()> task) {
+    note("spawn_after " + std::to_string(delay.count()));
+    delayed_tasks.push_back(std::move(task));
+}
+
 void FakeShell::exit(int status) {
     note(join("exit", std::to_string(status)));
     exit_status = status;

@@ -3,6 +3,7 @@
 // A recording stand-in for the desktop: every Shell call is written as one text line, in
 // order, and the answers are set by the test.
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -28,6 +29,7 @@ public:
     std::optional<std::filesystem::path> cache_folder;
     bool run_tasks_inline = false;  // spawn runs the task at once instead of queueing it
     std::vector<std::function<void()>> queued_tasks;
+    std::vector<std::function<void()>> delayed_tasks;
     std::vector<WindowOptions> windows;
     WindowGeometries remembered_geometry;
     std::map<std::string, std::string> window_urls;
@@ -59,6 +61,8 @@ public:
     std::optional<std::filesystem::path> config_dir() override;
     std::optional<std::filesystem::path> cache_dir() override;
     void spawn(std::function<void()> task) override;
+    // Recorded with its delay and kept in delayed_tasks; never run by itself.
+    void spawn_after(std::chrono::milliseconds delay, std::function<void()> task) override;
     void exit(int status) override;
     void restart() override;
 

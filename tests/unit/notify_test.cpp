@@ -11,6 +11,7 @@
 #include "commands/notify.hpp"
 #include "commands/picture_cache.hpp"
 #include "fake_shell.hpp"
+#include "fake_updates.hpp"
 #include "temp_folder.hpp"
 
 namespace velmo {
@@ -60,8 +61,9 @@ protected:
     std::filesystem::path folder = temp.path();
     WaitingShell shell;
     SharedState state;
+    testing::FakeUpdates updates;
     GrantRegistry grants{built_in_capabilities(), command_permissions()};
-    App app{shell, app_config(), state, grants, command_table()};
+    App app{shell, app_config(), state, grants, command_table(), updates};
 };
 
 TEST_F(NotifyTest, ShowsTheShortenedTextsWithTheCachedPictureOnAThreadOfItsOwn) {

@@ -66,7 +66,7 @@ TEST_F(SetBadgeTest, EachPlaceIsUpdatedWithoutTheOther) {
 
     SharedState other_state;
     testing::FakeShell windows_only;
-    App other{windows_only, app_config(), other_state, grants, command_table()};
+    App other{windows_only, app_config(), other_state, grants, command_table(), updates};
     ASSERT_TRUE(windows_only.create_window(WindowOptions{.label = "main"}));
     windows_only.clear_calls();
     set_badge(other, 3, std::nullopt);

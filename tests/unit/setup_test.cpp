@@ -21,7 +21,7 @@ protected:
     std::vector<std::string> window_and_task_calls() const {
         std::vector<std::string> picked;
         for (const auto& call : shell.calls())
-            if (call.starts_with("create_") || call == "spawn") picked.push_back(call);
+            if (call.starts_with("create_") || call.starts_with("spawn")) picked.push_back(call);
         return picked;
     }
 };
@@ -32,7 +32,8 @@ TEST_F(SetupTest, WithAServerTheMainWindowLoadsItHiddenBehindTheLaunchWindow) {
     EXPECT_TRUE(grants.allows("main", "https://app.velmo.chat/channels/me", "allow-notify"));
     EXPECT_THAT(window_and_task_calls(),
                 ElementsAre("create_window main https://app.velmo.chat/channels/me",
-                            "create_window updater velmo-ui://app/updater.html", "spawn", "create_tray tray"));
+                            "create_window updater velmo-ui://app/updater.html", "spawn", "create_tray tray",
+                            "spawn_after 21600000"));
     ASSERT_EQ(shell.windows.size(), 2u);
     const auto& main = shell.windows[0];
     EXPECT_EQ(main.title, "Velmo");
@@ -81,7 +82,7 @@ TEST_F(SetupTest, EachFailingStepEndsSetUp) {
         SharedState fresh;
         // A registry that knows none of the commands' permissions refuses the server's grant.
         GrantRegistry registry(built_in_capabilities(), op == "grant" ? std::vector<std::string>{} : command_permissions());
-        App failing_app{failing_shell, app_config(), fresh, registry, command_table()};
+        App failing_app{failing_shell, app_config(), fresh, registry, command_table(), updates};
         EXPECT_FALSE(setup_application(failing_app));
         if (op == "grant") {
             EXPECT_TRUE(failing_shell.windows.empty());

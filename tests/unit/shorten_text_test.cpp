@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "commands/notify.hpp"
-#include "commands/shorten_text.hpp"
+#include "app/notifications.hpp"
+#include "base/shorten_text.hpp"
 
 namespace velmo {
 namespace {

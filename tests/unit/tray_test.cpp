@@ -69,7 +69,7 @@ TEST_F(TrayTest, MenuItemsRunTheirActions) {
         std::vector<std::string> calls;
     } cases[] = {
         {"open", shows},
-        {"check-updates", {}},
+        {"check-updates", {"spawn"}},  // the check runs as a task of its own
         {"restart-to-update", {}},
         {"quit", {"exit 0"}},
         {"Open", {}},

@@ -1,4 +1,4 @@
-#include "commands/shorten_text.hpp"
+#include "base/shorten_text.hpp"
 
 #include "base/utf8.hpp"
 

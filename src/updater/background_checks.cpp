@@ -1,0 +1,57 @@
+#include "updater/background_checks.hpp"
+
+#include <cstdio>
+
+#include "app/notifications.hpp"
+#include "base/placeholders.hpp"
+#include "updater/pending_install.hpp"
+
+namespace velmo {
+
+Result<void> check_for_update(App& app, bool interactive) {
+    bool pending = false;
+    app.state.pending_update.update([&](const std::optional<PendingRecord>& record) { pending = record.has_value(); });
+    if (pending) {
+        show_update_ready_in_tray(app);
+        return {};
+    }
+
+    auto search = app.updates.find(app, std::nullopt);
+    if (!search) return fail(search.error());
+    if (!search.value().server_known) return {};
+    if (!search.value().update) {
+        if (interactive) {
+            notify_plain(app, UP_TO_DATE_TITLE, fill_placeholders(UP_TO_DATE_MESSAGE, {app.config.version}));
+        }
+        return {};
+    }
+
+    UpdateInfo update = std::move(*search.value().update);
+    auto archive = app.updates.download(update, {});
+    if (!archive) return fail(archive.error());
+    if (auto verified = app.updates.verify(update, archive.value()); !verified) return verified;
+    // A failed install is told only when the user applies the update, which tries again.
+    const bool installed = app.updates.install(update, archive.value()).ok();
+
+    const std::string version = update.version;
+    app.state.pending_update.set(PendingRecord{std::move(update), std::move(archive).value(), installed});
+    notify_plain(app, fill_placeholders(READY_TITLE, {app.config.product_name, version}), READY_MESSAGE);
+    show_update_ready_in_tray(app);
+    return {};
+}
+
+void periodic_check(App& app) {
+    if (auto checked = check_for_update(app, false); !checked) {
+        std::fprintf(stderr, "%s\n", fill_placeholders(UPDATE_CHECK_FAILED, {checked.error()}).c_str());
+    }
+}
+
+void run_periodic_checks(App app, std::chrono::milliseconds interval) {
+    app.shell.spawn_after(interval, [app, interval] {
+        App task = app;
+        periodic_check(task);
+        run_periodic_checks(app, interval);
+    });
+}
+
+}  // namespace velmo

@@ -1,0 +1,31 @@
+#pragma once
+
+// The checks after start-up: every six hours in the background, and when the user asks
+// from the tray. A found update is downloaded, verified and installed at once, then kept
+// as the pending update until the user restarts into it.
+
+#include <chrono>
+#include <string_view>
+
+#include "app/app.hpp"
+
+namespace velmo {
+
+inline constexpr auto PERIODIC_CHECK_INTERVAL = std::chrono::hours(6);
+inline constexpr std::string_view UPDATE_CHECK_FAILED = "update check failed: {}";
+inline constexpr std::string_view UP_TO_DATE_TITLE = "You're up to date";
+inline constexpr std::string_view UP_TO_DATE_MESSAGE = "This is the latest version ({}).";
+inline constexpr std::string_view READY_TITLE = "{} {} is ready";
+inline constexpr std::string_view READY_MESSAGE =
+    "Click \"Update available\" at the top of the app, or restart it, to update.";
+
+// interactive: the user asked, so finding nothing new is told too.
+Result<void> check_for_update(App& app, bool interactive);
+
+// One background check: a failure is one line on standard error.
+void periodic_check(App& app);
+// Runs periodic_check once the interval has passed, and again after every interval, for as
+// long as the process lives; no thread waits in between.
+void run_periodic_checks(App app, std::chrono::milliseconds interval = PERIODIC_CHECK_INTERVAL);
+
+}  // namespace velmo

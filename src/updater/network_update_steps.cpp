@@ -1,0 +1,31 @@
+#include "updater/network_update_steps.hpp"
+
+#include "updater/download.hpp"
+#include "updater/install_update.hpp"
+#include "updater/signature.hpp"
+#include "updater/update_check.hpp"
+
+namespace velmo {
+
+Result<UpdateSearch> NetworkUpdateSteps::find(App& app, std::optional<std::chrono::milliseconds> timeout) {
+    auto updater = build_updater(app, timeout);
+    if (!updater) return fail(updater.error());
+    if (!updater.value()) return UpdateSearch{};
+    auto found = find_update(*updater.value());
+    if (!found) return fail(found.error());
+    return UpdateSearch{.server_known = true, .update = std::move(found).value()};
+}
+
+Result<std::vector<std::uint8_t>> NetworkUpdateSteps::download(const UpdateInfo& update, const ChunkObserver& observer) {
+    return download_update(update, observer);
+}
+
+Result<void> NetworkUpdateSteps::verify(const UpdateInfo& update, std::span<const std::uint8_t> archive) {
+    return verify_update_signature(update, archive);
+}
+
+Result<void> NetworkUpdateSteps::install(const UpdateInfo& update, std::span<const std::uint8_t> archive) {
+    return install_update_archive(update, archive);
+}
+
+}  // namespace velmo

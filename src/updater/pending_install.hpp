@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string_view>
+
+#include "app/app.hpp"
+
+namespace velmo {
+
+// The tray item that applies a pending update, and its label once one is ready.
+inline constexpr std::string_view RESTART_ITEM = "restart-to-update";
+inline constexpr std::string_view RESTART_LABEL = "Restart to update";
+inline constexpr std::string_view NO_UPDATE_LABEL = "No update waiting";
+inline constexpr std::string_view COULD_NOT_UPDATE = "Couldn't update";
+
+// Enables the tray's restart item and names it "Restart to update"; failures are ignored.
+void show_update_ready_in_tray(App& app);
+
+// Takes the pending update out and restarts into it, installing it first when that did not
+// succeed after the download; a failed install is told in a notification. Nothing happens
+// when no update is pending. Runs on the caller's thread to its end.
+void install_pending_update(App& app);
+
+}  // namespace velmo

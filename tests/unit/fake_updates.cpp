@@ -1,0 +1,53 @@
+#include "fake_updates.hpp"
+
+namespace velmo::testing {
+
+std::vector<std::string> FakeUpdates::calls() const {
+    std::lock_guard lock(mutex_);
+    return calls_;
+}
+
+void FakeUpdates::note(std::string line) {
+    std::lock_guard lock(mutex_);
+    calls_.push_back(std::move(line));
+}
+
+UpdateInfo FakeUpdates::update_to(std::string version) {
+    UpdateInfo update;
+    update.version = std::move(version);
+    update.current_version = "0.3.6";
+    update.download_url = "https://chat.example.com/downloads/desktop/velmo.tar.gz";
+    update.timeout = std::chrono::seconds(8);
+    return update;
+}
+
+Result<UpdateSearch> FakeUpdates::find(App&, std::optional<std::chrono::milliseconds> timeout) {
+    note(timeout ? "find " + std::to_string(timeout->count()) + " ms" : "find unbounded");
+    if (find_error) return fail(*find_error);
+    return search;
+}
+
+Result<std::vector<std::uint8_t>> FakeUpdates::download(const UpdateInfo& update, const ChunkObserver& observer) {
+    note("download " + update.version + (update.timeout ? " bounded" : " unbounded"));
+    std::vector<std::uint8_t> archive;
+    for (const auto& chunk : chunks) {
+        if (observer) observer(chunk.size(), total);
+        archive.insert(archive.end(), chunk.begin(), chunk.end());
+    }
+    if (download_error) return fail(*download_error);
+    return archive;
+}
+
+Result<void> FakeUpdates::verify(const UpdateInfo& update, std::span<const std::uint8_t> archive) {
+    note("verify " + update.version + " " + std::to_string(archive.size()));
+    if (verify_error) return fail(*verify_error);
+    return {};
+}
+
+Result<void> FakeUpdates::install(const UpdateInfo& update, std::span<const std::uint8_t> archive) {
+    note("install " + update.version + " " + std::to_string(archive.size()));
+    if (install_error) return fail(*install_error);
+    return {};
+}
+
+}  // namespace velmo::testing

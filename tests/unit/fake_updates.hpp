@@ -1,0 +1,40 @@
+#pragma once
+
+// A scripted stand-in for the network and disk half of updates: each step answers what
+// the test set, and every call is written as one line.
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "app/update_steps.hpp"
+
+namespace velmo::testing {
+
+class FakeUpdates : public UpdateSteps {
+public:
+    // What find answers; a failure text instead when find_error is set.
+    UpdateSearch search{.server_known = true, .update = std::nullopt};
+    std::optional<std::string> find_error;
+    // The archive arrives in these chunks, with this announced total.
+    std::vector<std::vector<std::uint8_t>> chunks{{1, 2, 3}, {4, 5}};
+    std::optional<std::uint64_t> total = 5;
+    std::optional<std::string> download_error, verify_error, install_error;
+
+    std::vector<std::string> calls() const;
+
+    Result<UpdateSearch> find(App& app, std::optional<std::chrono::milliseconds> timeout) override;
+    Result<std::vector<std::uint8_t>> download(const UpdateInfo& update, const ChunkObserver& observer) override;
+    Result<void> verify(const UpdateInfo& update, std::span<const std::uint8_t> archive) override;
+    Result<void> install(const UpdateInfo& update, std::span<const std::uint8_t> archive) override;
+
+    // An update to the version, as find would describe it.
+    static UpdateInfo update_to(std::string version);
+
+private:
+    void note(std::string line);
+    mutable std::mutex mutex_;
+    std::vector<std::string> calls_;
+};
+
+}  // namespace velmo::testing

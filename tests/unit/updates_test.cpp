@@ -1,0 +1,251 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "app_fixture.hpp"
+#include "updater/background_checks.hpp"
+#include "updater/pending_install.hpp"
+#include "updater/startup_update.hpp"
+#include "updater/update_commands.hpp"
+
+namespace velmo {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::IsEmpty;
+
+class UpdatesTest : public testing::AppTest {
+protected:
+    UpdatesTest() {
+        shell.run_tasks_inline = true;
+        EXPECT_TRUE(shell.create_window(WindowOptions{.label = "main"}));
+        EXPECT_TRUE(shell.create_window(WindowOptions{.label = "updater"}));
+        shell.clear_calls();
+        state.startup.main_loaded = true;
+    }
+
+    std::vector<std::string> notification_lines() const {
+        std::vector<std::string> lines;
+        for (const auto& notification : shell.notifications)
+            lines.push_back(notification.title + " | " + notification.body);
+        return lines;
+    }
+};
+
+TEST_F(UpdatesTest, TheStartupTaskGoesOnToTheMainWindowAfterAnyOutcomeButAnInstall) {
+    const std::vector<std::string> hand_over = {"show_window main", "apply_window_geometry main", "focus_window main",
+                                                "close_window updater"};
+    struct Case {
+        const char* name;
+        void (*script)(testing::FakeUpdates&);
+        std::vector<std::string> steps;
+        const char* error_line;  // on standard error; empty for none
+        const char* phase;
+        const char* version;  // nullptr: none
+        bool restarts;
+    };
+    const Case cases[] = {
+        {"no server", [](testing::FakeUpdates& u) { u.search.server_known = false; }, {"find 8000 ms"}, "", "starting",
+         nullptr, false},
+        {"no update", [](testing::FakeUpdates&) {}, {"find 8000 ms"}, "", "starting", nullptr, false},
+        {"failure before the download", [](testing::FakeUpdates& u) { u.find_error = "timed out"; }, {"find 8000 ms"},
+         "startup update failed: timed out\n", "starting", nullptr, false},
+        {"download failure",
+         [](testing::FakeUpdates& u) {
+             u.search.update = testing::FakeUpdates::update_to("0.3.7");
+             u.download_error = "`Download request failed with status: 404 Not Found`";
+         },
+         {"find 8000 ms", "download 0.3.7 unbounded"},
+         "startup update failed: `Download request failed with status: 404 Not Found`\n", "starting", "0.3.7", false},
+        {"signature mismatch",
+         [](testing::FakeUpdates& u) {
+             u.search.update = testing::FakeUpdates::update_to("0.3.7");
+             u.verify_error = "The signature verification failed";
+         },
+         {"find 8000 ms", "download 0.3.7 unbounded", "verify 0.3.7 5"},
+         "startup update failed: The signature verification failed\n", "starting", "0.3.7", false},
+        {"install failure",
+         [](testing::FakeUpdates& u) {
+             u.search.update = testing::FakeUpdates::update_to("0.3.7");
+             u.install_error = "Failed to move the new app into place";
+         },
+         {"find 8000 ms", "download 0.3.7 unbounded", "verify 0.3.7 5", "install 0.3.7 5"},
+         "startup update failed: Failed to move the new app into place\n", "starting", "0.3.7", false},
+        {"success", [](testing::FakeUpdates& u) { u.search.update = testing::FakeUpdates::update_to("0.3.7"); },
+         {"find 8000 ms", "download 0.3.7 unbounded", "verify 0.3.7 5", "install 0.3.7 5"}, "", "installing", "0.3.7",
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::FakeUpdates scripted;
+        c.script(scripted);
+        SharedState fresh;
+        fresh.startup.main_loaded = true;
+        App run{shell, app_config(), fresh, grants, command_table(), scripted};
+        if (!shell.has_window("updater")) {
+            EXPECT_TRUE(shell.create_window(WindowOptions{.label = "updater"}));
+        }
+        shell.clear_calls();
+
+        ::testing::internal::CaptureStderr();
+        run_startup_update(run);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.error_line);
+
+        EXPECT_EQ(scripted.calls(), c.steps);
+        const auto status = fresh.startup.status.get();
+        EXPECT_EQ(status.phase, c.phase);
+        EXPECT_EQ(status.version, c.version ? std::optional<std::string>(c.version) : std::nullopt);
+        EXPECT_THAT(shell.calls(), c.restarts ? std::vector<std::string>{"restart"} : hand_over);
+        EXPECT_FALSE(fresh.pending_update.get()) << "the start-up task keeps nothing";
+    }
+}
+
+TEST_F(UpdatesTest, DownloadProgressGrowsWithEveryChunkAndKeepsTheAnnouncedTotal) {
+    updates.search.update = testing::FakeUpdates::update_to("0.3.7");
+    updates.chunks = {{1, 2, 3}, {4}, {5, 6}};
+    updates.verify_error = "stop here";
+    std::vector<StartupStatus> seen;
+    for (const auto total : {std::optional<std::uint64_t>(6), std::optional<std::uint64_t>()}) {
+        updates.total = total;
+        state.startup.status.set({});
+        run_startup_update(app);
+        const auto status = state.startup.status.get();
+        EXPECT_EQ(status.downloaded, 6u);
+        EXPECT_EQ(status.total, total);
+    }
+    EXPECT_EQ(startup_status(app).phase, "starting");
+}
+
+TEST_F(UpdatesTest, StartupStatusBeforeTheTaskRanIsEmpty) {
+    const auto status = startup_status(app);
+    EXPECT_EQ(status.phase, "");
+    EXPECT_EQ(status.version, std::nullopt);
+    EXPECT_EQ(status.downloaded, 0u);
+    EXPECT_EQ(status.total, std::nullopt);
+    EXPECT_EQ(update_status(app), std::nullopt);
+}
+
+TEST_F(UpdatesTest, ChecksTellTheUserWhatTheyFound) {
+    struct Case {
+        const char* name;
+        void (*script)(testing::FakeUpdates&);
+        bool interactive;
+        const char* error;  // nullptr: success
+        std::vector<std::string> notifications;
+        std::optional<bool> pending_installed;  // nullopt: nothing pending
+    };
+    const Case cases[] = {
+        {"no server, asked", [](testing::FakeUpdates& u) { u.search.server_known = false; }, true, nullptr, {},
+         std::nullopt},
+        {"up to date, asked", [](testing::FakeUpdates&) {}, true, nullptr,
+         {"You're up to date | This is the latest version (0.3.6)."}, std::nullopt},
+        {"up to date, in the background", [](testing::FakeUpdates&) {}, false, nullptr, {}, std::nullopt},
+        {"failure", [](testing::FakeUpdates& u) { u.find_error = "Could not fetch a valid release JSON from the remote"; },
+         true, "Could not fetch a valid release JSON from the remote", {}, std::nullopt},
+        {"bad signature",
+         [](testing::FakeUpdates& u) {
+             u.search.update = testing::FakeUpdates::update_to("0.3.7");
+             u.verify_error = "The signature verification failed";
+         },
+         false, "The signature verification failed", {}, std::nullopt},
+        {"found and installed", [](testing::FakeUpdates& u) { u.search.update = testing::FakeUpdates::update_to("0.3.7"); },
+         false, nullptr,
+         {"Velmo 0.3.7 is ready | Click \"Update available\" at the top of the app, or restart it, to update."}, true},
+        {"found, install refused",
+         [](testing::FakeUpdates& u) {
+             u.search.update = testing::FakeUpdates::update_to("0.3.7");
+             u.install_error = "Not authorized";
+         },
+         true, nullptr,
+         {"Velmo 0.3.7 is ready | Click \"Update available\" at the top of the app, or restart it, to update."}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::FakeUpdates scripted;
+        c.script(scripted);
+        SharedState fresh;
+        App run{shell, app_config(), fresh, grants, command_table(), scripted};
+        shell.notifications.clear();
+        shell.clear_calls();
+
+        auto checked = check_for_update(run, c.interactive);
+        EXPECT_EQ(checked.ok(), c.error == nullptr);
+        if (c.error) {
+            EXPECT_EQ(checked.error(), c.error);
+        }
+        EXPECT_EQ(notification_lines(), c.notifications);
+        const auto pending = fresh.pending_update.get();
+        ASSERT_EQ(pending.has_value(), c.pending_installed.has_value());
+        if (pending) {
+            EXPECT_EQ(pending->installed, *c.pending_installed);
+            EXPECT_EQ(pending->archive.size(), 5u);
+            EXPECT_EQ(update_status(run), "0.3.7");
+            EXPECT_THAT(shell.calls_starting("set_menu_item"),
+                        ElementsAre("set_menu_item restart-to-update Restart to update enabled"));
+        }
+        if (!scripted.calls().empty()) {
+            EXPECT_EQ(scripted.calls().front(), "find unbounded");
+        }
+    }
+}
+
+TEST_F(UpdatesTest, AWaitingUpdateShortensTheCheckToTheTrayItem) {
+    state.pending_update.set(PendingRecord{testing::FakeUpdates::update_to("0.3.7"), {1, 2}, true});
+    ASSERT_TRUE(check_for_update(app, true));
+    EXPECT_THAT(updates.calls(), IsEmpty());
+    EXPECT_THAT(shell.notifications, IsEmpty());
+    EXPECT_THAT(shell.calls(), ElementsAre("set_menu_item restart-to-update Restart to update enabled"));
+}
+
+TEST_F(UpdatesTest, ApplyingThePendingUpdate) {
+    struct Case {
+        const char* name;
+        std::optional<bool> installed;  // nullopt: nothing pending
+        const char* install_error;
+        std::vector<std::string> steps;
+        std::vector<std::string> shell_calls;
+        std::vector<std::string> notifications;
+    };
+    const Case cases[] = {
+        {"nothing pending", std::nullopt, nullptr, {}, {}, {}},
+        {"installed after the download", true, nullptr, {}, {"restart"}, {}},
+        {"installed now", false, nullptr, {"install 0.3.7 2"}, {"restart"}, {}},
+        {"install fails", false, "Not authorized", {"install 0.3.7 2"}, {"spawn", "show_notification Couldn't update"},
+         {"Couldn't update | Not authorized"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::FakeUpdates scripted;
+        if (c.install_error) scripted.install_error = c.install_error;
+        SharedState fresh;
+        if (c.installed) fresh.pending_update.set(PendingRecord{testing::FakeUpdates::update_to("0.3.7"), {1, 2}, *c.installed});
+        App run{shell, app_config(), fresh, grants, command_table(), scripted};
+        shell.notifications.clear();
+        shell.clear_calls();
+
+        install_update(run);
+        EXPECT_EQ(scripted.calls(), c.steps);
+        EXPECT_EQ(shell.calls(), c.shell_calls);
+        EXPECT_EQ(notification_lines(), c.notifications);
+        EXPECT_FALSE(fresh.pending_update.get()) << "taken out whatever happened";
+    }
+}
+
+TEST_F(UpdatesTest, PeriodicChecksComeEverySixHoursAndWriteFailuresToStandardError) {
+    run_periodic_checks(app);
+    EXPECT_THAT(shell.calls(), ElementsAre("spawn_after 21600000"));
+    EXPECT_THAT(updates.calls(), IsEmpty()) << "nothing at once";
+
+    updates.find_error = "the connection was refused";
+    ::testing::internal::CaptureStderr();
+    auto first = std::move(shell.delayed_tasks.front());
+    shell.delayed_tasks.clear();
+    first();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "update check failed: the connection was refused\n");
+    EXPECT_THAT(updates.calls(), ElementsAre("find unbounded"));
+    EXPECT_EQ(shell.delayed_tasks.size(), 1u) << "the next check is scheduled";
+    EXPECT_THAT(shell.notifications, IsEmpty());
+}
+
+}  // namespace
+}  // namespace velmo
