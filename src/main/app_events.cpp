@@ -1,6 +1,7 @@
 #include "main/app_events.hpp"
 
 #include "commands/dispatcher.hpp"
+#include "main/deep_links.hpp"
 #include "main/lifecycle.hpp"
 #include "main/setup.hpp"
 #include "main/tray.hpp"
@@ -28,11 +29,11 @@ void AppEvents::tray_menu(std::string_view id) { handle_tray_menu(app_, id); }
 
 void AppEvents::tray_click(TrayClick click) { handle_tray_click(app_, click); }
 
-// Links arrive here once signing in through the browser exists; a second start always
-// brings the main window forward.
-void AppEvents::second_instance(std::vector<std::string>, std::string) { show_main_window(app_); }
+void AppEvents::second_instance(std::vector<std::string> args, std::string cwd) {
+    handle_second_instance(app_, args, cwd);
+}
 
-void AppEvents::link_event(std::string_view) {}
+void AppEvents::link_event(std::string_view payload) { handle_link_event(app_, payload); }
 
 std::optional<Reply> AppEvents::command(const Call& call) { return dispatch(app_, call); }
 

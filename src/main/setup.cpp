@@ -30,7 +30,8 @@ Result<void> setup_application(App& app) {
     }
 
     if (auto built = build_tray(app); !built) return built;
-    // The periodic update check and the deep-link listener start here once they exist.
+    // The periodic update check starts here once it exists. The deep-link listener is
+    // AppEvents::link_event: the shell delivers links only once set-up has returned.
     return {};
 }
 
