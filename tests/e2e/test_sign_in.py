@@ -54,6 +54,8 @@ class SignInTest(ClientTestCase):
         self.assertIn("DBusActivatable=true", entry)
         self.assertIn("x-scheme-handler/velmo;", entry)
         (applications / f"{IDENTIFIER}.desktop").write_text(entry)
+        # What the package system's update-desktop-database makes of the entry's MimeType.
+        (applications / "mimeinfo.cache").write_text(f"[MIME Cache]\nx-scheme-handler/velmo={IDENTIFIER}.desktop;\n")
         service = (PACKAGING / f"{IDENTIFIER}.service.in").read_text()
         service = service.replace("@VELMO_INSTALLED_BINARY@", str(bin_dir / "velmo"))
         (self.data_dir / "dbus-1" / "services" / f"{IDENTIFIER}.service").write_text(service)
@@ -180,20 +182,28 @@ class SignInTest(ClientTestCase):
         self.wait_begun("/channels/me")
         self.assertEqual(self.windows("main"), [main])
         self.assertEqual(self.auth_requests(), [])
+        command_line = pathlib.Path(f"/proc/{self.bus_name_owner()}/cmdline").read_bytes().split(b"\0")
+        self.assertIn(b"--gapplication-service", command_line, "started by the bus from the service file")
 
     # ---- helpers ----
 
-    def stop_activated_client(self):
-        """Ends the client that the bus started (a child of the bus, not of the test) by its id."""
+    def bus_name_owner(self):
+        """The process id of the owner of the client's bus name, or None."""
         import dbus
         bus = dbus.bus.BusConnection(self.bus_address)
         try:
-            pid = int(bus.call_blocking("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                                        "GetConnectionUnixProcessID", "s", (IDENTIFIER,)))
+            return int(bus.call_blocking("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                         "GetConnectionUnixProcessID", "s", (IDENTIFIER,)))
         except dbus.DBusException:
-            return  # not running
+            return None
         finally:
             bus.close()
+
+    def stop_activated_client(self):
+        """Ends the client that the bus started (a child of the bus, not of the test) by its id."""
+        pid = self.bus_name_owner()
+        if pid is None:
+            return
         os.kill(pid, signal.SIGTERM)
 
         def ended():
