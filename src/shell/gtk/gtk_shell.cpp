@@ -145,7 +145,8 @@ void GtkShell::on_open(GApplication*, GFile** files, gint count, gchar*, gpointe
 
 void GtkShell::deliver_links(const std::vector<std::string>& links) {
     if (links.empty() || !has(Facility::deep_links)) return;
-    events_->link_event(nlohmann::json(links).dump());
+    // Arguments need not be UTF-8; such bytes become U+FFFD, which no sign-in link contains.
+    events_->link_event(nlohmann::json(links).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
 void GtkShell::start() {
