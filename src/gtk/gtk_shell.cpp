@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include <glib-unix.h>
+#include <nlohmann/json.hpp>
 #include <unistd.h>
 
 #include "base/dropped_failure.hpp"
@@ -19,6 +20,7 @@ namespace {
 constexpr const char* FAILED_TO_START = "failed to start Velmo";
 constexpr const char* NOT_RUNNING = "the event loop is not running";
 constexpr const char* SELF_EXECUTABLE = "/proc/self/exe";
+constexpr std::string_view SERVICE_OPTION = "--gapplication-service";
 
 std::vector<char*> c_arguments(std::vector<std::string>& arguments) {
     std::vector<char*> pointers;
@@ -33,6 +35,15 @@ std::vector<std::string> command_line_arguments(GApplicationCommandLine* command
     return std::vector<std::string>(raw, raw + count);
 }
 
+std::vector<std::string> links_in(const std::vector<std::string>& arguments, std::string_view scheme) {
+    const std::string prefix = std::string(scheme) + "://";
+    std::vector<std::string> links;
+    for (const auto& argument : arguments) {
+        if (argument.starts_with(prefix)) links.push_back(argument);
+    }
+    return links;
+}
+
 }  // namespace
 
 GtkShell::GtkShell(const Config& config, const ShellSettings& settings, std::vector<std::string> arguments)
@@ -42,10 +53,7 @@ GtkShell::GtkShell(const Config& config, const ShellSettings& settings, std::vec
       geometry_(settings.window_state.never_remembered, settings.window_state.applied_on_reveal),
       web_context_(make_web_context(user_data_dir(config.identifier), user_cache_dir(config.identifier))),
       windows_(std::make_unique<Windows>(web_context_.get(), geometry_)) {
-    const auto flags = has(Facility::single_instance) ? G_APPLICATION_HANDLES_COMMAND_LINE
-                                                      : static_cast<GApplicationFlags>(G_APPLICATION_HANDLES_COMMAND_LINE |
-                                                                                       G_APPLICATION_NON_UNIQUE);
-    application_ = adopt(gtk_application_new(std::string(config.identifier).c_str(), flags));
+    application_ = adopt(gtk_application_new(std::string(config.identifier).c_str(), application_flags()));
     // Lets the desktop session end the application through the same exit path as Quit.
     g_object_set(application_.get(), "register-session", TRUE, nullptr);
 }
@@ -53,6 +61,15 @@ GtkShell::GtkShell(const Config& config, const ShellSettings& settings, std::vec
 GtkShell::~GtkShell() {
     windows_.reset();
     presence_.reset();
+}
+
+// Arguments reach the running copy as a command line; links the desktop opens arrive
+// through org.freedesktop.Application.Open as the open signal.
+GApplicationFlags GtkShell::application_flags() const {
+    int flags = G_APPLICATION_HANDLES_COMMAND_LINE;
+    if (has(Facility::deep_links)) flags |= G_APPLICATION_HANDLES_OPEN;
+    if (!has(Facility::single_instance)) flags |= G_APPLICATION_NON_UNIQUE;
+    return static_cast<GApplicationFlags>(flags);
 }
 
 bool GtkShell::has(Facility facility) const {
@@ -65,6 +82,7 @@ int GtkShell::run(ShellEvents& events) {
     loop_.bind();
     g_signal_connect(application_.get(), "command-line", G_CALLBACK(on_command_line), this);
     g_signal_connect(application_.get(), "activate", G_CALLBACK(on_activate), this);
+    g_signal_connect(application_.get(), "open", G_CALLBACK(on_open), this);
     for (const int signal_number : {SIGTERM, SIGINT}) {
         signal_sources_.push_back(g_unix_signal_add(signal_number, on_quit_signal, this));
     }
@@ -93,16 +111,41 @@ void GtkShell::finish() {
 gint GtkShell::on_command_line(GApplication*, GApplicationCommandLine* command_line, gpointer data) {
     auto* self = static_cast<GtkShell*>(data);
     guard_callback([&] {
-        if (g_application_command_line_get_is_remote(command_line)) {
+        const bool remote = g_application_command_line_get_is_remote(command_line);
+        // A copy started by D-Bus activation runs set-up on its first request, whichever it is.
+        if (!self->started_) self->start();
+        if (self->setup_failed_) return;
+        if (remote) {
             self->hand_over(command_line);
-        } else if (!self->started_) {
-            self->start(command_line);
+        } else {
+            // Links given to the first start reach the listener once set-up has registered it.
+            self->deliver_links(links_in(command_line_arguments(command_line), self->config_.scheme));
         }
     });
     return 0;
 }
 
-void GtkShell::start(GApplicationCommandLine*) {
+void GtkShell::on_open(GApplication*, GFile** files, gint count, gchar*, gpointer data) {
+    auto* self = static_cast<GtkShell*>(data);
+    guard_callback([&] {
+        if (!self->started_) self->start();
+        if (self->setup_failed_) return;
+        std::vector<std::string> links;
+        for (gint i = 0; i < count; ++i) {
+            g_autofree char* uri = g_file_get_uri(files[i]);
+            if (uri != nullptr) links.emplace_back(uri);
+        }
+        self->deliver_links(links);
+    });
+}
+
+void GtkShell::deliver_links(const std::vector<std::string>& links) {
+    if (links.empty() || !has(Facility::deep_links)) return;
+    // Arguments need not be UTF-8; such bytes become U+FFFD, which no sign-in link contains.
+    events_->link_event(nlohmann::json(links).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
+void GtkShell::start() {
     started_ = true;
     presence_ = std::make_unique<Presence>(config_, *events_);
     const auto ready = events_->setup();
@@ -128,8 +171,14 @@ void GtkShell::hand_over(GApplicationCommandLine* command_line) {
 
 void GtkShell::on_activate(GApplication*, gpointer data) {
     auto* self = static_cast<GtkShell*>(data);
-    if (!self->started_ || self->setup_failed_) return;
-    guard_callback([&] { self->events_->reopen(); });
+    guard_callback([&] {
+        // The desktop launches an activatable entry by activating it over D-Bus.
+        if (!self->started_) {
+            self->start();
+        } else if (!self->setup_failed_) {
+            self->events_->reopen();
+        }
+    });
 }
 
 gboolean GtkShell::on_quit_signal(gpointer data) {
@@ -160,7 +209,10 @@ void GtkShell::relaunch() const {
         g_dbus_connection_flush_sync(bus, nullptr, nullptr);
         g_dbus_connection_close_sync(bus, nullptr, nullptr);
     }
+    // A copy started by D-Bus activation restarts as an ordinary start: as a service it
+    // would wait for a request that never comes.
     auto arguments = arguments_;
+    std::erase(arguments, std::string(SERVICE_OPTION));
     auto argv = c_arguments(arguments);
     execv(SELF_EXECUTABLE, argv.data());
     std::fprintf(stderr, "cannot restart: %s\n", std::strerror(errno));

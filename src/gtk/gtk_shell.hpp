@@ -58,14 +58,17 @@ public:
 
 private:
     bool has(Facility facility) const;
+    GApplicationFlags application_flags() const;
     Result<void> on_presence(std::function<Result<void>(Presence&)> work);
-    void start(GApplicationCommandLine* command_line);
+    void start();
     void hand_over(GApplicationCommandLine* command_line);
+    void deliver_links(const std::vector<std::string>& links);
     void quit_loop();
     void finish();
     void relaunch() const;
     static gint on_command_line(GApplication* app, GApplicationCommandLine* command_line, gpointer self);
     static void on_activate(GApplication* app, gpointer self);
+    static void on_open(GApplication* app, GFile** files, gint count, gchar* hint, gpointer self);
     static gboolean on_quit_signal(gpointer self);
 
     const Config& config_;

@@ -1,11 +1,36 @@
 #include "handoff/browser_login.hpp"
 
+#include "handoff/handoff_token.hpp"
+#include "url/form_urlencoded.hpp"
+#include "url/url.hpp"
+
 namespace velmo {
 
 namespace {
-constexpr std::string_view BROWSER_LOGIN_UNAVAILABLE = "Signing in through the browser is not available yet.";
+
+constexpr std::string_view STATE_KEY = "state";
+
+Result<std::string> sign_in_address(const ServerOrigin& server, const std::string& state) {
+    auto base = server.url();
+    auto page = url::parse(SIGN_IN_PATH, &base);
+    if (!page) return fail(page.error());
+    return page.value().href() + "?" + url::serialize_form_urlencoded({{std::string(STATE_KEY), state}});
 }
 
-Result<void> begin_browser_login(App&) { return fail(std::string(BROWSER_LOGIN_UNAVAILABLE)); }
+}  // namespace
+
+Result<void> begin_browser_login(App& app, const MonotonicClock& clock) {
+    const auto server = app.state.server.get();
+    if (!server) return fail(std::string(CHOOSE_SERVER_FIRST));
+    auto state = new_state_token();
+    if (!state) return fail(state.error());
+    auto address = sign_in_address(*server, state.value());
+    if (!address) return fail(address.error());
+
+    // Replacing, not adding: only the newest sign-in can be completed.
+    app.state.handoff.set(PendingLogin{.state = state.value(), .started = clock()});
+    // The pending sign-in stays when the browser cannot be opened; the next attempt replaces it.
+    return app.shell.open_url(address.value());
+}
 
 }  // namespace velmo

@@ -1,10 +1,17 @@
 #pragma once
 
+#include <string_view>
+
 #include "app/app.hpp"
+#include "handoff/monotonic_clock.hpp"
 
 namespace velmo {
 
-// Sends the user to the server's sign-in page in the system browser.
-Result<void> begin_browser_login(App& app);
+inline constexpr std::string_view CHOOSE_SERVER_FIRST = "Choose a server first";
+inline constexpr std::string_view SIGN_IN_PATH = "/desktop-login";
+
+// Sends the user to the server's sign-in page in the system browser with a fresh state
+// token, remembered with the time as the one pending sign-in.
+Result<void> begin_browser_login(App& app, const MonotonicClock& clock = monotonic_now);
 
 }  // namespace velmo

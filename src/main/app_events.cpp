@@ -4,6 +4,7 @@
 #include "base/dropped_failure.hpp"
 #include "bridge/page_request.hpp"
 #include "commands/dispatcher.hpp"
+#include "main/deep_links.hpp"
 #include "main/lifecycle.hpp"
 #include "main/setup.hpp"
 #include "main/tray.hpp"
@@ -38,9 +39,11 @@ void AppEvents::tray_menu(std::string_view id) { handle_tray_menu(app_, id); }
 
 void AppEvents::tray_click(TrayClick click) { handle_tray_click(app_, click); }
 
-void AppEvents::second_instance(std::vector<std::string>, std::string) { show_main_window(app_); }
+void AppEvents::second_instance(std::vector<std::string> args, std::string cwd) {
+    handle_second_instance(app_, args, cwd);
+}
 
-void AppEvents::link_event(std::string_view) {}
+void AppEvents::link_event(std::string_view payload) { handle_link_event(app_, payload); }
 
 Reply AppEvents::page_message(const PageMessage& message, WindowControl& window) {
     return handle_page_message(message, app_.grants, [this](const Call& call) { return dispatch(app_, call); },

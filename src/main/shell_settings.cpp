@@ -6,7 +6,7 @@ namespace velmo {
 
 ShellSettings shell_settings() {
     return ShellSettings{
-        .facilities = {Facility::single_instance, Facility::window_state},
+        .facilities = {Facility::single_instance, Facility::deep_links, Facility::window_state},
         .window_state =
             {
                 .never_remembered = {std::string(LAUNCH_WINDOW)},

@@ -15,6 +15,7 @@ namespace velmo {
 // Facilities of the shell that the application may leave off.
 enum class Facility {
     single_instance,
+    deep_links,
     window_state,
 };
 

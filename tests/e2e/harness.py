@@ -7,6 +7,7 @@ Environment: VELMO_BINARY (the built client), VELMO_BUILD_DIR (the build folder)
 
     class MyTest(ClientTestCase):
         window_manager = True          # openbox runs on the display (default)
+        bus_services = False           # True: the bus activates services in XDG_DATA_HOME/dbus-1/services
 
         def test_something(self):
             self.server.set_page("/channels/me", solid_page("#2a9d8f"))   # local_server.TestServer
@@ -234,6 +235,7 @@ class _ClientMessageEvent(ctypes.Union):
 
 class ClientTestCase(unittest.TestCase):
     window_manager = True
+    bus_services = False
     maxDiff = None
 
     # ---- fixture ----
@@ -311,8 +313,14 @@ class ClientTestCase(unittest.TestCase):
     def _start_bus(self):
         # A session bus that starts no services on demand: the desktop's portals and
         # accessibility bus would otherwise be activated and can stall a start for seconds.
+        # With bus_services, it starts those put in the test's XDG_DATA_HOME/dbus-1/services.
+        config_text = BUS_CONFIG
+        if self.bus_services:
+            services = self.data_dir / "dbus-1" / "services"
+            services.mkdir(parents=True, exist_ok=True)
+            config_text = config_text.replace("</busconfig>", f"  <servicedir>{services}</servicedir>\n</busconfig>")
         config = self._root / "session-bus.conf"
-        config.write_text(BUS_CONFIG)
+        config.write_text(config_text)
         process = self._spawn(["dbus-daemon", f"--config-file={config}", "--nofork", "--print-address"],
                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         address = process.stdout.readline().decode().strip()

@@ -113,7 +113,7 @@ TEST_F(SetupTest, RevealAndReopenTouchOnlyAnExistingMainWindow) {
 TEST(ShellSettingsTest, FacilitiesInOrderAndTheLaunchWindowIsNeverRemembered) {
     auto settings = shell_settings();
     EXPECT_THAT(settings.facilities,
-                ElementsAre(Facility::single_instance, Facility::window_state));
+                ElementsAre(Facility::single_instance, Facility::deep_links, Facility::window_state));
     EXPECT_THAT(settings.window_state.never_remembered, ElementsAre("updater"));
     EXPECT_THAT(settings.window_state.applied_on_reveal, ElementsAre("main"));
 }

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <chrono>
+#include <string_view>
+#include <vector>
+
+#include "app/app.hpp"
+#include "handoff/monotonic_clock.hpp"
+#include "url/url.hpp"
+
+namespace velmo {
+
+inline constexpr std::string_view LINK_HOST = "auth";
+inline constexpr std::string_view COMPLETION_PATH = "/desktop-auth";
+// A sign-in link is accepted up to and including this age.
+inline constexpr std::chrono::seconds SIGN_IN_LIFETIME{600};
+
+// Completes the pending sign-in with the first link, in order, that carries its state in
+// time: the main window loads the server's completion page and comes forward. Links that
+// fail a check are dropped without a word.
+void handle_deep_links(App& app, const std::vector<url::Url>& links, const MonotonicClock& clock = monotonic_now);
+
+}  // namespace velmo

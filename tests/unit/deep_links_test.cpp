@@ -1,0 +1,161 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "bridge/built_in_grants.hpp"
+#include "commands/command_table.hpp"
+#include "fake_shell.hpp"
+#include "fake_updates.hpp"
+#include "handoff/browser_login.hpp"
+#include "main/deep_links.hpp"
+
+namespace velmo {
+namespace {
+
+using testing::FakeShell;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+constexpr std::string_view CODE = "Code_0123456789-xyz";
+constexpr std::string_view SIGN_IN_PREFIX = "open_url https://chat.example.com/desktop-login?state=";
+const std::vector<std::string> SHOWN = {"unminimize_window main", "show_window main", "focus_window main"};
+
+std::string sign_in_link(std::string_view state, std::string_view scheme_part = "velmo://") {
+    return std::string(scheme_part) + "auth?code=" + std::string(CODE) + "&state=" + std::string(state);
+}
+
+class DeepLinksTest : public ::testing::Test {
+protected:
+    DeepLinksTest() {
+        shell.window_urls["main"] = "https://chat.example.com/channels/me";
+        state.server.set(normalize_server_url("https://chat.example.com").value());
+        auto begun = begin_browser_login(app);
+        EXPECT_TRUE(begun) << begun.error();
+        const auto opened = shell.calls_starting("open_url");
+        if (opened.size() == 1) token = opened[0].substr(SIGN_IN_PREFIX.size());
+        shell.clear_calls();
+    }
+
+    bool still_pending() const { return state.handoff.get().has_value(); }
+
+    std::string completed() const {
+        return "navigate_window main https://chat.example.com/desktop-auth?code=" + std::string(CODE) +
+               "&state=" + token;
+    }
+
+    std::vector<std::string> completed_and_shown(int times = 1) const {
+        std::vector<std::string> calls{completed()};
+        for (int i = 0; i < times; ++i) calls.insert(calls.end(), SHOWN.begin(), SHOWN.end());
+        return calls;
+    }
+
+    FakeShell shell;
+    SharedState state;
+    Config config_record = app_config();
+    testing::FakeUpdates updates;
+    GrantRegistry grants{built_in_capabilities(), command_permissions()};
+    App app{shell, config_record, state, grants, command_table(), updates};
+    std::string token;
+};
+
+TEST_F(DeepLinksTest, SecondStartWithoutArgumentsOnlyShowsTheMainWindow) {
+    handle_second_instance(app, {}, "/");
+    EXPECT_EQ(shell.calls(), SHOWN);
+    handle_second_instance(app, {"/usr/bin/velmo"}, "/");
+    EXPECT_EQ(shell.calls_starting("show_window").size(), 2u);
+    EXPECT_THAT(shell.calls_starting("create_window"), IsEmpty());
+    EXPECT_TRUE(still_pending());
+}
+
+TEST_F(DeepLinksTest, SecondStartWithASignInLinkCompletesItAndShowsTheWindow) {
+    handle_second_instance(app, {"/usr/bin/velmo", "--verbose", sign_in_link(token)}, "/home");
+    // Once by the accepted link, once by the second start itself.
+    EXPECT_EQ(shell.calls(), completed_and_shown(2));
+}
+
+TEST_F(DeepLinksTest, SecondStartWithARejectedLinkShowsTheWindowAllTheSame) {
+    handle_second_instance(app, {"/usr/bin/velmo", sign_in_link(std::string(48, '0'))}, "/");
+    EXPECT_EQ(shell.calls(), SHOWN);
+    EXPECT_FALSE(still_pending());
+}
+
+// Only arguments spelled exactly "velmo://" are links; the others never reach the hand-off,
+// so the pending sign-in stays for the right link.
+TEST_F(DeepLinksTest, SecondStartTakesOnlyArgumentsWithTheExactPrefix) {
+    struct Case {
+        std::string_view name;
+        std::string argument;
+    };
+    const Case cases[] = {
+        {"scheme in capital letters", sign_in_link(token, "VELMO://")},
+        {"scheme with a capital letter", sign_in_link(token, "Velmo://")},
+        {"colon without the slashes", sign_in_link(token, "velmo:")},
+        {"one slash", sign_in_link(token, "velmo:/")},
+        {"leading space", sign_in_link(token, " velmo://")},
+        {"a link that does not parse", "velmo://auth:99999?code=" + std::string(CODE) + "&state=" + token},
+    };
+    for (const auto& c : cases) {
+        shell.clear_calls();
+        handle_second_instance(app, {"/usr/bin/velmo", c.argument}, "/");
+        EXPECT_EQ(shell.calls(), SHOWN) << c.name;
+        EXPECT_TRUE(still_pending()) << c.name;
+    }
+}
+
+TEST_F(DeepLinksTest, SecondStartHandsLinksOverInOrder) {
+    handle_second_instance(app, {sign_in_link(token), sign_in_link(std::string(48, '0'))}, "/");
+    EXPECT_EQ(shell.calls(), completed_and_shown(2));
+}
+
+TEST_F(DeepLinksTest, AWrongLinkBeforeTheRightOneSpendsTheSignIn) {
+    handle_second_instance(app, {sign_in_link(std::string(48, '0')), sign_in_link(token)}, "/");
+    EXPECT_EQ(shell.calls(), SHOWN);
+}
+
+TEST_F(DeepLinksTest, SecondStartBeforeTheMainWindowExistsDoesNothing) {
+    shell.window_urls.clear();
+    handle_second_instance(app, {sign_in_link(std::string(48, '0'))}, "/");
+    EXPECT_THAT(shell.calls(), IsEmpty());
+}
+
+TEST_F(DeepLinksTest, LinkEventWithTheRightLinkCompletesTheSignIn) {
+    handle_link_event(app, R"(["velmo://elsewhere", ")" + sign_in_link(token) + R"("])");
+    EXPECT_EQ(shell.calls(), completed_and_shown());
+}
+
+TEST_F(DeepLinksTest, LinkEventWithARejectedLinkChangesNothingOnScreen) {
+    handle_link_event(app, R"([")" + sign_in_link(std::string(48, '0')) + R"("])");
+    EXPECT_THAT(shell.calls(), IsEmpty());
+    EXPECT_FALSE(still_pending());
+}
+
+// A malformed delivery is ignored as a whole: even its good link is never looked at.
+TEST_F(DeepLinksTest, MalformedLinkEventsAreIgnoredWhole) {
+    const std::string good = sign_in_link(token);
+    struct Case {
+        std::string_view name;
+        std::string payload;
+    };
+    const Case cases[] = {
+        {"one element does not parse", R"([")" + good + R"(", "not a url"])"},
+        {"bad element first", R"(["velmo://auth:99999", ")" + good + R"("])"},
+        {"an element that is no string", R"([")" + good + R"(", 1])"},
+        {"a null element", R"([")" + good + R"(", null])"},
+        {"nested array", R"([[")" + good + R"("]])"},
+        {"an object", R"({"url": ")" + good + R"("})"},
+        {"a bare string", R"(")" + good + R"(")"},
+        {"not JSON", good},
+        {"truncated JSON", R"([")" + good + R"(")"},
+        {"empty", ""},
+    };
+    for (const auto& c : cases) {
+        handle_link_event(app, c.payload);
+        EXPECT_THAT(shell.calls(), IsEmpty()) << c.name;
+        EXPECT_TRUE(still_pending()) << c.name;
+    }
+    handle_link_event(app, "[]");
+    EXPECT_THAT(shell.calls(), IsEmpty());
+    EXPECT_TRUE(still_pending());
+}
+
+}  // namespace
+}  // namespace velmo
