@@ -91,6 +91,9 @@ enum class State {
     fragment,
 };
 
+// What the relative and file states keep of the base URL's path when the input starts a path.
+enum class BasePath { shorten, drop };
+
 }  // namespace
 
 // The basic URL parser of the URL Standard, without state override.
@@ -155,6 +158,37 @@ private:
         const int ch = c();
         switch (state_) {
             case State::scheme_start:
+            case State::scheme:
+            case State::no_scheme:
+                return step_scheme(ch);
+            case State::special_relative_or_authority:
+            case State::path_or_authority:
+            case State::relative:
+            case State::relative_slash:
+                return step_relative(ch);
+            case State::special_authority_slashes:
+            case State::special_authority_ignore_slashes:
+            case State::authority:
+            case State::host:
+            case State::port:
+                return step_authority(ch);
+            case State::file:
+            case State::file_slash:
+            case State::file_host:
+                return step_file(ch);
+            case State::path_start:
+            case State::path:
+            case State::opaque_path:
+            case State::query:
+            case State::fragment:
+                return step_path(ch);
+        }
+        return std::nullopt;
+    }
+
+    std::optional<std::string_view> step_scheme(int ch) {
+        switch (state_) {
+            case State::scheme_start:
                 if (is_alpha(ch)) {
                     buffer_.push_back(to_lower(ch));
                     state_ = State::scheme;
@@ -208,6 +242,14 @@ private:
                 }
                 break;
 
+            default:
+                break;
+        }
+        return std::nullopt;
+    }
+
+    std::optional<std::string_view> step_relative(int ch) {
+        switch (state_) {
             case State::special_relative_or_authority:
                 if (ch == '/' && !remaining().empty() && remaining().front() == '/') {
                     state_ = State::special_authority_ignore_slashes;
@@ -232,24 +274,7 @@ private:
                 if (is_slash(ch)) {
                     state_ = State::relative_slash;
                 } else {
-                    url_.username_ = base_->username_;
-                    url_.password_ = base_->password_;
-                    url_.host_ = base_->host_;
-                    url_.port_ = base_->port_;
-                    url_.path_ = base_->path_;
-                    url_.query_ = base_->query_;
-                    if (ch == '?') {
-                        url_.query_ = "";
-                        state_ = State::query;
-                    } else if (ch == '#') {
-                        url_.fragment_ = "";
-                        state_ = State::fragment;
-                    } else if (ch != END) {
-                        url_.query_.reset();
-                        shorten_path();
-                        state_ = State::path;
-                        --pointer_;
-                    }
+                    continue_from_base(ch, BasePath::shorten);
                 }
                 break;
 
@@ -266,6 +291,14 @@ private:
                 }
                 break;
 
+            default:
+                break;
+        }
+        return std::nullopt;
+    }
+
+    std::optional<std::string_view> step_authority(int ch) {
+        switch (state_) {
             case State::special_authority_slashes:
                 state_ = State::special_authority_ignore_slashes;
                 if (ch == '/' && !remaining().empty() && remaining().front() == '/') {
@@ -352,31 +385,23 @@ private:
                 }
                 break;
 
+            default:
+                break;
+        }
+        return std::nullopt;
+    }
+
+    std::optional<std::string_view> step_file(int ch) {
+        switch (state_) {
             case State::file:
                 set_scheme("file");
                 url_.host_ = "";
                 if (ch == '/' || ch == '\\') {
                     state_ = State::file_slash;
                 } else if (base_ != nullptr && base_->scheme_ == "file") {
-                    url_.host_ = base_->host_;
-                    url_.path_ = base_->path_;
-                    url_.query_ = base_->query_;
-                    if (ch == '?') {
-                        url_.query_ = "";
-                        state_ = State::query;
-                    } else if (ch == '#') {
-                        url_.fragment_ = "";
-                        state_ = State::fragment;
-                    } else if (ch != END) {
-                        url_.query_.reset();
-                        if (!starts_with_windows_drive_letter(from_pointer())) {
-                            shorten_path();
-                        } else {
-                            url_.path_.clear();
-                        }
-                        state_ = State::path;
-                        --pointer_;
-                    }
+                    // A file base has neither credentials nor a port, so copying them changes nothing.
+                    continue_from_base(ch, starts_with_windows_drive_letter(from_pointer()) ? BasePath::drop
+                                                                                            : BasePath::shorten);
                 } else {
                     state_ = State::path;
                     --pointer_;
@@ -422,6 +447,14 @@ private:
                 }
                 break;
 
+            default:
+                break;
+        }
+        return std::nullopt;
+    }
+
+    std::optional<std::string_view> step_path(int ch) {
+        switch (state_) {
             case State::path_start:
                 if (special()) {
                     state_ = State::path;
@@ -484,8 +517,37 @@ private:
                     append_percent_encoded(*url_.fragment_, static_cast<unsigned char>(ch), EncodeSet::fragment);
                 }
                 break;
+
+            default:
+                break;
         }
         return std::nullopt;
+    }
+
+    // The tail of the relative and file states: everything up to the query comes from the base URL.
+    void continue_from_base(int ch, BasePath base_path) {
+        url_.username_ = base_->username_;
+        url_.password_ = base_->password_;
+        url_.host_ = base_->host_;
+        url_.port_ = base_->port_;
+        url_.path_ = base_->path_;
+        url_.query_ = base_->query_;
+        if (ch == '?') {
+            url_.query_ = "";
+            state_ = State::query;
+        } else if (ch == '#') {
+            url_.fragment_ = "";
+            state_ = State::fragment;
+        } else if (ch != END) {
+            url_.query_.reset();
+            if (base_path == BasePath::shorten) {
+                shorten_path();
+            } else {
+                url_.path_.clear();
+            }
+            state_ = State::path;
+            --pointer_;
+        }
     }
 
     void end_path_segment(int ch) {

@@ -17,7 +17,7 @@ Environment: VELMO_BINARY (the built client), VELMO_BUILD_DIR (the build folder)
             x, y, w, h = self.geometry(main)
             self.request_close(main)                  # WM_DELETE_WINDOW, as a close button sends
             self.wait_hidden(main)
-            shot = self.screenshot(main)              # an Image of the window's area
+            shot = self.screenshot(main)              # an xdisplay.Image of the window's area
             shot.fraction_near((0x2a, 0x9d, 0x8f))
             result = self.second_start("velmo://auth?code=1")   # CompletedProcess
             self.record_default_handler()             # before the start: what the client opens
@@ -50,8 +50,7 @@ import tempfile
 import time
 import unittest
 
-import ctypes
-import ctypes.util
+import xdisplay
 
 IDENTIFIER = "chat.velmo.client"
 WINDOW_STATE_FILE = ".window-state.json"
@@ -114,51 +113,6 @@ def _end_process(process, group=False, grace=5):
         process.wait(timeout=grace)
 
 
-class Image:
-    """An RGB picture: width, height and pixel(x, y) -> (r, g, b)."""
-
-    def __init__(self, width, height, data):
-        self.width, self.height, self.data = width, height, data
-
-    @classmethod
-    def from_ppm(cls, blob):
-        parts = []
-        position = 0
-        while len(parts) < 4:  # magic, width, height, maxval
-            while blob[position:position + 1].isspace():
-                position += 1
-            if blob[position:position + 1] == b"#":
-                position = blob.index(b"\n", position) + 1
-                continue
-            end = position
-            while not blob[end:end + 1].isspace():
-                end += 1
-            parts.append(blob[position:end])
-            position = end
-        if parts[0] != b"P6" or parts[3] != b"255":
-            raise ValueError("not an 8-bit PPM")
-        width, height = int(parts[1]), int(parts[2])
-        return cls(width, height, blob[position + 1:position + 1 + width * height * 3])
-
-    def pixel(self, x, y):
-        offset = (y * self.width + x) * 3
-        return tuple(self.data[offset:offset + 3])
-
-    def fraction_near(self, colour, tolerance=24, step=4):
-        """The share of sampled pixels within tolerance of colour (per channel)."""
-        total = near = 0
-        for y in range(0, self.height, step):
-            for x in range(0, self.width, step):
-                total += 1
-                if all(abs(a - b) <= tolerance for a, b in zip(self.pixel(x, y), colour)):
-                    near += 1
-        return near / total if total else 0.0
-
-    def save(self, path):
-        header = f"P6\n{self.width} {self.height}\n255\n".encode()
-        pathlib.Path(path).write_bytes(header + self.data)
-
-
 class Client:
     """One started client process (its own process group)."""
 
@@ -187,50 +141,6 @@ class Client:
             return pathlib.Path(self._stderr_path).read_text(errors="replace")
         except FileNotFoundError:
             return ""
-
-
-class _X11:
-    """Just enough Xlib to send a window the close request a window manager sends."""
-
-    class ClientMessage(ctypes.Structure):
-        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
-                    ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
-                    ("message_type", ctypes.c_ulong), ("format", ctypes.c_int),
-                    ("l", ctypes.c_long * 5)]
-
-    def __init__(self):
-        self.lib = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
-        self.lib.XOpenDisplay.restype = ctypes.c_void_p
-        self.lib.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        self.lib.XInternAtom.restype = ctypes.c_ulong
-        self.lib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-        self.lib.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
-                                        ctypes.c_void_p]
-        self.lib.XFlush.argtypes = [ctypes.c_void_p]
-        self.lib.XCloseDisplay.argtypes = [ctypes.c_void_p]
-
-    def send_delete(self, display_name, window):
-        display = self.lib.XOpenDisplay(display_name.encode())
-        if not display:
-            raise RuntimeError(f"cannot open display {display_name}")
-        try:
-            protocols = self.lib.XInternAtom(display, b"WM_PROTOCOLS", 0)
-            delete = self.lib.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
-            event = _ClientMessageEvent()
-            event.client.type = 33  # ClientMessage
-            event.client.window = window
-            event.client.message_type = protocols
-            event.client.format = 32
-            event.client.l[0] = delete
-            event.client.l[1] = 0  # CurrentTime
-            self.lib.XSendEvent(display, window, 0, 0, ctypes.byref(event))
-            self.lib.XFlush(display)
-        finally:
-            self.lib.XCloseDisplay(display)
-
-
-class _ClientMessageEvent(ctypes.Union):
-    _fields_ = [("client", _X11.ClientMessage), ("pad", ctypes.c_long * 24)]
 
 
 class ClientTestCase(unittest.TestCase):
@@ -334,10 +244,7 @@ class ClientTestCase(unittest.TestCase):
         self._spawn(["openbox", "--sm-disable"], env=self.env,
                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
-        def managed():
-            result = self._x(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False)
-            return "window id" in result.stdout
-        wait_until(managed, 20, "the window manager")
+        wait_until(lambda: xdisplay.has_window_manager(self.display), 20, "the window manager")
 
     def _clean_up(self):
         failed = self._outcome_failed()
@@ -391,24 +298,17 @@ class ClientTestCase(unittest.TestCase):
             return None
         return json.loads(path.read_text(), object_pairs_hook=lambda pairs: pairs)
 
-    # ---- windows ----
+    # ---- windows, input and screenshots (see xdisplay) ----
 
     def _x(self, command, check=True):
-        return subprocess.run(command, env=self.env, capture_output=True, text=True, timeout=30, check=check)
+        return xdisplay.run(self.display, command, check)
 
     def windows(self, label, only_visible=False):
         """X window ids of the client's windows with this label (their WM_WINDOW_ROLE)."""
-        command = ["xdotool", "search"]
-        if only_visible:
-            command.append("--onlyvisible")
-        command += ["--classname", "^" + IDENTIFIER.replace(".", "\\.") + "$"]
-        result = self._x(command, check=False)
-        return [int(line) for line in result.stdout.split() if self.role(int(line)) == label]
+        return xdisplay.windows_with_role(self.display, IDENTIFIER, label, only_visible)
 
     def role(self, window):
-        result = self._x(["xprop", "-id", str(window), "WM_WINDOW_ROLE"], check=False)
-        _, _, value = result.stdout.partition("=")
-        return value.strip().strip('"') or None
+        return xdisplay.role(self.display, window)
 
     def wait_window(self, label, visible=True, timeout=DEFAULT_TIMEOUT):
         """The id of the window labelled label, once it exists (and is mapped, with visible)."""
@@ -418,8 +318,7 @@ class ClientTestCase(unittest.TestCase):
         return wait_until(found, timeout, f"window {label!r}" + (" to be visible" if visible else ""))
 
     def is_visible(self, window):
-        result = self._x(["xwininfo", "-id", str(window)], check=False)
-        return "Map State: IsViewable" in result.stdout
+        return xdisplay.is_visible(self.display, window)
 
     def wait_visible(self, window, timeout=DEFAULT_TIMEOUT):
         wait_until(lambda: self.is_visible(window), timeout, f"window {window} to be visible")
@@ -428,57 +327,34 @@ class ClientTestCase(unittest.TestCase):
         wait_until(lambda: not self.is_visible(window), timeout, f"window {window} to be hidden")
 
     def title(self, window):
-        return self._x(["xdotool", "getwindowname", str(window)]).stdout.rstrip("\n")
+        return xdisplay.title(self.display, window)
 
     def geometry(self, window):
         """(x, y, width, height) of the window's content area on the screen."""
-        info = self._x(["xwininfo", "-id", str(window)]).stdout
-        values = {}
-        for line in info.splitlines():
-            name, _, value = line.strip().partition(":")
-            values[name] = value.strip()
-        return (int(values["Absolute upper-left X"]), int(values["Absolute upper-left Y"]),
-                int(values["Width"]), int(values["Height"]))
+        return xdisplay.geometry(self.display, window)
 
     def move_resize(self, window, x, y, width, height):
-        self._x(["xdotool", "windowsize", str(window), str(width), str(height)])
-        self._x(["xdotool", "windowmove", str(window), str(x), str(y)])
+        xdisplay.move_resize(self.display, window, x, y, width, height)
 
     def request_close(self, window):
         """Asks the window to close, as its close button does (WM_DELETE_WINDOW)."""
-        _X11().send_delete(self.display, window)
+        xdisplay.request_close(self.display, window)
 
     def screenshot(self, window=None):
-        """An Image of the whole screen, or of the window's area as it shows on screen."""
-        blob = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], env=self.env,
-                              capture_output=True, timeout=30, check=True).stdout
-        image = Image.from_ppm(blob)
-        if window is None:
-            return image
-        x, y, width, height = self.geometry(window)
-        x0, y0 = max(x, 0), max(y, 0)
-        x1, y1 = min(x + width, image.width), min(y + height, image.height)
-        rows = [image.data[(row * image.width + x0) * 3:(row * image.width + x1) * 3] for row in range(y0, y1)]
-        return Image(x1 - x0, y1 - y0, b"".join(rows))
-
-    # ---- input and other windows ----
+        """An xdisplay.Image of the whole screen, or of the window's area as it shows on screen."""
+        return xdisplay.screenshot(self.display, window)
 
     def click(self, window, x, y):
         """Moves the pointer to (x, y) of the window's content area and clicks the first button."""
-        left, top, _, _ = self.geometry(window)
-        self._x(["xdotool", "mousemove", "--sync", str(left + x), str(top + y), "click", "1"])
+        xdisplay.click(self.display, window, x, y)
 
     def windows_named(self, name, only_visible=True):
         """X window ids whose title is exactly name."""
-        command = ["xdotool", "search"] + (["--onlyvisible"] if only_visible else [])
-        pattern = "^" + "".join("\\" + c if not c.isalnum() and c != " " else c for c in name) + "$"
-        result = self._x(command + ["--name", pattern], check=False)
-        return [int(line) for line in result.stdout.split()]
+        return xdisplay.windows_named(self.display, name, only_visible)
 
     def press(self, window, keys):
         """Focuses the window and types the key combination (xdotool syntax, e.g. "alt+a")."""
-        self._x(["xdotool", "windowactivate", "--sync", str(window)], check=False)
-        self._x(["xdotool", "windowfocus", "--sync", str(window), "key", "--clearmodifiers", keys])
+        xdisplay.press(self.display, window, keys)
 
     # ---- the desktop's default applications ----
 
