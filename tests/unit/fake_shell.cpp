@@ -136,6 +136,11 @@ void FakeShell::exit(int status) {
     exit_status = status;
 }
 
-void FakeShell::restart() { (void)record("restart", "restart"); }
+void FakeShell::restart(const Relaunch& relaunch) {
+    relaunched = relaunch;
+    (void)record("restart", "restart " + relaunch.program.string());
+}
+
+std::vector<std::string> FakeShell::launch_arguments() { return arguments; }
 
 }  // namespace velmo::testing

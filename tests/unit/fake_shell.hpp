@@ -34,6 +34,8 @@ public:
     std::vector<TraySpec> trays;
     std::vector<Notification> notifications;
     std::optional<int> exit_status;
+    std::vector<std::string> arguments{"velmo"};
+    std::optional<Relaunch> relaunched;
 
     void run_queued_tasks();
 
@@ -59,7 +61,8 @@ public:
     void spawn(std::function<void()> task) override;
     Result<void> add_capability(const Capability& capability) override;
     void exit(int status) override;
-    void restart() override;
+    void restart(const Relaunch& relaunch) override;
+    std::vector<std::string> launch_arguments() override;
 
 private:
     Result<void> record(std::string op, std::string line);

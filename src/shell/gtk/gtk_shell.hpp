@@ -10,6 +10,7 @@
 
 #include <gtk/gtk.h>
 
+#include "base/guarded.hpp"
 #include "shell/grants.hpp"
 #include "shell/gtk/gobject_ptr.hpp"
 #include "shell/gtk/loop_thread.hpp"
@@ -53,7 +54,8 @@ public:
     void spawn(std::function<void()> task) override;
     Result<void> add_capability(const Capability& capability) override;
     void exit(int status) override;
-    void restart() override;
+    void restart(const Relaunch& relaunch) override;
+    std::vector<std::string> launch_arguments() override;
 
 private:
     bool has(Facility facility) const;
@@ -62,7 +64,7 @@ private:
     void hand_over(GApplicationCommandLine* command_line);
     void quit_loop();
     void finish();
-    void relaunch() const;
+    void restart_into(Relaunch relaunch) const;
     static gint on_command_line(GApplication* app, GApplicationCommandLine* command_line, gpointer self);
     static void on_activate(GApplication* app, gpointer self);
     static gboolean on_quit_signal(gpointer self);
@@ -82,7 +84,8 @@ private:
     bool started_ = false;
     bool setup_failed_ = false;
     std::atomic<int> exit_status_{0};
-    std::atomic<bool> restart_requested_{false};
+    // Set by restart from any thread, read once the event loop has ended.
+    Guarded<std::optional<Relaunch>> relaunch_;
     std::vector<guint> signal_sources_;
 };
 
