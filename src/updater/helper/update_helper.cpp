@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/config.hpp"
+#include "base/file_io.hpp"
 #include "updater/bundle_swap.hpp"
 #include "updater/signature.hpp"
 
@@ -22,16 +23,16 @@ constexpr std::size_t ARCHIVE_LIMIT = std::size_t{2} << 30;
 constexpr const char* USAGE = "usage: velmo-update-helper INSTALL_PLACE VERSION SIGNATURE < ARCHIVE";
 constexpr const char* TOO_LARGE = "The update archive is too large";
 
-std::optional<std::vector<std::uint8_t>> read_input() {
+velmo::Result<std::vector<std::uint8_t>> read_input() {
     std::vector<std::uint8_t> bytes;
     std::uint8_t buffer[65536];
     for (;;) {
         auto count = ::read(STDIN_FILENO, buffer, sizeof buffer);
         if (count < 0 && errno == EINTR) continue;
-        if (count < 0) return std::nullopt;
+        if (count < 0) return velmo::fail(velmo::os_error_text(errno));
         if (count == 0) return bytes;
         bytes.insert(bytes.end(), buffer, buffer + count);
-        if (bytes.size() > ARCHIVE_LIMIT) return std::nullopt;
+        if (bytes.size() > ARCHIVE_LIMIT) return velmo::fail(TOO_LARGE);
     }
 }
 
@@ -47,12 +48,12 @@ int main(int argc, char** argv) {
     // Whatever the administrator's umask, the installed bundle is readable by its users.
     ::umask(022);
     auto archive = read_input();
-    if (!archive) return failed(TOO_LARGE);
+    if (!archive) return failed(archive.error());
     const auto& config = velmo::app_config();
     velmo::UpdateInfo update{.version = argv[2], .signature = argv[3], .install_place = argv[1],
                              .public_key = std::string(config.updater_public_key)};
-    if (auto verified = velmo::verify_update_signature(update, *archive); !verified) return failed(verified.error());
-    auto installed = velmo::install_bundle({update.install_place, config.identifier, update.version}, *archive);
+    if (auto verified = velmo::verify_update_signature(update, archive.value()); !verified) return failed(verified.error());
+    auto installed = velmo::install_bundle({update.install_place, config.identifier, update.version}, archive.value());
     if (!installed) return failed(installed.error());
     return 0;
 }
