@@ -1,5 +1,7 @@
 #include "base/file_io.hpp"
 
+#include "base/unique_fd.hpp"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -12,25 +14,6 @@ namespace velmo {
 
 namespace {
 
-class UniqueFd {
-public:
-    explicit UniqueFd(int fd) : fd_(fd) {}
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-    ~UniqueFd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-    // Closes now, reporting the error that close() may carry for buffered writes.
-    int close() { return ::close(std::exchange(fd_, -1)); }
-
-private:
-    int fd_;
-};
-
-std::string os_error_text(int error) { return std::error_code(error, std::system_category()).message(); }
 Error last_os_error() { return fail(os_error_text(errno)); }
 
 bool write_all(int fd, std::string_view data) {
@@ -65,14 +48,16 @@ int write_new_file(const std::filesystem::path& path, std::string_view contents)
     return 0;
 }
 
-// Makes a finished rename survive power loss; file systems that cannot sync a folder
-// still keep the rename itself atomic, so failures here are not reported.
+}  // namespace
+
+std::string os_error_text(int error) { return std::error_code(error, std::system_category()).message(); }
+
+// File systems that cannot sync a folder still keep a rename itself atomic, so failures
+// here are not reported.
 void sync_folder(const std::filesystem::path& folder) {
     UniqueFd fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd.valid()) (void)::fsync(fd.get());
 }
-
-}  // namespace
 
 std::optional<std::string> read_file(const std::filesystem::path& path, std::size_t limit) {
     UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));

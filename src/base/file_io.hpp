@@ -23,6 +23,12 @@ Result<void> create_folders(const std::filesystem::path& folder);
 // is written, flushed to disk and renamed over the old one.
 Result<void> replace_file(const std::filesystem::path& path, std::string_view contents);
 
+// Makes finished renames in the folder survive power loss.
+void sync_folder(const std::filesystem::path& folder);
+
+// The operating system's text for an errno value.
+std::string os_error_text(int error);
+
 // Deletes the file; a file that does not exist counts as deleted.
 Result<void> remove_file(const std::filesystem::path& path);
 

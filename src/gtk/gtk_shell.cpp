@@ -19,7 +19,6 @@ namespace {
 
 constexpr const char* FAILED_TO_START = "failed to start Velmo";
 constexpr const char* NOT_RUNNING = "the event loop is not running";
-constexpr const char* SELF_EXECUTABLE = "/proc/self/exe";
 constexpr std::string_view SERVICE_OPTION = "--gapplication-service";
 
 std::vector<char*> c_arguments(std::vector<std::string>& arguments) {
@@ -94,7 +93,7 @@ int GtkShell::run(ShellEvents& events) {
     if (setup_failed_) return 1;
     // A second start ends here with the status the running copy answered.
     if (!started_) return status;
-    if (restart_requested_) relaunch();
+    if (auto relaunch = relaunch_.get()) restart_into(*relaunch);
     return exit_status_;
 }
 
@@ -197,24 +196,27 @@ void GtkShell::exit(int status) {
     }
 }
 
-void GtkShell::restart() {
-    restart_requested_ = true;
+void GtkShell::restart(const Relaunch& relaunch) {
+    relaunch_.set(relaunch);
     exit(0);
 }
 
-void GtkShell::relaunch() const {
-    // The new process must find the application's bus name free.
+std::vector<std::string> GtkShell::launch_arguments() { return arguments_; }
+
+void GtkShell::restart_into(Relaunch relaunch) const {
+    // The new process must find the application's bus name free, or it would hand its
+    // start over to this one, which is ending. The bus answers ReleaseName only once the
+    // name is gone.
     g_autoptr(GDBusConnection) bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
     if (bus != nullptr) {
+        g_autoptr(GVariant) released = g_dbus_connection_call_sync(
+            bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ReleaseName",
+            g_variant_new("(s)", std::string(config_.identifier).c_str()), nullptr, G_DBUS_CALL_FLAGS_NONE, -1,
+            nullptr, nullptr);
         g_dbus_connection_flush_sync(bus, nullptr, nullptr);
         g_dbus_connection_close_sync(bus, nullptr, nullptr);
     }
-    // A copy started by D-Bus activation restarts as an ordinary start: as a service it
-    // would wait for a request that never comes.
-    auto arguments = arguments_;
-    std::erase(arguments, std::string(SERVICE_OPTION));
-    auto argv = c_arguments(arguments);
-    execv(SELF_EXECUTABLE, argv.data());
+constexpr std::string_view SERVICE_OPTION = "--gapplication-service";
     std::fprintf(stderr, "cannot restart: %s\n", std::strerror(errno));
 }
 

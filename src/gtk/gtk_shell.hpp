@@ -10,6 +10,7 @@
 
 #include <gtk/gtk.h>
 
+#include "base/guarded.hpp"
 #include "gtk/gobject_ptr.hpp"
 #include "gtk/loop_thread.hpp"
 #include "gtk/presence.hpp"
@@ -54,7 +55,8 @@ public:
     void spawn(std::function<void()> task) override;
     void spawn_after(std::chrono::milliseconds delay, std::function<void()> task) override;
     void exit(int status) override;
-    void restart() override;
+    void restart(const Relaunch& relaunch) override;
+    std::vector<std::string> launch_arguments() override;
 
 private:
     bool has(Facility facility) const;
@@ -65,7 +67,7 @@ private:
     void deliver_links(const std::vector<std::string>& links);
     void quit_loop();
     void finish();
-    void relaunch() const;
+    void restart_into(Relaunch relaunch) const;
     static gint on_command_line(GApplication* app, GApplicationCommandLine* command_line, gpointer self);
     static void on_activate(GApplication* app, gpointer self);
     static void on_open(GApplication* app, GFile** files, gint count, gchar* hint, gpointer self);
@@ -85,7 +87,8 @@ private:
     bool started_ = false;
     bool setup_failed_ = false;
     std::atomic<int> exit_status_{0};
-    std::atomic<bool> restart_requested_{false};
+    // Set by restart from any thread, read once the event loop has ended.
+    Guarded<std::optional<Relaunch>> relaunch_;
     std::vector<guint> signal_sources_;
 };
 

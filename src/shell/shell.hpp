@@ -63,6 +63,12 @@ struct Notification {
     std::optional<std::string> image_path;
 };
 
+// The program a restart executes, with its argument list (the first is the program's name).
+struct Relaunch {
+    std::filesystem::path program;
+    std::vector<std::string> arguments;
+};
+
 class Shell {
 public:
     virtual ~Shell() = default;
@@ -114,7 +120,10 @@ public:
 
     // Ends the event loop; the process exits with the status.
     virtual void exit(int status) = 0;
-    virtual void restart() = 0;
+    // Ends the event loop as exit does, then replaces the process with the program.
+    virtual void restart(const Relaunch& relaunch) = 0;
+    // The arguments the process was started with, the program's name first.
+    virtual std::vector<std::string> launch_arguments() = 0;
 };
 
 }  // namespace velmo

@@ -2,7 +2,7 @@
 
 #include "app/notifications.hpp"
 #include "base/dropped_failure.hpp"
-#include "updater/restart_application.hpp"
+#include "updater/restart.hpp"
 
 namespace velmo {
 
@@ -20,7 +20,7 @@ void install_pending_update(App& app) {
             return;
         }
     }
-    restart_application(app);
+    restart_application(app, pending->update.install_place);
 }
 
 }  // namespace velmo

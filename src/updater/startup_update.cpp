@@ -7,7 +7,7 @@
 #include "app/showing_main_window.hpp"
 #include "base/dropped_failure.hpp"
 #include "base/placeholders.hpp"
-#include "updater/restart_application.hpp"
+#include "updater/restart.hpp"
 
 namespace velmo {
 
@@ -53,7 +53,7 @@ bool update_at_startup(App& app) {
             set_phase(app, PHASE_INSTALLING);
             outcome = app.updates.install(update, archive.value());
             if (outcome) {
-                restart_application(app);
+                restart_application(app, update.install_place);
                 return true;
             }
         }

@@ -276,19 +276,19 @@ class ClientTestCase(unittest.TestCase):
         self.app_config_dir.mkdir(parents=True, exist_ok=True)
         (self.app_config_dir / SERVER_FILE).write_text(json.dumps({"url": url}))
 
-    def start_client(self, *args, env=None):
-        """Starts the client with the fixture's environment (plus env); stopped in tearDown."""
+    def start_client(self, *args, env=None, program=None):
+        """Starts the client (or program) with the fixture's environment (plus env); stopped in tearDown."""
         stderr_path = self._root / f"client-{len(self._clients)}.stderr"
         with open(stderr_path, "wb") as stderr:
-            process = self._spawn([binary(), *args], group=True, env={**self.env, **(env or {})},
+            process = self._spawn([program or binary(), *args], group=True, env={**self.env, **(env or {})},
                                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=stderr)
         client = Client(process, stderr_path)
         self._clients.append(client)
         return client
 
-    def second_start(self, *args, timeout=DEFAULT_TIMEOUT, env=None):
-        """Runs the client once more and waits for it to end; a CompletedProcess."""
-        return subprocess.run([binary(), *args], env={**self.env, **(env or {})}, capture_output=True,
+    def second_start(self, *args, timeout=DEFAULT_TIMEOUT, env=None, program=None):
+        """Runs the client (or program) once more and waits for it to end; a CompletedProcess."""
+        return subprocess.run([program or binary(), *args], env={**self.env, **(env or {})}, capture_output=True,
                               text=True, timeout=timeout, stdin=subprocess.DEVNULL)
 
     def window_state(self):

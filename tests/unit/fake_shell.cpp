@@ -150,6 +150,11 @@ void FakeShell::exit(int status) {
     exit_status = status;
 }
 
-void FakeShell::restart() { note("restart"); }
+void FakeShell::restart(const Relaunch& relaunch) {
+    relaunched = relaunch;
+    note("restart " + relaunch.program.string());
+}
+
+std::vector<std::string> FakeShell::launch_arguments() { return arguments; }
 
 }  // namespace velmo::testing

@@ -36,6 +36,8 @@ public:
     std::vector<TrayOptions> trays;
     std::vector<Notification> notifications;
     std::optional<int> exit_status;
+    std::vector<std::string> arguments{"velmo"};
+    std::optional<Relaunch> relaunched;
 
     void run_queued_tasks();
 
@@ -64,7 +66,8 @@ public:
     // Recorded with its delay and kept in delayed_tasks; never run by itself.
     void spawn_after(std::chrono::milliseconds delay, std::function<void()> task) override;
     void exit(int status) override;
-    void restart() override;
+    void restart(const Relaunch& relaunch) override;
+    std::vector<std::string> launch_arguments() override;
 
 private:
     // Writes the line; the call fails when its operation is among the failing ones.

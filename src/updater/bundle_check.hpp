@@ -1,0 +1,28 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/result.hpp"
+
+namespace velmo {
+
+// The program at the root of a bundle.
+inline constexpr std::string_view BUNDLE_PROGRAM = "velmo";
+
+inline constexpr std::string_view NOT_A_BUNDLE = "The update archive holds no application bundle";
+// A server that labelled an older build as newer would otherwise install it at every start.
+inline constexpr std::string_view BUNDLE_VERSION_DIFFERS =
+    "The update archive holds version {} but the update endpoint announced version {}";
+
+// The version named by the bundle's marker when it carries the identifier; nothing when
+// the folder is no bundle of this application.
+std::optional<std::string> bundle_version(const std::filesystem::path& bundle, std::string_view identifier);
+
+// The folder is a bundle of this application with an executable program and the version.
+Result<void> check_bundle(const std::filesystem::path& bundle, std::string_view identifier,
+                          std::string_view version);
+
+}  // namespace velmo

@@ -1,0 +1,145 @@
+#include "updater/bundle_swap.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+#include <system_error>
+
+#include "base/file_io.hpp"
+#include "base/placeholders.hpp"
+#include "base/unique_fd.hpp"
+#include "updater/archive_unpack.hpp"
+#include "updater/bundle_check.hpp"
+
+namespace velmo {
+
+namespace {
+
+constexpr const char* UNPACKED = "unpacked";
+constexpr const char* PREVIOUS = "previous";
+
+Error last_os_error() { return fail(os_error_text(errno)); }
+
+// A temporary folder that is removed with everything in it unless kept.
+class ScratchFolder {
+public:
+    explicit ScratchFolder(std::filesystem::path path) : path_(std::move(path)) {}
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    ~ScratchFolder() {
+        // A folder left behind by a failed removal is cleared by the next installation.
+        std::error_code ignored;
+        if (!kept_) std::filesystem::remove_all(path_, ignored);
+    }
+
+    const std::filesystem::path& path() const { return path_; }
+    void keep() { kept_ = true; }
+
+private:
+    std::filesystem::path path_;
+    bool kept_ = false;
+};
+
+Result<std::filesystem::path> make_scratch_folder(const std::filesystem::path& install_place) {
+    std::string pattern = (install_place.parent_path() / (temporary_prefix(install_place) + "XXXXXX")).string();
+    if (::mkdtemp(pattern.data()) == nullptr) return last_os_error();
+    return std::filesystem::path(pattern);
+}
+
+// Leftovers of installations that were killed half-way; they never hold the running bundle.
+void remove_leftovers(const std::filesystem::path& install_place) {
+    const auto prefix = temporary_prefix(install_place);
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(install_place.parent_path(), error)) {
+        if (entry.path().filename().string().starts_with(prefix)) std::filesystem::remove_all(entry.path(), error);
+    }
+}
+
+Result<dev_t> device_of(const std::filesystem::path& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) return last_os_error();
+    return info.st_dev;
+}
+
+Result<void> check_same_volume(const std::filesystem::path& scratch, const std::filesystem::path& install_place) {
+    auto scratch_device = device_of(scratch);
+    if (!scratch_device) return fail(scratch_device.error());
+    auto place_device = device_of(install_place);
+    if (!place_device) return fail(place_device.error());
+    if (scratch_device.value() != place_device.value()) return fail(std::string(NOT_ON_SAME_MOUNT));
+    return {};
+}
+
+// The new bundle's files reach the disk before it becomes the application, so a power
+// loss right after the swap cannot leave a bundle of empty files.
+void flush_tree(const std::filesystem::path& folder) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, error)) {
+        if (!entry.is_regular_file(error) && !entry.is_directory(error)) continue;
+        UniqueFd fd(::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+        if (fd.valid()) (void)::fsync(fd.get());
+    }
+    sync_folder(folder);
+}
+
+}  // namespace
+
+Result<void> move_into_place(const std::filesystem::path& new_bundle, const std::filesystem::path& install_place,
+                             const std::filesystem::path& aside) {
+    if (::rename(install_place.c_str(), aside.c_str()) != 0) return last_os_error();
+    if (::rename(new_bundle.c_str(), install_place.c_str()) == 0) return {};
+    if (::rename(aside.c_str(), install_place.c_str()) != 0) {
+        return fail(fill_placeholders(RESTORE_FAILED, {aside.string()}));
+    }
+    return fail(std::string(MOVE_INTO_PLACE_FAILED));
+}
+
+std::string temporary_prefix(const std::filesystem::path& install_place) {
+    return "." + install_place.filename().string() + ".update-";
+}
+
+Result<void> swap_into_place(const std::filesystem::path& new_bundle, const std::filesystem::path& install_place,
+                             const std::filesystem::path& aside) {
+    // One step: at no instant is there no bundle at the install place.
+    if (::renameat2(AT_FDCWD, new_bundle.c_str(), AT_FDCWD, install_place.c_str(), RENAME_EXCHANGE) == 0) return {};
+    if (errno != EINVAL && errno != ENOSYS) return last_os_error();
+    return move_into_place(new_bundle, install_place, aside);
+}
+
+Result<void> install_bundle(const BundleTarget& target, std::span<const std::uint8_t> archive) {
+    std::error_code error;
+    // A link to the bundle stays a link; the folder it names is replaced.
+    const auto install_place = std::filesystem::canonical(target.install_place, error);
+    if (error || !bundle_version(install_place, target.identifier)) return fail(std::string(NOT_AN_INSTALLED_BUNDLE));
+    remove_leftovers(install_place);
+    auto made = make_scratch_folder(install_place);
+    if (!made) return fail(made.error());
+    ScratchFolder scratch(made.value());
+    const auto& folder = scratch.path();
+    if (auto same = check_same_volume(folder, install_place); !same) return same;
+
+    const auto unpack_folder = folder / UNPACKED;
+    if (::mkdir(unpack_folder.c_str(), 0700) != 0) return last_os_error();
+    auto new_bundle = unpack_archive(archive, unpack_folder);
+    if (!new_bundle) return fail(new_bundle.error());
+    if (auto checked = check_bundle(new_bundle.value(), target.identifier, target.version); !checked) return checked;
+    flush_tree(new_bundle.value());
+
+    const auto aside = folder / PREVIOUS;
+    auto swapped = swap_into_place(new_bundle.value(), install_place, aside);
+    if (!swapped) {
+        // The previous bundle that could not be put back is the user's only copy.
+        if (std::filesystem::exists(aside, error)) scratch.keep();
+        return swapped;
+    }
+    // Lets desktop caches notice the new application; the installation stands without it.
+    (void)::utimensat(AT_FDCWD, install_place.c_str(), nullptr, 0);
+    sync_folder(install_place.parent_path());
+    return {};
+}
+
+}  // namespace velmo

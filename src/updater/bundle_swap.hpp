@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string_view>
+
+#include "base/result.hpp"
+
+namespace velmo {
+
+inline constexpr std::string_view NOT_AN_INSTALLED_BUNDLE = "The application is not installed as a bundle that can be updated";
+inline constexpr std::string_view NOT_ON_SAME_MOUNT = "temp directory is not on the same mount point as the app";
+inline constexpr std::string_view MOVE_INTO_PLACE_FAILED = "Failed to move the new app into place";
+inline constexpr std::string_view RESTORE_FAILED =
+    "failed to install the update and to restore the previous app, which was left at {}";
+
+// What an installation replaces and with which version.
+struct BundleTarget {
+    std::filesystem::path install_place;  // the running bundle's folder
+    std::string_view identifier;          // the application's, as its marker names it
+    std::string_view version;             // the announced version
+};
+
+// Replaces the bundle at the install place with the one in the archive. The archive is
+// unpacked into a temporary folder beside the bundle and checked before anything at the
+// install place changes; afterwards the old bundle and the temporary folder are gone.
+Result<void> install_bundle(const BundleTarget& target, std::span<const std::uint8_t> archive);
+
+// Puts the folder new_bundle at the install place and the old bundle at new_bundle's path.
+// Where the file system cannot exchange two names in one step, the old bundle is moved to
+// aside first (where it stays) and put back if the second move fails.
+Result<void> swap_into_place(const std::filesystem::path& new_bundle, const std::filesystem::path& install_place,
+                             const std::filesystem::path& aside);
+
+// The two moves alone: the old bundle to aside, the new one into place, and the old one
+// back when the second move fails.
+Result<void> move_into_place(const std::filesystem::path& new_bundle, const std::filesystem::path& install_place,
+                             const std::filesystem::path& aside);
+
+// The prefix of the temporary folders an installation makes beside the bundle.
+std::string temporary_prefix(const std::filesystem::path& install_place);
+
+}  // namespace velmo

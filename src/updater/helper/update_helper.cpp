@@ -1,0 +1,59 @@
+// Installs an update with an administrator's rights, started through the authorisation
+// program by a client that may not write its bundle's folder. It trusts nothing the user
+// could have changed: the archive is checked against the key compiled into this program.
+//
+//   velmo-update-helper INSTALL_PLACE VERSION SIGNATURE < ARCHIVE
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "base/config.hpp"
+#include "base/file_io.hpp"
+#include "updater/bundle_swap.hpp"
+#include "updater/signature.hpp"
+
+namespace {
+
+constexpr std::size_t ARCHIVE_LIMIT = std::size_t{2} << 30;
+constexpr const char* USAGE = "usage: velmo-update-helper INSTALL_PLACE VERSION SIGNATURE < ARCHIVE";
+constexpr const char* TOO_LARGE = "The update archive is too large";
+
+velmo::Result<std::vector<std::uint8_t>> read_input() {
+    std::vector<std::uint8_t> bytes;
+    std::uint8_t buffer[65536];
+    for (;;) {
+        auto count = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0) return velmo::fail(velmo::os_error_text(errno));
+        if (count == 0) return bytes;
+        bytes.insert(bytes.end(), buffer, buffer + count);
+        if (bytes.size() > ARCHIVE_LIMIT) return velmo::fail(TOO_LARGE);
+    }
+}
+
+int failed(const std::string& text) {
+    std::fprintf(stderr, "%s\n", text.c_str());
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 4) return failed(USAGE);
+    // Whatever the administrator's umask, the installed bundle is readable by its users.
+    ::umask(022);
+    auto archive = read_input();
+    if (!archive) return failed(archive.error());
+    const auto& config = velmo::app_config();
+    velmo::UpdateInfo update{.version = argv[2], .signature = argv[3], .install_place = argv[1],
+                             .public_key = std::string(config.updater_public_key)};
+    if (auto verified = velmo::verify_update_signature(update, archive.value()); !verified) return failed(verified.error());
+    auto installed = velmo::install_bundle({update.install_place, config.identifier, update.version}, archive.value());
+    if (!installed) return failed(installed.error());
+    return 0;
+}

@@ -1,0 +1,118 @@
+#include "updater/privileged_install.hpp"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "base/file_io.hpp"
+#include "base/unique_fd.hpp"
+#include "build_settings.hpp"
+
+extern char** environ;
+
+namespace velmo {
+
+namespace {
+
+constexpr std::size_t MESSAGE_LIMIT = 64 * 1024;
+// pkexec: the user dismissed the dialog, or is not authorised.
+constexpr int DISMISSED = 126;
+constexpr int NOT_AUTHORISED = 127;
+
+Error last_os_error() { return fail(os_error_text(errno)); }
+
+// Hands the archive over; a helper that ends early shows in its exit status instead.
+void send_all(int fd, std::span<const std::uint8_t> data) {
+    while (!data.empty()) {
+        auto sent = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
+        if (sent < 0 && errno == EINTR) continue;
+        if (sent <= 0) return;
+        data = data.subspan(static_cast<std::size_t>(sent));
+    }
+}
+
+std::string read_all(int fd) {
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+        auto count = ::read(fd, buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) return text;
+        if (text.size() < MESSAGE_LIMIT) text.append(buffer, static_cast<std::size_t>(count));
+    }
+}
+
+std::string last_line(std::string text) {
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    auto start = text.rfind('\n');
+    return start == std::string::npos ? text : text.substr(start + 1);
+}
+
+struct SpawnActions {
+    posix_spawn_file_actions_t actions;
+    SpawnActions() { posix_spawn_file_actions_init(&actions); }
+    ~SpawnActions() { posix_spawn_file_actions_destroy(&actions); }
+    SpawnActions(const SpawnActions&) = delete;
+    SpawnActions& operator=(const SpawnActions&) = delete;
+};
+
+Result<void> outcome(int status, const std::string& errors) {
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {};
+    if (WIFEXITED(status) && (WEXITSTATUS(status) == DISMISSED || WEXITSTATUS(status) == NOT_AUTHORISED)) {
+        return fail(std::string(AUTHORISATION_REFUSED));
+    }
+    auto text = last_line(errors);
+    return fail(text.empty() ? std::string(HELPER_FAILED) : text);
+}
+
+}  // namespace
+
+bool needs_privilege(const std::filesystem::path& install_place) {
+    std::error_code error;
+    auto place = std::filesystem::canonical(install_place, error);
+    if (error) return false;
+    return ::access(place.c_str(), W_OK) != 0 || ::access(place.parent_path().c_str(), W_OK) != 0;
+}
+
+Result<void> install_with_privilege(const UpdateInfo& update, std::span<const std::uint8_t> archive) {
+    std::error_code error;
+    auto place = std::filesystem::canonical(update.install_place, error);
+    if (error) return fail(error.message());
+    int input[2];
+    int errors[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, input) != 0) return last_os_error();
+    UniqueFd input_parent(input[0]), input_child(input[1]);
+    if (::pipe2(errors, O_CLOEXEC) != 0) return last_os_error();
+    UniqueFd errors_read(errors[0]), errors_write(errors[1]);
+
+    SpawnActions spawn;
+    posix_spawn_file_actions_adddup2(&spawn.actions, input_child.get(), STDIN_FILENO);
+    posix_spawn_file_actions_addopen(&spawn.actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&spawn.actions, errors_write.get(), STDERR_FILENO);
+    std::vector<std::string> arguments{build::PKEXEC, (place / UPDATE_HELPER).string(), place.string(),
+                                       update.version, update.signature};
+    std::vector<char*> argv;
+    for (auto& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    if (int failed = ::posix_spawn(&child, build::PKEXEC, &spawn.actions, nullptr, argv.data(), environ); failed != 0) {
+        return fail(os_error_text(failed));
+    }
+    input_child.reset();
+    errors_write.reset();
+    send_all(input_parent.get(), archive);
+    input_parent.reset();
+    auto messages = read_all(errors_read.get());
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return outcome(status, messages);
+}
+
+}  // namespace velmo

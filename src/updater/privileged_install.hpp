@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string_view>
+
+#include "base/result.hpp"
+#include "app/update_info.hpp"
+
+namespace velmo {
+
+// The program in the bundle that installs an update with an administrator's rights.
+inline constexpr std::string_view UPDATE_HELPER = "velmo-update-helper";
+
+inline constexpr std::string_view AUTHORISATION_REFUSED =
+    "Installing the update needs an administrator's authorisation, which was not given";
+inline constexpr std::string_view HELPER_FAILED = "The update helper failed";
+
+// The user may not replace the bundle: its folder or the folder holding it is not writable.
+bool needs_privilege(const std::filesystem::path& install_place);
+
+// Runs the bundle's update helper through the authorisation program with the update's
+// version, signature and install place as arguments and the archive on its standard
+// input; the helper verifies and installs on its own. Its last line on standard error is
+// the failure text.
+Result<void> install_with_privilege(const UpdateInfo& update, std::span<const std::uint8_t> archive);
+
+}  // namespace velmo

@@ -1,0 +1,99 @@
+"""The administrators' release tool, with the real minisign: what it writes is what the
+clients read."""
+
+import base64
+import datetime
+import io
+import json
+import pathlib
+import subprocess
+import tarfile
+import tempfile
+import unittest
+
+SCRIPT = pathlib.Path(__file__).resolve().parents[2] / "scripts" / "publish-release"
+SERVER = "https://chat.example.com"
+
+
+def bundle(path, version, identifier="chat.velmo.client"):
+    with tarfile.open(path, "w:gz") as tar:
+        for name, data, mode in (("velmo/velmo", b"#!/bin/sh\n", 0o755),
+                                 ("velmo/velmo-bundle.json",
+                                  json.dumps({"identifier": identifier, "version": version}).encode(), 0o644)):
+            info = tarfile.TarInfo(name)
+            info.size, info.mode = len(data), mode
+            tar.addfile(info, io.BytesIO(data))
+    return path
+
+
+class PublishReleaseTest(unittest.TestCase):
+    def setUp(self):
+        self.root = pathlib.Path(tempfile.mkdtemp(prefix="velmo-publish-"))
+        self.addCleanup(subprocess.run, ["rm", "-rf", str(self.root)])
+        self.public, self.secret = self.root / "release.pub", self.root / "release.key"
+        subprocess.run(["minisign", "-G", "-W", "-p", self.public, "-s", self.secret], check=True,
+                       capture_output=True)
+        self.served = self.root / "downloads" / "desktop"
+
+    def publish(self, archive, notes=None):
+        command = [SCRIPT, archive, "--key", self.secret, "--server", SERVER + "/", "--into", self.served]
+        if notes:
+            command += ["--notes", notes]
+        return subprocess.run(command, capture_output=True, text=True)
+
+    def manifest(self):
+        return json.loads((self.served / "latest.json").read_text())
+
+    def test_the_manifest_names_the_signed_archive_of_the_version(self):
+        archive = bundle(self.root / "velmo-0.3.7-linux-x86_64.tar.gz", "0.3.7")
+        result = self.publish(archive, notes="Faster start")
+        self.assertEqual(result.returncode, 0, result.stderr)
+
+        manifest = self.manifest()
+        self.assertEqual(list(manifest), ["version", "notes", "pub_date", "platforms"])
+        self.assertEqual(manifest["version"], "0.3.7")
+        self.assertEqual(manifest["notes"], "Faster start")
+        published = datetime.datetime.fromisoformat(manifest["pub_date"].replace("Z", "+00:00"))
+        self.assertLess(abs(datetime.datetime.now(datetime.timezone.utc) - published).total_seconds(), 120)
+        entry = manifest["platforms"]["linux-x86_64-bundle"]
+        self.assertEqual(entry["url"], SERVER + "/downloads/desktop/velmo-0.3.7-linux-x86_64.tar.gz")
+        self.assertEqual((self.served / "velmo-0.3.7-linux-x86_64.tar.gz").read_bytes(), archive.read_bytes())
+
+        # The signature text is the whole signature file; minisign accepts it for the archive
+        # and its trusted comment carries the version as a tab-separated part.
+        signature_file = self.root / "check.minisig"
+        signature_file.write_bytes(base64.b64decode(entry["signature"], validate=True))
+        lines = signature_file.read_text().splitlines()
+        self.assertEqual(len(lines), 4)
+        self.assertIn("version:0.3.7", lines[2].removeprefix("trusted comment: ").split("\t"))
+        verified = subprocess.run(["minisign", "-V", "-p", self.public, "-m", archive, "-x", signature_file],
+                                  capture_output=True, text=True)
+        self.assertEqual(verified.returncode, 0, verified.stderr)
+
+    def test_a_second_platform_joins_and_a_new_version_replaces(self):
+        for name in ("velmo-0.3.7-linux-x86_64.tar.gz", "velmo-0.3.7-linux-aarch64.tar.gz"):
+            self.assertEqual(self.publish(bundle(self.root / name, "0.3.7")).returncode, 0)
+        self.assertEqual(sorted(self.manifest()["platforms"]), ["linux-aarch64-bundle", "linux-x86_64-bundle"])
+
+        self.assertEqual(self.publish(bundle(self.root / "velmo-0.3.8-linux-x86_64.tar.gz", "0.3.8")).returncode, 0)
+        manifest = self.manifest()
+        self.assertEqual(manifest["version"], "0.3.8")
+        self.assertEqual(list(manifest["platforms"]), ["linux-x86_64-bundle"])
+
+    def test_archives_that_do_not_match_their_name_are_refused(self):
+        cases = [
+            ("version differs from the name", "velmo-0.3.7-linux-x86_64.tar.gz", "0.3.6", "chat.velmo.client"),
+            ("another application's bundle", "velmo-0.3.7-linux-x86_64.tar.gz", "0.3.7", "org.example.other"),
+            ("name without platform", "velmo-0.3.7.tar.gz", "0.3.7", "chat.velmo.client"),
+        ]
+        for label, name, version, identifier in cases:
+            with self.subTest(label):
+                archive = bundle(self.root / name, version, identifier)
+                result = self.publish(archive)
+                self.assertNotEqual(result.returncode, 0)
+                self.assertTrue(result.stderr.startswith("publish-release: "), result.stderr)
+                self.assertFalse((self.served / "latest.json").exists())
+
+
+if __name__ == "__main__":
+    unittest.main()
