@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <new>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include "updater/content_length.hpp"
 #include "updater/http_client.hpp"
 
@@ -44,7 +47,19 @@ private:
         try {
             bytes_.reserve(static_cast<std::size_t>(size));
         } catch (const std::bad_alloc&) {
+            return;
         }
+        advise_huge_pages();
+    }
+
+    // Filling fresh memory 4 KiB page by page costs more than the transfer itself on some
+    // systems (one fault per page); large pages take a 200 MB archive with a few hundred.
+    // Only advice: without them the buffer works the same.
+    void advise_huge_pages() {
+        const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+        const auto start = (reinterpret_cast<std::uintptr_t>(bytes_.data()) + page - 1) / page * page;
+        const auto end = (reinterpret_cast<std::uintptr_t>(bytes_.data()) + bytes_.capacity()) / page * page;
+        if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
     }
 
     std::vector<std::uint8_t> bytes_;
