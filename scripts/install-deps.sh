@@ -9,7 +9,7 @@ packages=(
   libcurl4-openssl-dev libsodium-dev libarchive-dev nlohmann-json3-dev libicu-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth dbus dbus-x11 openbox xdotool wmctrl x11-utils imagemagick
-  python3-dbus python3-dbusmock python3-gi minisign libglib2.0-bin
+  python3-dbus python3-dbusmock python3-gi minisign libglib2.0-bin openssl
 )
 
 missing=()

@@ -11,6 +11,7 @@ const Config& app_config() {
         .identifier = "chat.velmo.client",
         .scheme = "velmo",
         .updater_public_key = build::UPDATER_PUBLIC_KEY,
+        .authorisation_program = build::PKEXEC,
         .window_icon_rgba = build::WINDOW_ICON_RGBA,
         .dev_build = build::DEV_BUILD,
     };

@@ -216,7 +216,11 @@ void GtkShell::restart_into(Relaunch relaunch) const {
         g_dbus_connection_flush_sync(bus, nullptr, nullptr);
         g_dbus_connection_close_sync(bus, nullptr, nullptr);
     }
-constexpr std::string_view SERVICE_OPTION = "--gapplication-service";
+    // A copy started by D-Bus activation restarts as an ordinary start: as a service it
+    // would wait for a request that never comes.
+    std::erase(relaunch.arguments, std::string(SERVICE_OPTION));
+    auto argv = c_arguments(relaunch.arguments);
+    execv(relaunch.program.c_str(), argv.data());
     std::fprintf(stderr, "cannot restart: %s\n", std::strerror(errno));
 }
 

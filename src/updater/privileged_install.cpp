@@ -12,7 +12,7 @@
 
 #include "base/file_io.hpp"
 #include "base/unique_fd.hpp"
-#include "build_settings.hpp"
+#include "base/config.hpp"
 
 extern char** environ;
 
@@ -95,13 +95,13 @@ Result<void> install_with_privilege(const UpdateInfo& update, std::span<const st
     posix_spawn_file_actions_adddup2(&spawn.actions, input_child.get(), STDIN_FILENO);
     posix_spawn_file_actions_addopen(&spawn.actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_adddup2(&spawn.actions, errors_write.get(), STDERR_FILENO);
-    std::vector<std::string> arguments{build::PKEXEC, (place / UPDATE_HELPER).string(), place.string(),
+    std::vector<std::string> arguments{std::string(app_config().authorisation_program), (place / UPDATE_HELPER).string(), place.string(),
                                        update.version, update.signature};
     std::vector<char*> argv;
     for (auto& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
     pid_t child = 0;
-    if (int failed = ::posix_spawn(&child, build::PKEXEC, &spawn.actions, nullptr, argv.data(), environ); failed != 0) {
+    if (int failed = ::posix_spawn(&child, arguments.front().c_str(), &spawn.actions, nullptr, argv.data(), environ); failed != 0) {
         return fail(os_error_text(failed));
     }
     input_child.reset();

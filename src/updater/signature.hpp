@@ -2,13 +2,24 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
+#include <string_view>
 
 #include "base/result.hpp"
 #include "app/update_info.hpp"
 
 namespace velmo {
 
-// Checks the update's minisign signature over the archive against its public key.
+inline constexpr std::string_view DIFFERENT_KEY = "The signature was created with a different key than the one provided";
+inline constexpr std::string_view VERIFICATION_FAILED = "The signature verification failed";
+inline constexpr std::string_view UNEXPECTED_ALGORITHM = "Unexpected signature algorithm";
+
+// The text refusing an archive signed for another release than the manifest announced.
+std::string signed_version_mismatch(std::string_view signed_version, std::string_view announced_version);
+
+// Checks the archive against update.signature with the configuration's key (update.public_key):
+// the minisign signature (plain "Ed" or prehashed "ED"), its trusted comment, and the version
+// the trusted comment names, if any.
 Result<void> verify_update_signature(const UpdateInfo& update, std::span<const std::uint8_t> archive);
 
 }  // namespace velmo

@@ -18,6 +18,7 @@ UpdateInfo FakeUpdates::update_to(std::string version) {
     update.current_version = "0.3.6";
     update.download_url = "https://chat.example.com/downloads/desktop/velmo.tar.gz";
     update.timeout = std::chrono::seconds(8);
+    update.install_place = "/opt/velmo";
     return update;
 }
 

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include "app_fixture.hpp"
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -367,10 +369,9 @@ TEST(RestartTest, TheRestartRunsTheProgramAtTheInstallPlaceWithoutOneTimeLinks) 
     }
 }
 
-TEST(RestartTest, RestartingAsksTheShellToRunTheInstalledProgram) {
-    testing::FakeShell shell;
-    SharedState state;
-    App app{shell, app_config(), state};
+class RestartApplicationTest : public testing::AppTest {};
+
+TEST_F(RestartApplicationTest, RestartingAsksTheShellToRunTheInstalledProgram) {
     shell.arguments = {"/tmp/old/velmo", "velmo://auth?code=9", "--flag"};
     restart_application(app, "/home/u/Velmo");
     ASSERT_TRUE(shell.relaunched);

@@ -95,7 +95,7 @@ TEST_F(UpdatesTest, TheStartupTaskGoesOnToTheMainWindowAfterAnyOutcomeButAnInsta
         const auto status = fresh.startup.status.get();
         EXPECT_EQ(status.phase, c.phase);
         EXPECT_EQ(status.version, c.version ? std::optional<std::string>(c.version) : std::nullopt);
-        EXPECT_THAT(shell.calls(), c.restarts ? std::vector<std::string>{"restart"} : hand_over);
+        EXPECT_THAT(shell.calls(), c.restarts ? std::vector<std::string>{"restart /opt/velmo/velmo"} : hand_over);
         EXPECT_FALSE(fresh.pending_update.get()) << "the start-up task keeps nothing";
     }
 }
@@ -208,8 +208,8 @@ TEST_F(UpdatesTest, ApplyingThePendingUpdate) {
     };
     const Case cases[] = {
         {"nothing pending", std::nullopt, nullptr, {}, {}, {}},
-        {"installed after the download", true, nullptr, {}, {"restart"}, {}},
-        {"installed now", false, nullptr, {"install 0.3.7 2"}, {"restart"}, {}},
+        {"installed after the download", true, nullptr, {}, {"restart /opt/velmo/velmo"}, {}},
+        {"installed now", false, nullptr, {"install 0.3.7 2"}, {"restart /opt/velmo/velmo"}, {}},
         {"install fails", false, "Not authorized", {"install 0.3.7 2"}, {"spawn", "show_notification Couldn't update"},
          {"Couldn't update | Not authorized"}},
     };

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/result.hpp"
+#include "app/update_info.hpp"
+
+namespace velmo {
+
+// Archives above this size are refused rather than held in memory.
+inline constexpr std::uint64_t MAX_ARCHIVE_SIZE = std::uint64_t{2} << 30;
+inline constexpr std::string_view ARCHIVE_TOO_LARGE = "The update archive is larger than 2 GiB";
+inline constexpr std::string_view ARCHIVE_OUT_OF_MEMORY = "Not enough memory to hold the update archive";
+
+// "`Download request failed with status: 404 Not Found`".
+std::string download_status_failure(long status, std::string_view reason);
+
+// The whole archive in one buffer; the observer (may be empty) sees each chunk before it is kept.
+Result<std::vector<std::uint8_t>> download_update(const UpdateInfo& update, const ChunkObserver& observer);
+
+}  // namespace velmo

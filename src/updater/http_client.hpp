@@ -1,0 +1,44 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "base/result.hpp"
+
+namespace velmo {
+
+// One GET request of the updater. Only https is spoken, the server's certificate is always
+// checked against the system's authorities, and redirects are followed a few times.
+struct HttpRequest {
+    std::string url;
+    std::string_view accept;
+    std::string user_agent;
+    std::optional<std::chrono::milliseconds> timeout;  // bounds the whole request
+};
+
+// The final answer's status line and raw Content-Length, after any redirects.
+struct ResponseHead {
+    long status = 0;
+    std::string reason;
+    std::optional<std::string> content_length;  // the field value without surrounding blanks
+};
+
+// A failure returned by a handler ends the transfer and becomes the request's failure.
+struct ResponseHandlers {
+    // Called once, before the first chunk, or at the end of an answer without a body.
+    std::function<Result<void>(const ResponseHead&)> on_head;
+    std::function<Result<void>(std::span<const std::uint8_t>)> on_chunk;
+};
+
+// Transport failures carry the HTTP library's own text.
+Result<ResponseHead> http_get(const HttpRequest& request, const ResponseHandlers& handlers);
+
+// "velmo-updater/0.3.6".
+std::string updater_user_agent(std::string_view version);
+
+}  // namespace velmo

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+#include "base/result.hpp"
+
+namespace velmo {
+
+inline constexpr std::string_view NO_EXTRACT_PATH = "Failed to determine updater package extract path.";
+inline constexpr std::string_view UPDATES_THROUGH_PACKAGE_MANAGER =
+    "This copy of Velmo was installed by the system's package manager; updates come through the package "
+    "manager.";
+
+// The folder an update replaces: the program's own folder, and only when it is a bundle of
+// this application (it holds the bundle marker naming `identifier`). Anything else, such as
+// a program in /usr/bin, belongs to the package manager and is never swapped.
+Result<std::filesystem::path> install_place_for(const std::filesystem::path& program_path, std::string_view identifier);
+
+// The running program's path, from /proc/self/exe; empty when it cannot be read.
+std::filesystem::path running_program_path();
+
+}  // namespace velmo

@@ -1,0 +1,43 @@
+#include "updater/platform_keys.hpp"
+
+#include "updater/bundle_marker.hpp"
+
+namespace velmo {
+
+namespace {
+
+constexpr std::string_view OS = "linux";
+
+}  // namespace
+
+std::vector<std::string> platform_keys(std::string_view os, std::string_view arch) {
+    const std::string base = std::string(os) + "-" + std::string(arch);
+    return {base + "-" + std::string(BUNDLE_KIND), base};
+}
+
+std::vector<std::string> platform_keys() { return platform_keys(OS, build_arch()); }
+
+std::string_view build_arch() {
+#if defined(__x86_64__)
+    return "x86_64";
+#elif defined(__i386__)
+    return "x86";
+#elif defined(__aarch64__)
+    return "aarch64";
+#elif defined(__arm__)
+    return "arm";
+#else
+#error "no update platform key is known for this processor"
+#endif
+}
+
+std::string format_key_list(const std::vector<std::string>& keys) {
+    std::string list = "[";
+    for (const std::string& key : keys) {
+        if (list.size() > 1) list += ", ";
+        list += "\"" + key + "\"";
+    }
+    return list + "]";
+}
+
+}  // namespace velmo

@@ -1,0 +1,83 @@
+#include "updater/signature.hpp"
+
+#include <sodium.h>
+
+#include <vector>
+
+#include "updater/minisign_text.hpp"
+#include "updater/semver.hpp"
+
+namespace velmo {
+
+namespace {
+
+constexpr std::string_view VERSION_PREFIX = "version:";
+constexpr std::string_view SODIUM_UNAVAILABLE = "The cryptography library could not be started";
+constexpr std::array<std::uint8_t, 2> PLAIN = {'E', 'd'};
+constexpr std::array<std::uint8_t, 2> PREHASHED = {'E', 'D'};
+
+bool verify(const Ed25519Signature& signature, std::span<const std::uint8_t> message, const MinisignPublicKey& key) {
+    return crypto_sign_verify_detached(signature.data(), message.data(), message.size(), key.key.data()) == 0;
+}
+
+bool verify_archive(const MinisignSignature& signature, std::span<const std::uint8_t> archive,
+                    const MinisignPublicKey& key) {
+    if (signature.algorithm == PLAIN) return verify(signature.signature, archive, key);
+    std::array<std::uint8_t, crypto_generichash_BYTES_MAX> digest;
+    crypto_generichash(digest.data(), digest.size(), archive.data(), archive.size(), nullptr, 0);
+    return verify(signature.signature, digest, key);
+}
+
+bool verify_trusted_comment(const MinisignSignature& signature, const MinisignPublicKey& key) {
+    std::vector<std::uint8_t> signed_text(signature.signature.begin(), signature.signature.end());
+    signed_text.insert(signed_text.end(), signature.trusted_comment.begin(), signature.trusted_comment.end());
+    return verify(signature.global_signature, signed_text, key);
+}
+
+std::optional<std::string_view> signed_version(std::string_view trusted_comment) {
+    for (std::size_t start = 0; start <= trusted_comment.size();) {
+        const std::size_t end = std::min(trusted_comment.find('\t', start), trusted_comment.size());
+        const std::string_view part = trusted_comment.substr(start, end - start);
+        if (part.starts_with(VERSION_PREFIX)) return part.substr(VERSION_PREFIX.size());
+        start = end + 1;
+    }
+    return std::nullopt;
+}
+
+bool same_version(std::string_view a, std::string_view b) {
+    auto first = parse_semver(a);
+    auto second = parse_semver(b);
+    if (first && second) return compare_semver(first.value(), second.value()) == 0;
+    return a == b;
+}
+
+}  // namespace
+
+std::string signed_version_mismatch(std::string_view signed_version, std::string_view announced_version) {
+    return "The update was signed for version " + std::string(signed_version) +
+           " but the update endpoint announced version " + std::string(announced_version) +
+           ". The endpoint response may have been tampered with to force installing a different release.";
+}
+
+Result<void> verify_update_signature(const UpdateInfo& update, std::span<const std::uint8_t> archive) {
+    if (sodium_init() < 0) return fail(std::string(SODIUM_UNAVAILABLE));
+    auto key = decode_public_key(update.public_key);
+    if (!key) return fail(key.error());
+    auto signature = decode_signature(update.signature);
+    if (!signature) return fail(signature.error());
+    const MinisignSignature& sig = signature.value();
+
+    if (sig.key_id != key.value().key_id) return fail(std::string(DIFFERENT_KEY));
+    if (sig.algorithm != PLAIN && sig.algorithm != PREHASHED) return fail(std::string(UNEXPECTED_ALGORITHM));
+    if (!verify_archive(sig, archive, key.value()) || !verify_trusted_comment(sig, key.value()))
+        return fail(std::string(VERIFICATION_FAILED));
+
+    if (const auto version = signed_version(sig.trusted_comment)) {
+        const std::string_view signed_for = drop_leading_v(*version);
+        const std::string_view announced = drop_leading_v(update.version);
+        if (!same_version(signed_for, announced)) return fail(signed_version_mismatch(signed_for, announced));
+    }
+    return {};
+}
+
+}  // namespace velmo

@@ -1,0 +1,111 @@
+#include "updater/update_check.hpp"
+
+#include "updater/http_client.hpp"
+#include "updater/install_place.hpp"
+#include "updater/manifest.hpp"
+#include "updater/platform_keys.hpp"
+#include "updater/semver.hpp"
+
+namespace velmo {
+
+namespace {
+
+constexpr std::string_view ACCEPT_JSON = "application/json";
+constexpr std::string_view MANIFEST_TOO_LARGE = "The update manifest is too large";
+
+Result<std::string> fetch_manifest(const Updater& updater, bool& no_content) {
+    std::string body;
+    const ResponseHandlers handlers{
+        .on_head = [&](const ResponseHead& head) -> Result<void> {
+            if (head.status < 200 || head.status > 299) return fail(std::string(NO_RELEASE_JSON));
+            no_content = head.status == 204;
+            return {};
+        },
+        .on_chunk = [&](std::span<const std::uint8_t> chunk) -> Result<void> {
+            if (body.size() + chunk.size() > MAX_MANIFEST_SIZE) return fail(std::string(MANIFEST_TOO_LARGE));
+            body.append(reinterpret_cast<const char*>(chunk.data()), chunk.size());
+            return {};
+        },
+    };
+    const HttpRequest request{
+        .url = updater.endpoint,
+        .accept = ACCEPT_JSON,
+        .user_agent = updater_user_agent(updater.current_version),
+        .timeout = updater.timeout,
+    };
+    if (auto response = http_get(request, handlers); !response) return fail(response.error());
+    return body;
+}
+
+Result<PlatformEntry> choose_archive(const Manifest& manifest) {
+    if (manifest.platforms) {
+        const std::vector<std::string> keys = platform_keys();
+        for (const std::string& key : keys)
+            if (auto found = manifest.platforms->find(key); found != manifest.platforms->end()) return found->second;
+        return fail(no_fallback_platform(keys));
+    }
+    if (!manifest.url) return fail(std::string(URL_NOT_SET));
+    if (!manifest.signature) return fail(std::string(SIGNATURE_NOT_SET));
+    return PlatformEntry{*manifest.url, *manifest.signature};
+}
+
+}  // namespace
+
+std::string no_fallback_platform(const std::vector<std::string>& tried) {
+    return "None of the fallback platforms `" + format_key_list(tried) +
+           "` were found in the response `platforms` object";
+}
+
+Result<Updater> make_updater(const ServerOrigin& server, const Config& config,
+                             const std::filesystem::path& program_path,
+                             std::optional<std::chrono::milliseconds> timeout) {
+    auto endpoint = url::parse(MANIFEST_PATH, &server.url());
+    if (!endpoint) return fail(endpoint.error());
+    if (endpoint.value().scheme() != "https") return fail(std::string(HTTPS_ONLY));
+    auto place = install_place_for(program_path, config.identifier);
+    if (!place) return fail(place.error());
+    return Updater{
+        .endpoint = endpoint.value().href(),
+        .current_version = std::string(config.version),
+        .public_key = std::string(config.updater_public_key),
+        .timeout = timeout,
+        .install_place = std::move(place).value(),
+    };
+}
+
+Result<std::optional<Updater>> build_updater(App& app, std::optional<std::chrono::milliseconds> timeout) {
+    const std::optional<ServerOrigin> server = app.state.server.get();
+    if (!server) return std::optional<Updater>();
+    auto updater = make_updater(*server, app.config, running_program_path(), timeout);
+    if (!updater) return fail(updater.error());
+    return std::optional(std::move(updater).value());
+}
+
+Result<std::optional<UpdateInfo>> find_update(const Updater& updater) {
+    bool no_content = false;
+    auto body = fetch_manifest(updater, no_content);
+    if (!body) return fail(body.error());
+    if (no_content) return std::optional<UpdateInfo>();
+
+    auto manifest = read_manifest(body.value());
+    if (!manifest) return fail(manifest.error());
+    auto running = parse_semver(drop_leading_v(updater.current_version));
+    if (!running) return fail(running.error());
+    if (compare_semver(manifest.value().semver, running.value()) <= 0) return std::optional<UpdateInfo>();
+
+    auto archive = choose_archive(manifest.value());
+    if (!archive) return fail(archive.error());
+    return std::optional(UpdateInfo{
+        .version = manifest.value().version,
+        .current_version = updater.current_version,
+        .download_url = archive.value().url,
+        .signature = archive.value().signature,
+        .notes = manifest.value().notes,
+        .pub_date = manifest.value().pub_date,
+        .timeout = updater.timeout,
+        .install_place = updater.install_place,
+        .public_key = updater.public_key,
+    });
+}
+
+}  // namespace velmo

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/app.hpp"
+#include "base/config.hpp"
+#include "base/result.hpp"
+#include "origin/server_origin.hpp"
+#include "app/update_info.hpp"
+
+namespace velmo {
+
+inline constexpr std::string_view MANIFEST_PATH = "/downloads/desktop/latest.json";
+inline constexpr std::string_view HTTPS_ONLY =
+    "The configured updater endpoint must use a secure protocol like `https`.";
+inline constexpr std::string_view NO_RELEASE_JSON = "Could not fetch a valid release JSON from the remote";
+inline constexpr std::string_view URL_NOT_SET = "the `url` field was not set on the updater response";
+inline constexpr std::string_view SIGNATURE_NOT_SET = "the `signature` field was not set on the updater response";
+
+// An updater for one server, built anew for every check.
+struct Updater {
+    std::string endpoint;
+    std::string current_version;
+    std::string public_key;
+    std::optional<std::chrono::milliseconds> timeout;
+    std::filesystem::path install_place;
+};
+
+// The updater for `server` when the program at `program_path` is running.
+Result<Updater> make_updater(const ServerOrigin& server, const Config& config,
+                             const std::filesystem::path& program_path,
+                             std::optional<std::chrono::milliseconds> timeout);
+
+// Nothing when no server is current.
+Result<std::optional<Updater>> build_updater(App& app, std::optional<std::chrono::milliseconds> timeout);
+
+// Asks the endpoint for its manifest; nothing when there is no newer version.
+Result<std::optional<UpdateInfo>> find_update(const Updater& updater);
+
+// "None of the fallback platforms `[...]` were found in the response `platforms` object".
+std::string no_fallback_platform(const std::vector<std::string>& tried);
+
+}  // namespace velmo
