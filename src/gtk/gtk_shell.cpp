@@ -147,7 +147,14 @@ void GtkShell::deliver_links(const std::vector<std::string>& links) {
 void GtkShell::start() {
     started_ = true;
     presence_ = std::make_unique<Presence>(config_, *events_);
-    const auto ready = events_->setup();
+    // A set-up that throws fails like one that reports a failure.
+    Result<void> ready = fail("set-up failed unexpectedly");
+    try {
+        ready = events_->setup();
+    } catch (const std::exception& error) {
+        ready = fail(error.what());
+    } catch (...) {
+    }
     if (!ready) {
         std::fprintf(stderr, "%s: %s\n", FAILED_TO_START, ready.error().c_str());
         setup_failed_ = true;

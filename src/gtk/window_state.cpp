@@ -75,13 +75,14 @@ void WindowStateStore::apply(std::string_view label, GtkWindow* window) {
 void WindowStateStore::capture(std::string_view label, GtkWindow* window) {
     if (!gtk_widget_get_realized(GTK_WIDGET(window)) || awaiting_apply_.contains(label)) return;
     WindowGeometry& record = records_[std::string(label)];
-    record.maximized = has_state(window, GDK_WINDOW_STATE_MAXIMIZED);
-    record.fullscreen = has_state(window, GDK_WINDOW_STATE_FULLSCREEN);
     record.decorated = gtk_window_get_decorated(window) != FALSE;
     const bool mapped = gtk_widget_get_mapped(GTK_WIDGET(window)) != FALSE;
     record.visible = mapped;
-    // A hidden window keeps the geometry it had when it was last shown.
+    // A hidden window keeps the geometry and state it had when it was last shown: the
+    // window manager clears the maximised state of a window it no longer shows.
     if (!mapped) return;
+    record.maximized = has_state(window, GDK_WINDOW_STATE_MAXIMIZED);
+    record.fullscreen = has_state(window, GDK_WINDOW_STATE_FULLSCREEN);
     gtk_window_get_position(window, &record.x, &record.y);
     if (record.maximized || record.fullscreen) return;
     gtk_window_get_size(window, &record.width, &record.height);

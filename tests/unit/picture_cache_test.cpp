@@ -172,9 +172,22 @@ TEST_F(PictureCacheTest, NoPictureWhenTheFolderCannotBeUsed) {
 }
 
 TEST_F(PictureCacheTest, NoPictureWhenTheFileCannotBeWritten) {
-    if (::geteuid() == 0) GTEST_SKIP() << "file permissions do not bind the superuser";
     std::filesystem::create_directories(folder);
+    const auto nobody = static_cast<uid_t>(65534);
+    if (::geteuid() == 0) std::filesystem::permissions(cache, std::filesystem::perms::all);
     std::filesystem::permissions(folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    if (::geteuid() == 0) {
+        // File permissions do not bind the superuser: the attempt runs as an ordinary user
+        // in a child process, to whom the folder is not writable either.
+        ASSERT_EQ(::chown(folder.c_str(), nobody, nobody), 0);
+        EXPECT_EXIT(
+            {
+                if (::setgid(nobody) != 0 || ::setuid(nobody) != 0) std::_Exit(2);
+                std::_Exit(cache_picture(cache, png_like(16)) ? 1 : 0);
+            },
+            ::testing::ExitedWithCode(0), "");
+        return;
+    }
     EXPECT_FALSE(cache_picture(cache, png_like(16)));
 }
 
