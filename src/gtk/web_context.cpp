@@ -2,6 +2,7 @@
 
 #include "gtk/bridge_host.hpp"
 #include "gtk/local_scheme.hpp"
+#include "gtk/sandbox.hpp"
 
 namespace velmo::gtk {
 
@@ -24,6 +25,7 @@ GObjectPtr<WebKitWebContext> make_web_context(const std::optional<std::filesyste
                                                      cookies.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
     }
     webkit_web_context_set_cache_model(context.get(), WEBKIT_CACHE_MODEL_WEB_BROWSER);
+    enable_sandbox(context.get());
     register_local_scheme(context.get());
     prepare_web_context(context.get());
     return context;
