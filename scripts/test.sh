@@ -8,7 +8,9 @@ jobs=$(nproc)
 
 bash scripts/install-deps.sh
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# The update tests install bundles signed with the test-only key, so this build trusts it.
+test_key=$(base64 -w0 tests/data/update-test-key/test-only.pub)
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMO_UPDATER_PUBLIC_KEY="$test_key" >/dev/null
 cmake --build build -j"$jobs"
 (cd build && ctest --output-on-failure -j"$jobs")
 
