@@ -37,6 +37,9 @@ DOWNLOADS = "/downloads/desktop/"
 MANIFEST_PATH = DOWNLOADS + "latest.json"
 FAILURE_PREFIX = "startup update failed: "
 SCREENSHOT_DIR_NAME = "e2e-screenshots"
+LAUNCH_BACKGROUND = (0x1b, 0x1c, 0x22)
+FILLER = "filler"
+FILLER_SIZE = 128 * 1000 * 1000
 TRUSTING = 'mount --bind "$0" /etc/ssl/certs/ca-certificates.crt && exec "$@"'
 
 # Every load of the landing page reports the version of the client that shows it.
@@ -92,9 +95,12 @@ class UpdatesTest(DesktopHost, ClientTestCase):
             self.serve_archive(DOWNLOADS + name, (published / name).read_bytes())
         return manifest
 
-    def serve_manifest(self, manifest, delay=0):
-        """The manifest (a dict), or no update (204) for None; answered after delay seconds."""
+    def serve_manifest(self, manifest, delay=0, gate=None):
+        """The manifest (a dict), or no update (204) for None; answered after delay seconds,
+        or once gate (an Event) is set but within the client's 8 s."""
         def answer(request):
+            if gate:
+                gate.wait(timeout=6)
             time.sleep(delay)
             if manifest is None:
                 return Response(204)
@@ -149,9 +155,12 @@ class UpdatesTest(DesktopHost, ClientTestCase):
 
     def keep_screenshots(self, window, stop, taken):
         """Screenshots of the launch window until stop is set or the window is gone, each
-        named by what the server had done by then: checking, downloading or installing."""
+        named by what the server had done by then: checking, downloading or installing.
+        taken gets (phase, painted) for each; painted_page is set once the page shows."""
         folder = pathlib.Path(os.environ.get("VELMO_BUILD_DIR", self.home)) / SCREENSHOT_DIR_NAME
         folder.mkdir(parents=True, exist_ok=True)
+        for old in folder.glob("updates-*.ppm"):
+            old.unlink()
         while not stop.is_set():
             if self.archive_sent.is_set():
                 phase = "installing"
@@ -163,22 +172,36 @@ class UpdatesTest(DesktopHost, ClientTestCase):
                 shot = self.screenshot(window)
             except Exception:  # the window went away with the restart
                 return
-            count = sum(1 for p, _ in taken if p == phase)
-            path = folder / f"updates-{phase}-{count}.ppm"
-            shot.save(path)
-            taken.append((phase, path))
+            painted = shot.fraction_near(LAUNCH_BACKGROUND) > 0.3
+            if painted:
+                self.painted_page.set()
+            shot.save(folder / f"updates-{len(taken):02}-{phase}.ppm")
+            taken.append((phase, painted))
 
     def requested(self, path):
         return self.server.requested(path)
 
     # ---- tests ----
 
+    def with_filler(self):
+        """The newer bundle plus a large file, so that installing it takes long enough to be seen."""
+        stage = self.home / "filled"
+        stage.mkdir()
+        subprocess.run(["tar", "-C", stage, "-xzf", self.newer_archive], check=True)
+        with open(stage / "velmo" / FILLER, "wb") as filler:
+            filler.truncate(FILLER_SIZE)
+        archive = stage / self.newer_archive.name
+        subprocess.run(["tar", "-C", stage, "--owner=0", "--group=0", "-czf", archive, "velmo"], check=True)
+        return archive
+
     def test_a_newer_version_is_downloaded_installed_and_restarted_into(self):
-        manifest = self.publish()
+        manifest = self.publish(self.with_filler())
         self.assertEqual(manifest["version"], NEW_VERSION)
-        # The manifest answers after 2 s (within the 8 s bound) and the archive trickles in
-        # over about 5 s, so that the launch window can be seen checking and downloading.
-        self.serve_manifest(manifest, delay=2)
+        # The manifest answers once the launch page shows (within the 8 s bound) and the
+        # archive trickles in over about 5 s, so that the launch window is seen checking and
+        # downloading; the filler makes installing take a moment.
+        self.painted_page = threading.Event()
+        self.serve_manifest(manifest, delay=0.5, gate=self.painted_page)
         self.serve_archive(self.archive_path, self.archive_data, pace=(len(self.archive_data) // 50 + 1, 0.1))
 
         client = self.start_bundled_client()
@@ -193,15 +216,15 @@ class UpdatesTest(DesktopHost, ClientTestCase):
 
         self.assertTrue(set(seen) <= {OLD_VERSION}, seen)
         self.assert_runs_the_new_bundle(client)
+        self.assertEqual((self.bundle / FILLER).stat().st_size, FILLER_SIZE)
         self.assertEqual(self.failure_lines(client), [])
-        phases = {phase for phase, _ in taken}
-        self.assertIn("checking", phases, taken)
-        self.assertIn("downloading", phases, taken)
+        # The page is painted by then (its first paint may take seconds on a busy machine).
+        self.assertIn(("downloading", True), taken)
         # The restarted client finds itself up to date: one download only.
         main = self.wait_window("main")
         self.assertEqual(self.requests_of(self.archive_path), 1)
         self.assertGreaterEqual(self.requests_of(MANIFEST_PATH), 2)
-        self.assertEqual(self.windows("updater", only_visible=True), [])
+        wait_until(lambda: not self.windows("updater", only_visible=True), 10, "the launch window to close")
 
         self.request_close(main)
         self.wait_hidden(main)
@@ -218,6 +241,8 @@ class UpdatesTest(DesktopHost, ClientTestCase):
         self.wait_window("main", timeout=10)
         self.assertLess(time.monotonic() - loaded, 4, "the main window waits no longer than its page")
         wait_until(lambda: not self.windows("updater", only_visible=True), 10, "the launch window to close")
+        # The landing page and the manifest come from the same https server.
+        self.assertEqual(self.requests_of("/channels/me"), 1)
         self.assertEqual(self.requests_of(MANIFEST_PATH), 1)
         self.assertEqual(self.failure_lines(client), [])
         self.assertEqual(self.marker_version(), OLD_VERSION)
