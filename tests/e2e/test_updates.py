@@ -164,7 +164,7 @@ class UpdatesTest(DesktopHost, ClientTestCase):
         while not stop.is_set():
             if self.archive_sent.is_set():
                 phase = "installing"
-            elif self.requested(self.archive_path):
+            elif self.server.requested(self.archive_path):
                 phase = "downloading"
             else:
                 phase = "checking"
@@ -177,9 +177,6 @@ class UpdatesTest(DesktopHost, ClientTestCase):
                 self.painted_page.set()
             shot.save(folder / f"updates-{len(taken):02}-{phase}.ppm")
             taken.append((phase, painted))
-
-    def requested(self, path):
-        return self.server.requested(path)
 
     # ---- tests ----
 
@@ -281,7 +278,7 @@ class UpdatesTest(DesktopHost, ClientTestCase):
         self.assertEqual(len(lines), 1, lines)
         self.assertRegex(lines[0], r"^startup update failed: Timeout was reached: Operation timed out after 8\d\d\d "
                                    r"milliseconds with 0 bytes received$")
-        self.assertFalse(self.requested(self.archive_path))
+        self.assertFalse(self.server.requested(self.archive_path))
         self.assertEqual(self.marker_version(), OLD_VERSION)
 
     def test_the_tray_checks_for_updates_and_restarts_into_the_ready_one(self):
