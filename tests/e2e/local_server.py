@@ -3,11 +3,13 @@
 (Not named test_*.py: CTest runs every such file as a test.)
 
     server = TestServer()             # listens on 127.0.0.1, a free port
+    server = TestServer(tls=(certificate, key))   # the same over https
     server.start()
     server.set_page("/channels/me", "<html>...</html>")
     server.set_response("/downloads/desktop/latest.json", body, content_type="application/json")
     server.set_handler("/slow", lambda request: Response(200, b"..."))
-    server.url                        # "http://127.0.0.1:PORT/"
+    server.set_handler("/big", lambda request: Response(200, data, pace=(64 * 1024, 0.1)))  # trickled
+    server.url                        # "http://127.0.0.1:PORT/" (or https://)
     report = server.wait_report(timeout=30)   # the next JSON body POSTed to /report
     server.requests                   # [(method, path)] in arrival order
     server.stop()
@@ -18,7 +20,9 @@ Unknown paths answer 404. Everything is served with "Cache-Control: no-store".
 
 import json
 import queue
+import ssl
 import threading
+import time
 from dataclasses import dataclass, field
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import urlsplit
@@ -51,6 +55,8 @@ class Response:
     body: bytes = b""
     content_type: str = "text/html; charset=utf-8"
     headers: dict = field(default_factory=dict)
+    pace: tuple = None  # (piece size, pause in seconds): the body is sent piece by piece
+    sent: object = None  # called once the whole body has gone out
 
 
 def solid_page(colour, title="Velmo test page", script=""):
@@ -61,7 +67,8 @@ def solid_page(colour, title="Velmo test page", script=""):
 
 
 class TestServer:
-    def __init__(self):
+    def __init__(self, tls=None):
+        self._tls = tls  # (certificate file, key file)
         self._routes = {}
         self._lock = threading.Lock()
         self._reports = queue.Queue()
@@ -76,15 +83,19 @@ class TestServer:
     @property
     def url(self):
         """The server URL text, ending in "/"."""
-        return f"http://127.0.0.1:{self.port}/"
+        return self.origin + "/"
 
     @property
     def origin(self):
-        return f"http://127.0.0.1:{self.port}"
+        return f"{'https' if self._tls else 'http'}://127.0.0.1:{self.port}"
 
     def start(self):
         handler = _make_handler(self)
-        self._server = ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        if self._tls:
+            self._server = _TlsServer(("127.0.0.1", 0), handler)
+            self._server.context.load_cert_chain(*self._tls)
+        else:
+            self._server = ThreadingHTTPServer(("127.0.0.1", 0), handler)
         self._server.daemon_threads = True
         self._thread = threading.Thread(target=self._server.serve_forever, daemon=True)
         self._thread.start()
@@ -138,6 +149,22 @@ class TestServer:
         return handler(request)
 
 
+class _TlsServer(ThreadingHTTPServer):
+    """Each connection's handshake runs on that connection's own thread, so a client that
+    opens a connection and waits cannot hold up the others."""
+
+    def __init__(self, address, handler):
+        super().__init__(address, handler)
+        self.context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+
+    def finish_request(self, request, client_address):
+        with self.context.wrap_socket(request, server_side=True) as secure:
+            super().finish_request(secure, client_address)
+
+    def handle_error(self, request, client_address):
+        pass  # failed handshakes and dropped connections are the client's business
+
+
 def _make_handler(server):
     class Handler(BaseHTTPRequestHandler):
         protocol_version = "HTTP/1.1"
@@ -158,8 +185,18 @@ def _make_handler(server):
             for name, value in response.headers.items():
                 self.send_header(name, value)
             self.end_headers()
-            if self.command != "HEAD":
-                self.wfile.write(response.body)
+            if self.command == "HEAD":
+                return
+            try:
+                size, pause = response.pace or (max(1, len(response.body)), 0)
+                for start in range(0, len(response.body), size):
+                    self.wfile.write(response.body[start:start + size])
+                    self.wfile.flush()
+                    time.sleep(pause)
+                if response.sent:
+                    response.sent()
+            except (BrokenPipeError, ConnectionResetError, ssl.SSLError):
+                self.close_connection = True  # the client went away
 
         do_GET = do_POST = do_HEAD = _serve
 

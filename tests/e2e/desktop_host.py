@@ -1,0 +1,169 @@
+"""A stand-in desktop on the fixture's session bus: a tray host (StatusNotifierWatcher) that
+reports the tray item's registration and signals, and a mock notification service.
+
+    class MyTest(DesktopHost, ClientTestCase):
+        def test_x(self):
+            lines = self.start_watcher()                 # before or after the client starts
+            service = self.next_event(lines, "registered")["service"]
+            menu_path, items = self.menu_items(service)  # [(id, properties)]
+            self.choose_menu_item(service, menu_path, item_id)
+            self.start_notification_daemon()
+            self.notifications()                         # the Notify calls' arguments so far
+"""
+
+import json
+import queue
+import subprocess
+import sys
+import threading
+
+from gi.repository import Gio, GLib
+
+from harness import wait_until
+
+ITEM_INTERFACE = "org.kde.StatusNotifierItem"
+MENU_INTERFACE = "com.canonical.dbusmenu"
+NOTIFICATIONS_NAME = "org.freedesktop.Notifications"
+NOTIFICATIONS_PATH = "/org/freedesktop/Notifications"
+APP_URI = "application://chat.velmo.client.desktop"
+
+# A stand-in tray host: owns the watcher name, answers registrations and prints, one JSON
+# line each, every registration and every tray-item and launcher-entry signal on the bus.
+WATCHER_SCRIPT = r'''
+import json, sys
+from gi.repository import Gio, GLib
+
+XML = """<node><interface name="org.kde.StatusNotifierWatcher">
+  <method name="RegisterStatusNotifierItem"><arg name="service" type="s" direction="in"/></method>
+  <method name="RegisterStatusNotifierHost"><arg name="service" type="s" direction="in"/></method>
+  <property name="RegisteredStatusNotifierItems" type="as" access="read"/>
+  <property name="IsStatusNotifierHostRegistered" type="b" access="read"/>
+  <property name="ProtocolVersion" type="i" access="read"/>
+  <signal name="StatusNotifierItemRegistered"><arg type="s"/></signal>
+</interface></node>"""
+
+def out(value):
+    print(json.dumps(value), flush=True)
+
+bus = Gio.DBusConnection.new_for_address_sync(
+    sys.argv[1], Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION)
+items = []
+
+def method_call(connection, sender, path, interface, method, parameters, invocation):
+    if method == "RegisterStatusNotifierItem":
+        service = parameters.unpack()[0]
+        items.append(service)
+        out({"event": "registered", "service": service, "sender": sender})
+        connection.emit_signal(None, path, interface, "StatusNotifierItemRegistered", GLib.Variant("(s)", (service,)))
+    invocation.return_value(None)
+
+def get_property(connection, sender, path, interface, name):
+    return {"RegisteredStatusNotifierItems": GLib.Variant("as", items),
+            "IsStatusNotifierHostRegistered": GLib.Variant("b", True),
+            "ProtocolVersion": GLib.Variant("i", 0)}[name]
+
+def on_signal(connection, sender, path, interface, member, parameters):
+    out({"event": "signal", "interface": interface, "member": member, "path": path,
+         "args": parameters.unpack()})
+
+if sys.argv[2] == "watcher":
+    node = Gio.DBusNodeInfo.new_for_xml(XML)
+    bus.register_object("/StatusNotifierWatcher", node.interfaces[0], method_call, get_property, None)
+for interface in ("com.canonical.Unity.LauncherEntry", "org.kde.StatusNotifierItem"):
+    bus.signal_subscribe(None, interface, None, None, None, Gio.DBusSignalFlags.NONE, on_signal)
+if sys.argv[2] == "watcher":
+    Gio.bus_own_name_on_connection(bus, "org.kde.StatusNotifierWatcher", Gio.BusNameOwnerFlags.NONE,
+                                   lambda *a: out({"event": "ready"}), lambda *a: out({"event": "lost"}))
+else:
+    GLib.idle_add(lambda: out({"event": "ready"}))
+GLib.MainLoop().run()
+'''
+
+
+class DesktopHost:
+    """Mix in before ClientTestCase."""
+
+    def setUp(self):
+        super().setUp()
+        self.bus = Gio.DBusConnection.new_for_address_sync(
+            self.bus_address,
+            Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION)
+        self.addCleanup(self.bus.close_sync)
+
+    def start_process(self, command, **kwargs):
+        process = subprocess.Popen(command, env=self.env, stdin=subprocess.DEVNULL, **kwargs)
+
+        def end():
+            if process.poll() is None:
+                process.terminate()
+                try:
+                    process.wait(timeout=5)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
+            if process.stdout:
+                process.stdout.close()
+        self.addCleanup(end)
+        return process
+
+    def start_watcher(self, mode="watcher"):
+        """The stand-in tray host; returns a queue of the JSON lines it prints."""
+        process = self.start_process([sys.executable, "-c", WATCHER_SCRIPT, self.bus_address, mode],
+                                     stdout=subprocess.PIPE)
+        lines = queue.Queue()
+
+        def read():
+            for line in process.stdout:
+                lines.put(json.loads(line))
+        threading.Thread(target=read, daemon=True).start()
+        self.next_event(lines, "ready")
+        return lines
+
+    def next_event(self, lines, kind, timeout=60):
+        while True:
+            event = lines.get(timeout=timeout)
+            if event["event"] == kind:
+                return event
+
+    def events(self, lines, kind, member=None, count=1, timeout=60):
+        found = []
+        while len(found) < count:
+            event = self.next_event(lines, kind, timeout)
+            if member is None or event.get("member") == member:
+                found.append(event)
+        return found
+
+    def start_notification_daemon(self):
+        self.start_process([sys.executable, "-m", "dbusmock", "--template", "notification_daemon"],
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_until(lambda: self.call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                     "NameHasOwner", GLib.Variant("(s)", (NOTIFICATIONS_NAME,)))[0],
+                   30, "the notification service")
+
+    def call(self, name, path, interface, method, parameters=None):
+        return self.bus.call_sync(name, path, interface, method, parameters, None, Gio.DBusCallFlags.NONE,
+                                  30000, None).unpack()
+
+    def item_property(self, service, name):
+        return self.call(service, "/StatusNotifierItem", "org.freedesktop.DBus.Properties", "Get",
+                         GLib.Variant("(ss)", (ITEM_INTERFACE, name)))[0]
+
+    def item_call(self, service, method):
+        self.call(service, "/StatusNotifierItem", ITEM_INTERFACE, method, GLib.Variant("(ii)", (0, 0)))
+
+    def menu_items(self, service):
+        """[(id, properties)] of the top-level menu items, in display order."""
+        menu_path = self.item_property(service, "Menu")
+        _, layout = self.call(service, menu_path, MENU_INTERFACE, "GetLayout",
+                              GLib.Variant("(iias)", (0, -1, [])))
+        return menu_path, [(child[0], child[1]) for child in layout[2]]
+
+    def notifications(self):
+        calls = self.call(NOTIFICATIONS_NAME, NOTIFICATIONS_PATH, "org.freedesktop.DBus.Mock", "GetMethodCalls",
+                          GLib.Variant("(s)", ("Notify",)))[0]
+        return [args for _, args in calls]
+
+    def choose_menu_item(self, service, menu_path, item_id):
+        """What a tray host sends when the user clicks the item."""
+        self.call(service, menu_path, MENU_INTERFACE, "Event",
+                  GLib.Variant("(isvu)", (item_id, "clicked", GLib.Variant("s", ""), 0)))
