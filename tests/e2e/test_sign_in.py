@@ -180,7 +180,8 @@ class SignInTest(ClientTestCase):
         self.addCleanup(self.stop_activated_client)
         main = self.wait_window("main", timeout=90)
         self.wait_begun("/channels/me")
-        self.assertEqual(self.windows("main"), [main])
+        # The window manager may be busy with the new window for a moment; then there is one.
+        self.assertEqual(wait_until(lambda: self.windows("main"), message="the main window listed"), [main])
         self.assertEqual(self.auth_requests(), [])
         command_line = pathlib.Path(f"/proc/{self.bus_name_owner()}/cmdline").read_bytes().split(b"\0")
         self.assertIn(b"--gapplication-service", command_line, "started by the bus from the service file")
