@@ -12,10 +12,7 @@ Notification plain_notification(std::string_view title, std::string_view body) {
 }
 
 void show_notification(App& app, Notification notification) {
-    // The desktop's notification service may take its time to answer.
-    app.shell.spawn([&shell = app.shell, notification = std::move(notification)] {
-        ignore_in_passing(shell.show_notification(notification));
-    });
+    ignore_in_passing(app.shell.show_notification(notification));
 }
 
 void notify_plain(App& app, std::string_view title, std::string_view body) {

@@ -1,7 +1,7 @@
 #pragma once
 
 // Desktop notifications as the client shows them: texts shortened to what a notification
-// holds, the display handed to the task runner so that no caller waits for the desktop.
+// holds, the display queued by the shell so that no caller waits for the desktop.
 
 #include <cstddef>
 #include <string_view>

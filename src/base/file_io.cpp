@@ -3,6 +3,7 @@
 #include "base/unique_fd.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -78,6 +79,23 @@ Result<void> create_folders(const std::filesystem::path& folder) {
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (error) return fail(error.message());
+    return {};
+}
+
+Result<void> create_private_folder(const std::filesystem::path& folder) {
+    constexpr mode_t PRIVATE_MODE = S_IRWXU;
+    std::filesystem::path prefix;
+    for (const auto& part : folder) {
+        prefix /= part;
+        if (::mkdir(prefix.c_str(), PRIVATE_MODE) != 0 && errno != EEXIST) return last_os_error();
+    }
+    struct stat status {};
+    if (::stat(folder.c_str(), &status) != 0) return last_os_error();
+    if (!S_ISDIR(status.st_mode)) return fail(os_error_text(ENOTDIR));
+    const mode_t mode = status.st_mode & 07777;
+    if ((mode & (S_IRWXG | S_IRWXO)) != 0 && ::chmod(folder.c_str(), mode & ~(S_IRWXG | S_IRWXO)) != 0) {
+        return last_os_error();
+    }
     return {};
 }
 

@@ -18,6 +18,11 @@ std::optional<std::string> read_file(const std::filesystem::path& path, std::siz
 // Creates the folder and any missing parents (0777 before the umask).
 Result<void> create_folders(const std::filesystem::path& folder);
 
+// Creates the folder and any missing parents readable by the user alone (0700). An
+// existing folder loses whatever rights it gives the group and others; stricter modes
+// stay as they are.
+Result<void> create_private_folder(const std::filesystem::path& folder);
+
 // Replaces the file's content so that a crash or power loss at any moment leaves either
 // the old or the new content: a temporary file in the same folder (0666 before the umask)
 // is written, flushed to disk and renamed over the old one.

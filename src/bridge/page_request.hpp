@@ -1,19 +1,18 @@
 #pragma once
 
-// One page call as the bridge handles it: parsed from the engine's message, checked
-// against the grants, then run as a window operation or one of the application's
-// commands, with exactly one reply.
+// One page call as the bridge handles it: the caller checked against the grants first,
+// then its arguments read and the window operation or application command run, with
+// exactly one reply.
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 
 #include <nlohmann/json.hpp>
 
 #include "app/command_entry.hpp"
-#include "base/result.hpp"
 #include "grants/grants.hpp"
 #include "grants/window_permissions.hpp"
 #include "shell/events.hpp"
@@ -26,44 +25,28 @@ inline constexpr std::string_view WINDOW_NOT_ALLOWED_TEXT = "Window operation {}
 inline constexpr std::string_view UNKNOWN_WINDOW_OPERATION_TEXT = "Window operation {} not found";
 inline constexpr std::string_view MALFORMED_CALL_TEXT = "Malformed bridge call";
 inline constexpr std::string_view COMMAND_FAILED_TEXT = "Command {} failed";
+inline constexpr std::string_view ARGUMENTS_TOO_LARGE_TEXT = "The arguments of command {} are too large";
 
 // The message kinds the page's bridge object sends.
 inline constexpr std::string_view KIND_INVOKE = "invoke";
 inline constexpr std::string_view KIND_WINDOW = "window";
 
-struct CommandRequest {
-    std::string command;
-    nlohmann::json args;
-};
-
-struct WindowRequest {
-    WindowOperation operation;
-};
-
-struct PageRequest {
-    std::variant<CommandRequest, WindowRequest> action;
-    // The address of the calling frame's document now, and of the document in which the
-    // bridge object was installed; both as the web engine reports them, never the page.
-    std::string frame_url;
-    std::string installed_url;
-};
+// Largest arguments text read: far above the largest picture a page may send (2,000,000
+// bytes, up to four characters each as JSON), far below what would stall the event loop.
+inline constexpr std::size_t MAX_ARGUMENTS_BYTES = std::size_t{16} * 1024 * 1024;
 
 // Runs one granted command call; nullopt when no command has its name.
 using CommandRunner = std::function<std::optional<Reply>(const Call& call)>;
 
-// Validates the fields of one bridge message; the error is the reply's text.
-Result<PageRequest> parse_page_request(std::string_view kind, std::string_view name, std::string_view args_json,
-                                       std::string frame_url, std::string installed_url);
+// Whether the calling page may use the permission. The document's engine origin must be
+// the one its address stands for (a sandboxed document has none of its address's rights);
+// one grant must cover the calling document together with the window's top document; and
+// the document the bridge object was installed in must be granted as well, so that a
+// bridge object kept from a document that has gone acts for neither that document nor its
+// successor unless both may.
+bool page_allowed(const GrantRegistry& grants, const PageMessage& message, std::string_view permission);
 
-// Both documents must be granted the permission: a bridge object kept from a document
-// that has gone acts for neither that document nor its successor unless both may.
-bool page_allowed(const GrantRegistry& grants, std::string_view window_label, const PageRequest& request,
-                  std::string_view permission);
-
-Reply handle_page_request(const PageRequest& request, std::string_view window_label, const GrantRegistry& grants,
-                          const CommandRunner& run_command, WindowControl& window);
-
-// The whole way of one message: parse, check, run.
+// The whole way of one message: check, read the arguments, run.
 Reply handle_page_message(const PageMessage& message, const GrantRegistry& grants, const CommandRunner& run_command,
                           WindowControl& window);
 

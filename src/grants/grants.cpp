@@ -111,4 +111,16 @@ bool GrantRegistry::allows(std::string_view window_label, std::string_view frame
     });
 }
 
+bool GrantRegistry::allows_in_view(std::string_view window_label, std::string_view frame_url,
+                                   std::string_view view_url, std::string_view permission) const {
+    auto document = parse_document(frame_url);
+    auto view = parse_document(view_url);
+    std::lock_guard lock(mutex_);
+    return std::any_of(grants_.begin(), grants_.end(), [&](const Grant& grant) {
+        return contains(grant.capability.permissions, permission) &&
+               covers(grant.capability, grant.patterns, window_label, document) &&
+               covers(grant.capability, grant.patterns, window_label, view);
+    });
+}
+
 }  // namespace velmo

@@ -47,6 +47,11 @@ public:
     Result<void> add(Capability capability);
     // frame_url: the address of the calling document as the engine knows it.
     bool allows(std::string_view window_label, std::string_view frame_url, std::string_view permission) const;
+    // As allows, with one grant covering both the calling document and the window's top
+    // document as the window itself knows it: a page framed inside another gets only what
+    // the rights of both have in common under one grant.
+    bool allows_in_view(std::string_view window_label, std::string_view frame_url, std::string_view view_url,
+                        std::string_view permission) const;
 
     // Every name a capability may list: the commands' permissions and the window operations'.
     bool is_known_permission(std::string_view permission) const;

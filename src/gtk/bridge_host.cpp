@@ -43,30 +43,36 @@ std::filesystem::path extension_folder() {
 #endif
 }
 
-Reply answer(BridgeHost& host, GVariant* parameters) {
+Reply answer(BridgeHost& host, WebKitWebView* view, GVariant* parameters) {
+    // The top document as this process knows it, whatever the web process reports.
+    const char* view_uri = webkit_web_view_get_uri(view);
+    std::string view_url = view_uri != nullptr ? view_uri : "";
     if (parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE(CALL_FORMAT))) {
         // A message without its fields: the application answers it as a malformed call.
-        return host.events.page_message(PageMessage{.window_label = host.label}, host.window);
+        return host.events.page_message(PageMessage{.window_label = host.label, .view_url = view_url}, host.window);
     }
     const char* kind = nullptr;
     const char* name = nullptr;
     const char* args = nullptr;
     const char* frame_url = nullptr;
     const char* installed_url = nullptr;
-    g_variant_get(parameters, "(&s&s&s&s&s)", &kind, &name, &args, &frame_url, &installed_url);
-    return host.events.page_message(PageMessage{host.label, kind, name, args, frame_url, installed_url}, host.window);
+    const char* frame_origin = nullptr;
+    g_variant_get(parameters, "(&s&s&s&s&s&s)", &kind, &name, &args, &frame_url, &installed_url, &frame_origin);
+    return host.events.page_message(
+        PageMessage{host.label, kind, name, args, frame_url, installed_url, frame_origin, std::move(view_url)},
+        host.window);
 }
 
 std::string encode(const Reply& reply) {
     return reply.value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
-gboolean user_message_received(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
+gboolean user_message_received(WebKitWebView* view, WebKitUserMessage* message, gpointer data) {
     if (g_strcmp0(webkit_user_message_get_name(message), CALL_MESSAGE) != 0) return FALSE;
     Reply reply{false, std::string(BRIDGE_FAILED_TEXT)};
     std::string json;
     try {
-        reply = answer(*static_cast<BridgeHost*>(data), webkit_user_message_get_parameters(message));
+        reply = answer(*static_cast<BridgeHost*>(data), view, webkit_user_message_get_parameters(message));
         json = encode(reply);
     } catch (const std::exception&) {
         reply = Reply{false, std::string(BRIDGE_FAILED_TEXT)};

@@ -9,10 +9,11 @@ namespace velmo::gtk {
 // webext/bridge.js.
 
 // Web process to UI process: kind ("invoke" or "window"), command or operation name,
-// arguments as JSON text, then two addresses taken from the engine, never from the page:
-// the calling frame's document now and the document the bridge object was installed in.
+// arguments as JSON text, then what the engine says, never the page: the calling frame's
+// document address now, the address of the document the bridge object was installed in,
+// and the calling document's security origin ("null" when opaque).
 inline constexpr const char* CALL_MESSAGE = "velmo-bridge-call";
-inline constexpr const char* CALL_FORMAT = "(sssss)";
+inline constexpr const char* CALL_FORMAT = "(ssssss)";
 
 // The reply: whether the call resolved, then the result or the rejection text as JSON.
 inline constexpr const char* REPLY_MESSAGE = "velmo-bridge-reply";

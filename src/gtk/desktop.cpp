@@ -4,6 +4,8 @@
 
 #include <gio/gio.h>
 
+#include "base/file_io.hpp"
+
 namespace velmo::gtk {
 namespace {
 
@@ -24,6 +26,11 @@ std::optional<std::filesystem::path> user_cache_dir(std::string_view identifier)
 
 std::optional<std::filesystem::path> user_data_dir(std::string_view identifier) {
     return below(g_get_user_data_dir(), identifier);
+}
+
+std::optional<std::filesystem::path> private_folder(const std::optional<std::filesystem::path>& folder) {
+    if (!folder || !create_private_folder(*folder)) return std::nullopt;
+    return folder;
 }
 
 Result<void> open_with_default_handler(std::string_view url) {

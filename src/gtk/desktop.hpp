@@ -17,6 +17,10 @@ std::optional<std::filesystem::path> user_config_dir(std::string_view identifier
 std::optional<std::filesystem::path> user_cache_dir(std::string_view identifier);
 std::optional<std::filesystem::path> user_data_dir(std::string_view identifier);
 
+// The folder, made the user's alone (it holds the cookie store, the server choice and the
+// notification pictures); nullopt when it cannot be made so.
+std::optional<std::filesystem::path> private_folder(const std::optional<std::filesystem::path>& folder);
+
 // Launches the default handler in this process; the error names the reason.
 Result<void> open_with_default_handler(std::string_view url);
 

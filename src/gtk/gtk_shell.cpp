@@ -50,8 +50,11 @@ GtkShell::GtkShell(const Config& config, const ShellSettings& settings, std::vec
       settings_(settings),
       arguments_(std::move(arguments)),
       geometry_(settings.window_state.never_remembered, settings.window_state.applied_on_reveal),
-      web_context_(make_web_context(user_data_dir(config.identifier), user_cache_dir(config.identifier))),
+      // Without a private place the engine keeps its data in memory only.
+      web_context_(make_web_context(private_folder(user_data_dir(config.identifier)),
+                                    private_folder(user_cache_dir(config.identifier)))),
       windows_(std::make_unique<Windows>(web_context_.get(), geometry_)) {
+    private_folder(user_config_dir(config.identifier));
     application_ = adopt(gtk_application_new(std::string(config.identifier).c_str(), application_flags()));
     // Lets the desktop session end the application through the same exit path as Quit.
     g_object_set(application_.get(), "register-session", TRUE, nullptr);
@@ -310,7 +313,8 @@ Result<void> GtkShell::set_menu_item(std::string_view item_id, std::string_view 
 Result<void> GtkShell::show_notification(const Notification& notification) {
     // Set before set-up runs and kept until the shell is gone.
     if (!presence_) return fail(NOT_RUNNING);
-    return presence_->show_notification(notification);
+    presence_->show_notification(notification);
+    return {};
 }
 
 Result<void> GtkShell::open_url(std::string_view url) { return open_with_default_handler(url); }

@@ -56,6 +56,12 @@ bool on_local_host(std::string_view uri) {
 }
 
 void serve_local_page(WebKitURISchemeRequest* request, gpointer) {
+    WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
+    const char* shown = view != nullptr ? webkit_web_view_get_uri(view) : nullptr;
+    if (shown == nullptr || !serves_view_showing(shown)) {
+        finish_not_found(request);
+        return;
+    }
     const char* uri = webkit_uri_scheme_request_get_uri(request);
     const char* path = webkit_uri_scheme_request_get_path(request);
     const auto page = (uri != nullptr && path != nullptr && on_local_host(uri)) ? find_local_page(path) : std::nullopt;
@@ -74,6 +80,8 @@ void serve_local_page(WebKitURISchemeRequest* request, gpointer) {
 }
 
 }  // namespace
+
+bool serves_view_showing(std::string_view view_uri) { return on_local_host(view_uri); }
 
 std::optional<LocalPage> find_local_page(std::string_view path) {
     if (!path.starts_with('/')) return std::nullopt;

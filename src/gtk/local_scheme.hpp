@@ -10,13 +10,20 @@
 
 namespace velmo::gtk {
 
+// No page may frame the built-in pages: framed, they would act inside someone else's page.
 inline constexpr std::string_view LOCAL_PAGES_POLICY =
-    "default-src 'self'; script-src 'self'; style-src 'self'; img-src 'self' data:; connect-src 'none'";
+    "default-src 'self'; script-src 'self'; style-src 'self'; img-src 'self' data:; connect-src 'none'; "
+    "frame-ancestors 'none'";
 
 struct LocalPage {
     std::string_view name;  // "index.html"
     std::string_view mime_type;
 };
+
+// The built-in pages are served only to a view whose top document is one of them (or is
+// about to be): a top-frame navigation, or the pages' own scripts and styles. Frames and
+// resources of any other page get nothing.
+bool serves_view_showing(std::string_view view_uri);
 
 // The page served at a request path ("/index.html"), or nullopt (answered with 404).
 std::optional<LocalPage> find_local_page(std::string_view path);

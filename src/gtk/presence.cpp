@@ -100,8 +100,6 @@ Result<void> Presence::set_badge(std::optional<std::uint32_t> count) {
     return send_launcher_update(impl_->bus.get(), impl_->app_uri, count);
 }
 
-Result<void> Presence::show_notification(const Notification& notification) {
-    return impl_->notifications.show(notification);
-}
+void Presence::show_notification(const Notification& notification) { impl_->notifications.show(notification); }
 
 }  // namespace velmo::gtk

@@ -29,8 +29,8 @@ public:
     Result<void> set_menu_item(std::string_view item_id, std::string_view label, bool enabled);
     Result<void> set_badge(std::optional<std::uint32_t> count);
 
-    // Any thread; blocks until the notification service answered.
-    Result<void> show_notification(const Notification& notification);
+    // Any thread; queues the notification for display and returns at once.
+    void show_notification(const Notification& notification);
 
 private:
     struct Impl;

@@ -2,6 +2,7 @@
 
 #include "shell/local_pages.hpp"
 #include "base/dropped_failure.hpp"
+#include "main/mail_address.hpp"
 #include "url/url.hpp"
 
 namespace velmo {
@@ -37,17 +38,20 @@ NavigationDecision navigation_policy(App& app, std::string_view address) {
     if (on_local_origin(target)) return NavigationDecision::allow;
     if (scheme == "about" || scheme == "blob" || scheme == "data") return NavigationDecision::allow;
     if (on_server(app, target)) return NavigationDecision::allow;
-    if (goes_to_browser(scheme)) ignore_in_passing(app.shell.open_url(target.href()));
+    if (goes_to_browser(scheme)) ignore_in_passing(app.shell.open_url(address_to_open(target)));
     return NavigationDecision::refuse;
 }
 
 void new_window_policy(App& app, std::string_view address) {
     auto parsed = url::parse(address);
-    if (parsed && goes_to_browser(parsed.value().scheme())) ignore_in_passing(app.shell.open_url(parsed.value().href()));
+    if (parsed && goes_to_browser(parsed.value().scheme())) {
+        ignore_in_passing(app.shell.open_url(address_to_open(parsed.value())));
+    }
 }
 
 MediaDecision media_permission_policy(App& app, MediaKind kind) {
-    if (kind == MediaKind::other) return MediaDecision::ask_user;
+    // Only the devices a call needs are granted silently; the screen always asks.
+    if (kind != MediaKind::microphone && kind != MediaKind::camera) return MediaDecision::ask_user;
     auto shown = app.shell.window_url(MAIN_WINDOW);
     if (!shown) return MediaDecision::ask_user;
     auto parsed = url::parse(*shown);

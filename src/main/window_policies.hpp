@@ -13,7 +13,8 @@ namespace velmo {
 NavigationDecision navigation_policy(App& app, std::string_view address);
 // Pages never get a window of their own.
 void new_window_policy(App& app, std::string_view address);
-// Capture devices are granted without asking only to the server's own pages.
+// The camera and the microphone are granted without asking only to the server's own
+// pages; the screen is never shared without asking.
 MediaDecision media_permission_policy(App& app, MediaKind kind);
 // A request for several kinds is granted only when every kind is; otherwise the user is
 // asked, with the page's origin named.

@@ -31,9 +31,11 @@ struct MediaAnswer {
     std::string origin;
 };
 
-// One message of a page's bridge object, as the web process sent it. The addresses are
-// taken from the engine, never from the page: the calling frame's document now, and the
-// document the bridge object was installed in.
+// One message of a page's bridge object, as the web process sent it. The addresses and
+// the origin are taken from the engine, never from the page: the calling frame's document
+// now, the document the bridge object was installed in, and the calling document's
+// security origin ("null" when opaque). view_url is the window's top document as the UI
+// process itself knows it, whatever the web process claims.
 struct PageMessage {
     std::string window_label;
     std::string kind;
@@ -41,6 +43,8 @@ struct PageMessage {
     std::string args_json;
     std::string frame_url;
     std::string installed_url;
+    std::string frame_origin;
+    std::string view_url;
 };
 
 // The answer to a page: whether the promise resolves, and its value or rejection text.

@@ -100,8 +100,8 @@ public:
     virtual Result<void> set_tray_tooltip(std::string_view id, std::string_view text) = 0;
     virtual Result<void> set_menu_item(std::string_view item_id, std::string_view label, bool enabled) = 0;
 
-    // Shows one desktop notification attributed to the application; may block on the
-    // desktop's notification service, so callers run it on a thread of their own.
+    // Shows one desktop notification attributed to the application. Never waits for the
+    // desktop: displays are queued, a bounded number of them, and shown one at a time.
     virtual Result<void> show_notification(const Notification& notification) = 0;
 
     // Opens an address with the desktop's default handler; waits until it is launched.

@@ -60,17 +60,32 @@ protected:
         }));
     }
 
+    // The engine's origin of a document; the same as its address's unless a test says otherwise.
+    static std::string origin_of(const char* url) {
+        std::string text(url);
+        if (text.starts_with("velmo-ui://")) return "velmo-ui://app";
+        if (text.starts_with("http://localhost:3000")) return "http://localhost:3000";
+        if (text.starts_with("https://other.example")) return "https://other.example";
+        return "null";
+    }
+
+    static PageMessage message(const char* window, const char* kind, const char* name, const char* args,
+                               const char* url, const char* installed = nullptr, const char* view = nullptr) {
+        return PageMessage{window, kind, name, args, url, installed ? installed : url, origin_of(url),
+                           view ? view : url};
+    }
+
+    Reply handle(const PageMessage& page_message) {
+        return handle_page_message(page_message, grants, runner, window_control);
+    }
+
     Reply invoke(const char* window, const char* url, const char* command, const char* args = "{}",
                  const char* installed = nullptr) {
-        auto request = parse_page_request(KIND_INVOKE, command, args, url, installed ? installed : url);
-        EXPECT_TRUE(request) << command;
-        return handle_page_request(request.value(), window, grants, runner, window_control);
+        return handle(message(window, "invoke", command, args, url, installed));
     }
 
     Reply operate(const char* window, const char* url, const char* operation) {
-        auto request = parse_page_request(KIND_WINDOW, operation, "", url, url);
-        EXPECT_TRUE(request) << operation;
-        return handle_page_request(request.value(), window, grants, runner, window_control);
+        return handle(message(window, "window", operation, "", url));
     }
 
     GrantRegistry grants{built_in_capabilities(), command_permissions()};
@@ -140,12 +155,15 @@ TEST_F(BridgeTest, UnhandledFailingAndMalformedCalls) {
     EXPECT_FALSE(failed.ok);
     EXPECT_EQ(failed.value, "Command app_version failed");
 
-    EXPECT_FALSE(parse_page_request(KIND_INVOKE, "notify", "{", SERVER_PAGE, SERVER_PAGE));
-    EXPECT_FALSE(parse_page_request(KIND_INVOKE, "notify", "", SERVER_PAGE, SERVER_PAGE));
-    EXPECT_FALSE(parse_page_request("other", "notify", "{}", SERVER_PAGE, SERVER_PAGE));
-    auto unknown = parse_page_request(KIND_WINDOW, "setTitle", "", SERVER_PAGE, SERVER_PAGE);
-    ASSERT_FALSE(unknown);
-    EXPECT_EQ(unknown.error(), "Window operation setTitle not found");
+    for (const char* args : {"{", ""}) {
+        Reply malformed = invoke("main", SERVER_PAGE, "notify", args);
+        EXPECT_FALSE(malformed.ok);
+        EXPECT_EQ(malformed.value, "Malformed bridge call");
+    }
+    EXPECT_EQ(handle(message("main", "other", "notify", "{}", SERVER_PAGE)).value, "Malformed bridge call");
+    Reply unknown = operate("main", SERVER_PAGE, "setTitle");
+    EXPECT_FALSE(unknown.ok);
+    EXPECT_EQ(unknown.value, "Window operation setTitle not found");
 }
 
 TEST_F(BridgeTest, WindowOperationsNeedTheirOwnPermissions) {
@@ -186,6 +204,98 @@ TEST_F(BridgeTest, WindowOperationsNeedTheirOwnPermissions) {
     window_control.maximized = true;
     EXPECT_EQ(operate("main", SERVER_PAGE, "isMaximized").value, true);
     EXPECT_THAT(events.calls, IsEmpty());
+}
+
+TEST_F(BridgeTest, ADocumentWhoseEngineOriginIsNotItsAddressesGetsNothing) {
+    struct Case {
+        const char* window;
+        const char* url;
+        const char* origin;
+        const char* command;
+        bool reaches;
+    };
+    const Case cases[] = {
+        {"main", SERVER_PAGE, "http://localhost:3000", "notify", true},
+        // A sandboxed frame, or a page served with a sandbox policy.
+        {"main", SERVER_PAGE, "null", "notify", false},
+        {"main", SERVER_PAGE, "null", "app_version", false},
+        {"main", SERVER_PAGE, "", "notify", false},
+        {"main", SERVER_PAGE, "http://localhost:3001", "notify", false},
+        {"main", SERVER_PAGE, "http://localhost:3000/", "notify", false},
+        {"main", CONNECT_PAGE, "velmo-ui://app", "connect", true},
+        {"main", CONNECT_PAGE, "null", "connect", false},
+        {"main", CONNECT_PAGE, "http://localhost:3000", "current_server", false},
+        {"updater", LAUNCH_PAGE, "null", "startup_status", false},
+    };
+    for (const auto& c : cases) {
+        events.calls.clear();
+        auto page = message(c.window, "invoke", c.command, "{}", c.url);
+        page.frame_origin = c.origin;
+        Reply reply = handle(page);
+        EXPECT_EQ(reply.ok, c.reaches) << c.url << " " << c.origin << " " << c.command;
+        EXPECT_EQ(events.calls.size(), c.reaches ? 1u : 0u) << c.url << " " << c.origin;
+    }
+    auto window_operation = message("main", "window", "startDragging", "", SERVER_PAGE);
+    window_operation.frame_origin = "null";
+    EXPECT_EQ(handle(window_operation).value, "Window operation startDragging not allowed by ACL");
+    EXPECT_THAT(window_control.calls, IsEmpty());
+}
+
+TEST_F(BridgeTest, TheWindowsOwnAddressMustBeCoveredByTheSameGrant) {
+    struct Case {
+        const char* window;
+        const char* url;
+        const char* view;
+        const char* command;
+        bool reaches;
+    };
+    const Case cases[] = {
+        // A built-in page framed by the server's page keeps none of the built-in pages' rights.
+        {"main", CONNECT_PAGE, SERVER_PAGE, "connect", false},
+        {"main", CONNECT_PAGE, SERVER_PAGE, "current_server", false},
+        {"main", LAUNCH_PAGE, SERVER_PAGE, "connect", false},
+        {"updater", LAUNCH_PAGE, SERVER_PAGE, "startup_status", false},
+        // The web process claims a page that the window does not show.
+        {"main", SERVER_PAGE, "https://other.example/", "notify", false},
+        {"main", SERVER_PAGE, "", "notify", false},
+        {"main", CONNECT_PAGE, "", "connect", false},
+        {"main", SERVER_PAGE, "http://localhost:3000/channels/other", "notify", true},
+        {"main", CONNECT_PAGE, CONNECT_PAGE, "connect", true},
+        {"updater", LAUNCH_PAGE, LAUNCH_PAGE, "startup_status", true},
+    };
+    for (const auto& c : cases) {
+        events.calls.clear();
+        Reply reply = handle(message(c.window, "invoke", c.command, "{}", c.url, nullptr, c.view));
+        EXPECT_EQ(reply.ok, c.reaches) << c.url << " in " << c.view << " " << c.command;
+        if (!c.reaches) {
+            EXPECT_EQ(reply.value, std::string("Command ") + c.command + " not allowed by ACL");
+        }
+        EXPECT_EQ(events.calls.size(), c.reaches ? 1u : 0u);
+    }
+    Reply framed_close = handle(message("main", "window", "close", "", CONNECT_PAGE, nullptr, SERVER_PAGE));
+    EXPECT_FALSE(framed_close.ok);
+    EXPECT_THAT(window_control.calls, IsEmpty());
+}
+
+TEST_F(BridgeTest, ArgumentsAreReadOnlyForAGrantedCallAndOnlyUpToTheLimit) {
+    // Not JSON at all: an ungranted caller is refused before anything is parsed.
+    const std::string huge(MAX_ARGUMENTS_BYTES + 1, '[');
+    Reply ungranted = invoke("main", "https://other.example/", "notify", huge.c_str());
+    EXPECT_EQ(ungranted.value, "Command notify not allowed by ACL");
+    Reply unknown = invoke("main", SERVER_PAGE, "no_such_command", huge.c_str());
+    EXPECT_EQ(unknown.value, "Command no_such_command not allowed by ACL");
+
+    Reply too_large = invoke("main", SERVER_PAGE, "notify", huge.c_str());
+    EXPECT_FALSE(too_large.ok);
+    EXPECT_EQ(too_large.value, "The arguments of command notify are too large");
+
+    // The largest picture a page may send, written as JSON, is well within the limit.
+    std::string picture = R"({"title":"t","body":"b","image":[)";
+    for (int i = 0; i < 2'000'000; ++i) picture += i == 0 ? "255" : ",255";
+    picture += "]}";
+    ASSERT_LT(picture.size(), MAX_ARGUMENTS_BYTES);
+    EXPECT_TRUE(invoke("main", SERVER_PAGE, "notify", picture.c_str()).ok);
+    EXPECT_THAT(events.calls, ::testing::SizeIs(1));
 }
 
 }  // namespace

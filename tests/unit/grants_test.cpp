@@ -2,6 +2,7 @@
 
 #include "bridge/built_in_grants.hpp"
 #include "commands/command_table.hpp"
+#include "grants/document_origin.hpp"
 #include "grants/grants.hpp"
 
 namespace velmo {
@@ -141,6 +142,47 @@ TEST(GrantsTest, AddingNeverRemovesAndRefusesUnknownPermissions) {
     EXPECT_TRUE(grants.add(refusal));
     EXPECT_FALSE(grants.allows("main", "https://bad.example/", "allow-notify"));
     EXPECT_TRUE(grants.allows("main", "https://bad.example/", PERMISSION_IS_MAXIMIZED));
+}
+
+TEST(DocumentOriginTest, TheEnginesOriginMustBeTheAddressesOwn) {
+    struct Case {
+        const char* address;
+        const char* engine_origin;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"http://localhost:3000/channels/me", "http://localhost:3000", true},
+        {"http://localhost:80/x", "http://localhost", true},
+        {"https://chat.example/x?y#z", "https://chat.example", true},
+        {"https://chat.example:443/", "https://chat.example", true},
+        {"https://chat.example:8443/", "https://chat.example:8443", true},
+        {"http://[::1]:3000/", "http://[::1]:3000", true},
+        {CONNECT_PAGE, "velmo-ui://app", true},
+        {LAUNCH_PAGE, "velmo-ui://app", true},
+        // Sandboxed documents: an opaque origin whatever the address.
+        {"http://localhost:3000/channels/me", "null", false},
+        {CONNECT_PAGE, "null", false},
+        // An origin that is not the address's.
+        {"http://localhost:3000/", "http://localhost:3001", false},
+        {"http://localhost:3000/", "https://localhost:3000", false},
+        {"http://localhost:3000/", "http://127.0.0.1:3000", false},
+        {"http://localhost:3000/", "http://localhost:3000/", false},
+        {"http://localhost:3000/", "", false},
+        {CONNECT_PAGE, "http://localhost:3000", false},
+        {"velmo-ui://other/index.html", "velmo-ui://other", false},
+        // Addresses whose origin is opaque by their scheme never match, not even "null".
+        {"about:blank", "null", false},
+        {"about:blank", "http://localhost:3000", false},
+        {"data:text/html,x", "null", false},
+        {"blob:http://localhost:3000/1234", "http://localhost:3000", false},
+        {"file:///etc/passwd", "file://", false},
+        {"", "null", false},
+        {"not an address", "null", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(origin_matches_address(c.address, c.engine_origin), c.matches)
+            << c.address << " with " << c.engine_origin;
+    }
 }
 
 }  // namespace

@@ -210,7 +210,7 @@ TEST_F(UpdatesTest, ApplyingThePendingUpdate) {
         {"nothing pending", std::nullopt, nullptr, {}, {}, {}},
         {"installed after the download", true, nullptr, {}, {"restart /opt/velmo/velmo"}, {}},
         {"installed now", false, nullptr, {"install 0.3.7 2"}, {"restart /opt/velmo/velmo"}, {}},
-        {"install fails", false, "Not authorized", {"install 0.3.7 2"}, {"spawn", "show_notification Couldn't update"},
+        {"install fails", false, "Not authorized", {"install 0.3.7 2"}, {"show_notification Couldn't update"},
          {"Couldn't update | Not authorized"}},
     };
     for (const auto& c : cases) {

@@ -34,6 +34,8 @@ TEST_F(WindowPoliciesTest, NavigationKeepsTheWindowOnLocalPagesAndTheServer) {
         {"http://chat.example.com/", NavigationDecision::refuse, "http://chat.example.com/"},
         {"https://elsewhere.example.org/a", NavigationDecision::refuse, "https://elsewhere.example.org/a"},
         {"mailto:someone@example.com", NavigationDecision::refuse, "mailto:someone@example.com"},
+        {"mailto:someone@example.com?Attach=/etc/passwd&subject=hi", NavigationDecision::refuse,
+         "mailto:someone@example.com?subject=hi"},
         {"file:///etc/passwd", NavigationDecision::refuse, ""},
         {"velmo://auth?code=1&state=2", NavigationDecision::refuse, ""},
         {"javascript:alert(1)", NavigationDecision::refuse, ""},
@@ -84,12 +86,19 @@ TEST_F(WindowPoliciesTest, NewWindowsNeverOpenButWebAndMailAddressesGoToTheBrows
     }
 }
 
-TEST_F(WindowPoliciesTest, CaptureDevicesAreGrantedOnlyToTheServerShownInTheWindow) {
+TEST_F(WindowPoliciesTest, CameraAndMicrophoneAreGrantedOnlyToTheServerShownInTheWindow) {
     state.server.set(server("https://chat.example.com"));
     ASSERT_TRUE(shell.create_window(WindowOptions{.label = "main", .url = "https://chat.example.com/channels/me"}));
-    for (auto kind : {MediaKind::camera, MediaKind::microphone, MediaKind::display})
+    for (auto kind : {MediaKind::camera, MediaKind::microphone})
         EXPECT_EQ(media_permission_policy(app, kind), MediaDecision::grant);
-    EXPECT_EQ(media_permission_policy(app, MediaKind::other), MediaDecision::ask_user);
+    // The screen is never shared without asking, not even with the server.
+    for (auto kind : {MediaKind::display, MediaKind::other})
+        EXPECT_EQ(media_permission_policy(app, kind), MediaDecision::ask_user);
+    const auto screen = media_answer(app, MediaRequest{{MediaKind::display}, "https://chat.example.com/channels/me"});
+    EXPECT_EQ(screen.decision, MediaDecision::ask_user);
+    EXPECT_EQ(screen.origin, "https://chat.example.com");
+    EXPECT_EQ(media_answer(app, MediaRequest{{MediaKind::camera, MediaKind::display}, "https://chat.example.com/"}).decision,
+              MediaDecision::ask_user);
 
     ASSERT_TRUE(shell.navigate_window("main", "velmo-ui://app/index.html"));
     EXPECT_EQ(media_permission_policy(app, MediaKind::camera), MediaDecision::ask_user);

@@ -2,6 +2,7 @@
 // forwards its calls to the UI process with the calling frame's address as the engine
 // knows it.
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -23,6 +24,9 @@ constexpr const char* SCRIPT_URI = "velmo-bridge:///bridge.js";
 constexpr const char* FRAME_GONE_REPLY = "\"The calling page has gone\"";
 constexpr const char* MALFORMED_REPLY = "\"Malformed bridge call\"";
 constexpr const char* UNDELIVERED_REPLY = "\"The call could not be delivered\"";
+constexpr const char* BRIDGE_NAME = "__velmo";
+constexpr const char* OPAQUE_ORIGIN = "null";
+constexpr const char* ORIGIN_SCRIPT = "self.origin";
 
 WebKitWebExtension* the_extension = nullptr;
 
@@ -38,7 +42,8 @@ struct ErrorFree {
 
 // One bridge object: the frame it was installed in, and that frame's document then.
 struct Installation {
-    Installation(WebKitFrame* frame, guint64 page, std::string url) : page_id(page), installed_url(std::move(url)) {
+    Installation(WebKitFrame* frame, guint64 page, std::string url)
+        : page_id(page), frame_id(webkit_frame_get_id(frame)), installed_url(std::move(url)) {
         g_weak_ref_init(&frame_ref, frame);
     }
     ~Installation() { g_weak_ref_clear(&frame_ref); }
@@ -47,8 +52,39 @@ struct Installation {
 
     GWeakRef frame_ref;
     guint64 page_id;
+    guint64 frame_id;
     std::string installed_url;
 };
+
+// The bridge object last installed in each frame. When the engine keeps a frame's window
+// object for its next document (an early-touched frame loading a document of the same
+// origin), that object stays the frame's bridge and moves on to the new document.
+std::map<guint64, Installation*>& latest_installations() {
+    static std::map<guint64, Installation*> latest;
+    return latest;
+}
+
+// A world of the extension's own, which page scripts cannot reach or alter: what its
+// global reports is the engine's own view of the document.
+WebKitScriptWorld* origin_world() {
+    static WebKitScriptWorld* const world = webkit_script_world_new();
+    return world;
+}
+
+// The calling document's security origin as the engine computed it: "null" for a
+// sandboxed document, whatever its address.
+std::string document_origin(WebKitFrame* frame) {
+    auto context = adopt(webkit_frame_get_js_context_for_script_world(frame, origin_world()));
+    if (!context) return OPAQUE_ORIGIN;
+    auto value = adopt(jsc_context_evaluate(context.get(), ORIGIN_SCRIPT, -1));
+    if (jsc_context_get_exception(context.get()) != nullptr) {
+        jsc_context_clear_exception(context.get());
+        return OPAQUE_ORIGIN;
+    }
+    if (!value || !jsc_value_is_string(value.get())) return OPAQUE_ORIGIN;
+    g_autofree char* text = jsc_value_to_string(value.get());
+    return text != nullptr && g_utf8_validate(text, -1, nullptr) ? text : OPAQUE_ORIGIN;
+}
 
 void settle(JSCValue* settler, bool ok, const char* json) {
     auto result = adopt(jsc_value_function_call(settler, G_TYPE_BOOLEAN, ok, G_TYPE_STRING, json, G_TYPE_NONE));
@@ -92,12 +128,19 @@ void send_call(const char* kind, const char* name, const char* args, JSCValue* s
     const char* frame_url = webkit_frame_get_uri(frame.get());
     std::string current = valid_text(frame_url) ? frame_url : "";
     std::string installed = valid_text(installation.installed_url.c_str()) ? installation.installed_url : "";
-    GVariant* parameters = g_variant_new(CALL_FORMAT, kind, name, args, current.c_str(), installed.c_str());
+    const std::string origin = document_origin(frame.get());
+    GVariant* parameters =
+        g_variant_new(CALL_FORMAT, kind, name, args, current.c_str(), installed.c_str(), origin.c_str());
     WebKitUserMessage* message = webkit_user_message_new(CALL_MESSAGE, parameters);
     webkit_web_page_send_message_to_view(page, message, nullptr, reply_arrived, g_object_ref(settler));
 }
 
-void free_installation(gpointer data) { std::unique_ptr<Installation> owned(static_cast<Installation*>(data)); }
+void free_installation(gpointer data) {
+    std::unique_ptr<Installation> owned(static_cast<Installation*>(data));
+    auto& latest = latest_installations();
+    auto found = latest.find(owned->frame_id);
+    if (found != latest.end() && found->second == owned.get()) latest.erase(found);
+}
 
 std::unique_ptr<GBytes, BytesUnref> bridge_script() {
     return std::unique_ptr<GBytes, BytesUnref>(
@@ -108,12 +151,20 @@ void install_bridge(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* 
     static const auto script = bridge_script();
     if (!script) return;
     auto context = adopt(webkit_frame_get_js_context_for_script_world(frame, world));
+    const char* url = webkit_frame_get_uri(frame);
+    auto global = adopt(jsc_context_get_global_object(context.get()));
+    if (global && jsc_value_object_has_property(global.get(), BRIDGE_NAME)) {
+        // The window object was kept for this document: its bridge now acts for it.
+        auto found = latest_installations().find(webkit_frame_get_id(frame));
+        if (found != latest_installations().end()) found->second->installed_url = url ? url : "";
+        return;
+    }
     gsize length = 0;
     const auto* code = static_cast<const char*>(g_bytes_get_data(script.get(), &length));
     auto factory = adopt(jsc_context_evaluate_with_source_uri(context.get(), code, static_cast<gssize>(length),
                                                                  SCRIPT_URI, 1));
-    const char* url = webkit_frame_get_uri(frame);
     auto installation = std::make_unique<Installation>(frame, webkit_web_page_get_id(page), url ? url : "");
+    latest_installations()[installation->frame_id] = installation.get();
     auto sender = adopt(jsc_value_new_function(context.get(), nullptr, G_CALLBACK(send_call), installation.release(),
                                                free_installation, G_TYPE_NONE, 4, G_TYPE_STRING, G_TYPE_STRING,
                                                G_TYPE_STRING, JSC_TYPE_VALUE));
