@@ -90,22 +90,6 @@ class DesktopHost:
             Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION)
         self.addCleanup(self.bus.close_sync)
 
-    def start_process(self, command, **kwargs):
-        process = subprocess.Popen(command, env=self.env, stdin=subprocess.DEVNULL, **kwargs)
-
-        def end():
-            if process.poll() is None:
-                process.terminate()
-                try:
-                    process.wait(timeout=5)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-                    process.wait()
-            if process.stdout:
-                process.stdout.close()
-        self.addCleanup(end)
-        return process
-
     def start_watcher(self, mode="watcher"):
         """The stand-in tray host; returns a queue of the JSON lines it prints."""
         process = self.start_process([sys.executable, "-c", WATCHER_SCRIPT, self.bus_address, mode],

@@ -286,6 +286,23 @@ class ClientTestCase(unittest.TestCase):
         self._clients.append(client)
         return client
 
+    def start_process(self, command, **kwargs):
+        """Starts a helper process with the fixture's environment; ended in cleanup."""
+        process = subprocess.Popen(command, env=self.env, stdin=subprocess.DEVNULL, **kwargs)
+
+        def end():
+            if process.poll() is None:
+                process.terminate()
+                try:
+                    process.wait(timeout=5)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
+            if process.stdout:
+                process.stdout.close()
+        self.addCleanup(end)
+        return process
+
     def second_start(self, *args, timeout=DEFAULT_TIMEOUT, env=None, program=None):
         """Runs the client (or program) once more and waits for it to end; a CompletedProcess."""
         return subprocess.run([program or binary(), *args], env={**self.env, **(env or {})}, capture_output=True,

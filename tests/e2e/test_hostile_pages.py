@@ -264,22 +264,6 @@ class HostilePagesTest(ClientTestCase):
         self.addCleanup(connection.close_sync)
         return connection
 
-    def start_process(self, command, **kwargs):
-        process = subprocess.Popen(command, env=self.env, stdin=subprocess.DEVNULL, **kwargs)
-
-        def end():
-            if process.poll() is None:
-                process.terminate()
-                try:
-                    process.wait(timeout=5)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-                    process.wait()
-            if process.stdout:
-                process.stdout.close()
-        self.addCleanup(end)
-        return process
-
     def test_a_notification_flood_costs_a_bounded_number_of_threads(self):
         service = self.start_process([sys.executable, "-c", SILENT_SERVICE, self.bus_address],
                                      stdout=subprocess.PIPE, text=True)

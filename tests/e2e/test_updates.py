@@ -9,6 +9,7 @@ The client under test must be built with the test key (scripts/test.sh does so).
 """
 
 import base64
+import html
 import json
 import os
 import pathlib
@@ -300,7 +301,9 @@ class UpdatesTest(DesktopHost, ClientTestCase):
         self.choose_menu_item(service, menu_path, check)
         shown = wait_until(lambda: len(self.notifications()) >= 2 and self.notifications(), 60,
                            "the ready notification")
-        self.assertEqual((shown[1][3], shown[1][4]), (
+        # The stand-in daemon renders body markup, so the client escapes the body for it; the
+        # user reads the unescaped text.
+        self.assertEqual((shown[1][3], html.unescape(shown[1][4])), (
             f"Velmo {NEW_VERSION} is ready",
             "Click \"Update available\" at the top of the app, or restart it, to update."))
         _, items = self.menu_items(service)
