@@ -1,6 +1,5 @@
 #include "gtk/media_prompt.hpp"
 
-
 namespace velmo::gtk {
 namespace {
 

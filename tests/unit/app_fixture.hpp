@@ -28,9 +28,11 @@ protected:
     std::filesystem::path folder = temp.path();
     FakeShell shell;
     SharedState state;
+    // A copy the test may change (for example the build flags).
+    Config config_record = app_config();
     FakeUpdates updates;
     GrantRegistry grants{built_in_capabilities(), command_permissions()};
-    App app{shell, app_config(), state, grants, command_table(), updates};
+    App app{shell, config_record, state, grants, command_table(), updates};
 };
 
 }  // namespace velmo::testing

@@ -4,6 +4,7 @@
 #include "app/showing_main_window.hpp"
 #include "bridge/built_in_grants.hpp"
 #include "commands/command_table.hpp"
+#include "app_fixture.hpp"
 #include "fake_shell.hpp"
 #include "fake_updates.hpp"
 #include "server/connect_commands.hpp"
@@ -23,7 +24,7 @@ using ::testing::IsEmpty;
 constexpr std::string_view OLD_FILE = R"({"url":"https://old.example.com/"})";
 constexpr std::string_view OLD_SERVER = "https://old.example.com/";
 
-class ConnectCommandsTest : public ::testing::Test {
+class ConnectCommandsTest : public testing::AppTest {
 protected:
     ConnectCommandsTest() {
         shell.config_folder = config;
@@ -37,15 +38,8 @@ protected:
         return server ? std::optional(server->url_text()) : std::nullopt;
     }
 
-    TempFolder temp;
     std::filesystem::path config = temp.path() / "velmo";
     std::filesystem::path file = config / "server.json";
-    FakeShell shell;
-    SharedState state;
-    Config config_record = app_config();
-    testing::FakeUpdates updates;
-    GrantRegistry grants{built_in_capabilities(), command_permissions()};
-    App app{shell, config_record, state, grants, command_table(), updates};
 };
 
 TEST_F(ConnectCommandsTest, ConnectGrantsSavesSetsAndNavigatesTheCallingWindow) {

@@ -3,6 +3,7 @@
 
 #include "bridge/built_in_grants.hpp"
 #include "commands/command_table.hpp"
+#include "app_fixture.hpp"
 #include "fake_shell.hpp"
 #include "fake_updates.hpp"
 #include "handoff/browser_login.hpp"
@@ -23,7 +24,7 @@ std::string sign_in_link(std::string_view state, std::string_view scheme_part = 
     return std::string(scheme_part) + "auth?code=" + std::string(CODE) + "&state=" + std::string(state);
 }
 
-class DeepLinksTest : public ::testing::Test {
+class DeepLinksTest : public testing::AppTest {
 protected:
     DeepLinksTest() {
         shell.window_urls["main"] = "https://chat.example.com/channels/me";
@@ -48,12 +49,6 @@ protected:
         return calls;
     }
 
-    FakeShell shell;
-    SharedState state;
-    Config config_record = app_config();
-    testing::FakeUpdates updates;
-    GrantRegistry grants{built_in_capabilities(), command_permissions()};
-    App app{shell, config_record, state, grants, command_table(), updates};
     std::string token;
 };
 

@@ -6,6 +6,7 @@
 
 #include "bridge/built_in_grants.hpp"
 #include "commands/command_table.hpp"
+#include "app_fixture.hpp"
 #include "fake_shell.hpp"
 #include "fake_updates.hpp"
 #include "handoff/browser_login.hpp"
@@ -40,7 +41,7 @@ std::string completion(std::string_view code, std::string_view state) {
            "&state=" + std::string(state);
 }
 
-class HandoffTest : public ::testing::Test {
+class HandoffTest : public testing::AppTest {
 protected:
     HandoffTest() {
         shell.window_urls["main"] = "https://chat.example.com/channels/me";
@@ -76,12 +77,6 @@ protected:
         return {completion(code, state_token), "unminimize_window main", "show_window main", "focus_window main"};
     }
 
-    FakeShell shell;
-    SharedState state;
-    Config config_record = app_config();
-    testing::FakeUpdates updates;
-    GrantRegistry grants{built_in_capabilities(), command_permissions()};
-    App app{shell, config_record, state, grants, command_table(), updates};
     MonotonicTime now = MonotonicTime{} + 1000h;
     MonotonicClock clock = [this] { return now; };
 };
