@@ -277,10 +277,13 @@ TEST_F(BundleInstallTest, AnInstallerKilledAtAnyPointLeavesTheOldOrTheNewBundle)
     ASSERT_TRUE(install(archives[1], versions[1]));
     const auto one_install = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
     std::mt19937 random(::testing::UnitTest::GetInstance()->random_seed());
-    std::uniform_int_distribution<long> pause_us(0, 3 * one_install.count());
     int seen[2] = {0, 0};
+    const auto both_seen = [&] { return seen[0] > 0 && seen[1] > 0; };
 
-    for (int round = 0; round < 80; ++round) {
+    // On a busy machine a forked installer can be much slower than the one timed above,
+    // so the range of pauses widens every twenty rounds until both outcomes have shown.
+    for (int round = 0; round < 80 || (!both_seen() && round < 400); ++round) {
+        std::uniform_int_distribution<long> pause_us(0, (3 + round / 20) * one_install.count());
         pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
