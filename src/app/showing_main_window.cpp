@@ -18,4 +18,12 @@ void reveal_main_window(App& app) {
     ignore_in_passing(app.shell.focus_window(MAIN_WINDOW));
 }
 
+void reveal_main_window_unless_background(App& app) {
+    if (!app.shell.launch_options().background) {
+        reveal_main_window(app);
+    } else if (app.shell.has_window(MAIN_WINDOW)) {
+        ignore_in_passing(app.shell.apply_window_geometry(MAIN_WINDOW));
+    }
+}
+
 }  // namespace velmo

@@ -12,6 +12,7 @@
 #include "base/dropped_failure.hpp"
 #include "gtk/callback_guard.hpp"
 #include "gtk/desktop.hpp"
+#include "gtk/launch_options.hpp"
 #include "gtk/web_context.hpp"
 
 namespace velmo::gtk {
@@ -56,6 +57,7 @@ GtkShell::GtkShell(const Config& config, const ShellSettings& settings, std::vec
       windows_(std::make_unique<Windows>(web_context_.get(), geometry_)) {
     private_folder(user_config_dir(config.identifier));
     application_ = adopt(gtk_application_new(std::string(config.identifier).c_str(), application_flags()));
+    add_launch_options(G_APPLICATION(application_.get()), &background_option_);
     // Lets the desktop session end the application through the same exit path as Quit.
     g_object_set(application_.get(), "register-session", TRUE, nullptr);
 }
@@ -108,12 +110,14 @@ void GtkShell::finish() {
     }
     loop_.close();
     windows_->close_all();
+    colour_scheme_.reset();
 }
 
 gint GtkShell::on_command_line(GApplication*, GApplicationCommandLine* command_line, gpointer data) {
     auto* self = static_cast<GtkShell*>(data);
     guard_callback([&] {
         const bool remote = g_application_command_line_get_is_remote(command_line);
+        if (!self->started_ && !remote) self->launch_options_ = launch_options_of(command_line);
         // A copy started by D-Bus activation runs set-up on its first request, whichever it is.
         if (!self->started_) self->start();
         if (self->setup_failed_) return;
@@ -150,6 +154,7 @@ void GtkShell::deliver_links(const std::vector<std::string>& links) {
 void GtkShell::start() {
     started_ = true;
     presence_ = std::make_unique<Presence>(config_, *events_);
+    colour_scheme_ = std::make_unique<ColourScheme>(g_application_get_dbus_connection(G_APPLICATION(application_.get())));
     // A set-up that throws fails like one that reports a failure.
     Result<void> ready = fail("set-up failed unexpectedly");
     try {
@@ -170,6 +175,7 @@ void GtkShell::start() {
 
 void GtkShell::hand_over(GApplicationCommandLine* command_line) {
     auto arguments = command_line_arguments(command_line);
+    restore_launch_options(command_line, arguments);
     const char* cwd = g_application_command_line_get_cwd(command_line);
     std::string directory = cwd != nullptr ? cwd : "";
     ShellEvents* events = events_;
@@ -212,6 +218,8 @@ void GtkShell::restart(const Relaunch& relaunch) {
 }
 
 std::vector<std::string> GtkShell::launch_arguments() { return arguments_; }
+
+LaunchOptions GtkShell::launch_options() { return launch_options_; }
 
 void GtkShell::restart_into(Relaunch relaunch) const {
     // The new process must find the application's bus name free, or it would hand its

@@ -11,6 +11,7 @@
 #include <gtk/gtk.h>
 
 #include "base/guarded.hpp"
+#include "gtk/colour_scheme.hpp"
 #include "gtk/gobject_ptr.hpp"
 #include "gtk/loop_thread.hpp"
 #include "gtk/presence.hpp"
@@ -57,6 +58,7 @@ public:
     void exit(int status) override;
     void restart(const Relaunch& relaunch) override;
     std::vector<std::string> launch_arguments() override;
+    LaunchOptions launch_options() override;
 
 private:
     bool has(Facility facility) const;
@@ -76,12 +78,15 @@ private:
     const Config& config_;
     ShellSettings settings_;
     std::vector<std::string> arguments_;
+    gboolean background_option_ = FALSE;  // noted by the option parser
+    LaunchOptions launch_options_;  // set before set-up, read-only afterwards
     LoopThread loop_;
     TaskRunner tasks_;
     WindowStateStore geometry_;
     GObjectPtr<WebKitWebContext> web_context_;
     std::unique_ptr<Windows> windows_;
     std::unique_ptr<Presence> presence_;
+    std::unique_ptr<ColourScheme> colour_scheme_;
     GObjectPtr<GtkApplication> application_;
     ShellEvents* events_ = nullptr;
     bool started_ = false;

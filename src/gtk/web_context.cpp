@@ -3,6 +3,7 @@
 #include "gtk/bridge_host.hpp"
 #include "gtk/local_scheme.hpp"
 #include "gtk/sandbox.hpp"
+#include "gtk/spelling.hpp"
 
 namespace velmo::gtk {
 
@@ -26,6 +27,7 @@ GObjectPtr<WebKitWebContext> make_web_context(const std::optional<std::filesyste
     }
     webkit_web_context_set_cache_model(context.get(), WEBKIT_CACHE_MODEL_WEB_BROWSER);
     enable_sandbox(context.get());
+    enable_spell_checking(context.get());
     register_local_scheme(context.get());
     prepare_web_context(context.get());
     return context;

@@ -6,6 +6,7 @@
 #include "commands/dispatcher.hpp"
 #include "main/deep_links.hpp"
 #include "main/lifecycle.hpp"
+#include "main/page_zoom.hpp"
 #include "main/setup.hpp"
 #include "main/tray.hpp"
 #include "main/window_policies.hpp"
@@ -34,6 +35,10 @@ void AppEvents::new_window(std::string_view url) { new_window_policy(app_, url);
 void AppEvents::page_load(bool finished, std::string_view) { mark_main_loaded(app_, finished); }
 
 MediaAnswer AppEvents::media_request(const MediaRequest& request) { return media_answer(app_, request); }
+
+double AppEvents::zoom(std::string_view label, ZoomRequest request, double current) {
+    return handle_zoom(app_, label, request, current);
+}
 
 void AppEvents::tray_menu(std::string_view id) { handle_tray_menu(app_, id); }
 

@@ -18,6 +18,7 @@ public:
     void new_window(std::string_view url) override;
     void page_load(bool finished, std::string_view url) override;
     MediaAnswer media_request(const MediaRequest& request) override;
+    double zoom(std::string_view label, ZoomRequest request, double current) override;
     void tray_menu(std::string_view id) override;
     void tray_click(TrayClick click) override;
     void second_instance(std::vector<std::string> args, std::string cwd) override;

@@ -1,5 +1,6 @@
 #include "main/deep_links.hpp"
 
+#include <algorithm>
 #include <optional>
 
 #include <nlohmann/json.hpp>
@@ -38,7 +39,9 @@ void handle_second_instance(App& app, const std::vector<std::string>& args, std:
         if (auto link = url::parse(argument)) links.push_back(std::move(link).value());
     }
     handle_deep_links(app, links);
-    show_main_window(app);
+    // Another start in the background (at login, say) finds the client running and leaves
+    // it as it is.
+    if (std::find(args.begin(), args.end(), BACKGROUND_OPTION) == args.end()) show_main_window(app);
 }
 
 void handle_link_event(App& app, std::string_view payload) {

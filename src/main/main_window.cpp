@@ -1,5 +1,6 @@
 #include "main/main_window.hpp"
 
+#include "main/page_zoom.hpp"
 #include "shell/local_pages.hpp"
 
 namespace velmo {
@@ -14,6 +15,7 @@ Result<void> create_main_window(App& app, std::string_view first_url, bool visib
         .visible = visible,
         .titlebar_marker = std::string(TITLEBAR_MARKER),
         .policy_hooks = true,
+        .zoom = load_zoom_level(app),
     });
 }
 

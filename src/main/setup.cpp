@@ -22,12 +22,17 @@ Result<void> setup_application(App& app) {
         first_url = landing ? landing.value() : server->url_text();
     }
 
-    if (auto created = create_main_window(app, first_url, !server); !created) return created;
+    // A start in the background changes only what is shown: the main window loads hidden
+    // and the start-up update runs without the launch window.
+    const bool background = app.shell.launch_options().background;
+    if (auto created = create_main_window(app, first_url, !server && !background); !created) return created;
 
     if (!server) {
-        reveal_main_window(app);
+        reveal_main_window_unless_background(app);
     } else {
-        if (auto created = create_launch_window(app); !created) return created;
+        if (!background) {
+            if (auto created = create_launch_window(app); !created) return created;
+        }
         app.shell.spawn([app] { run_startup_update(app); });
     }
 

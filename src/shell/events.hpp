@@ -17,6 +17,7 @@ namespace velmo {
 enum class NavigationDecision { allow, refuse };
 enum class MediaKind { microphone, camera, display, other };
 enum class MediaDecision { grant, ask_user };
+enum class ZoomRequest { in, out, reset };
 enum class TrayClick { left_up, left_down, right, middle, double_click, enter, move, leave };
 
 // A page's request for capture devices, and the answer: granted, or the origin to name
@@ -82,6 +83,8 @@ public:
     virtual void new_window(std::string_view url) = 0;
     virtual void page_load(bool finished, std::string_view url) = 0;
     virtual MediaAnswer media_request(const MediaRequest& request) = 0;
+    // The user zooms a window created with a zoom level; returns the level to show.
+    virtual double zoom(std::string_view label, ZoomRequest request, double current) = 0;
 
     virtual void tray_menu(std::string_view id) = 0;
     virtual void tray_click(TrayClick click) = 0;

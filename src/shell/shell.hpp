@@ -39,6 +39,9 @@ struct WindowOptions {
     std::string titlebar_marker;
     // The window's navigation, new-window, page-load and capture-device hooks go to ShellEvents.
     bool policy_hooks = false;
+    // The page's zoom level (1 is 100 %); set: the user may zoom it, and each request goes
+    // to ShellEvents::zoom.
+    std::optional<double> zoom;
 };
 
 struct MenuItem {
@@ -67,6 +70,15 @@ struct Notification {
 struct Relaunch {
     std::filesystem::path program;
     std::vector<std::string> arguments;
+};
+
+// The command-line option that starts the client without showing a window.
+inline constexpr std::string_view BACKGROUND_OPTION = "--background";
+
+// How this process was started.
+struct LaunchOptions {
+    // Show no window until the user asks for one (the tray, a second start, a link).
+    bool background = false;
 };
 
 class Shell {
@@ -124,6 +136,8 @@ public:
     virtual void restart(const Relaunch& relaunch) = 0;
     // The arguments the process was started with, the program's name first.
     virtual std::vector<std::string> launch_arguments() = 0;
+    // The options of the first start's command line; known before set-up runs.
+    virtual LaunchOptions launch_options() = 0;
 };
 
 }  // namespace velmo

@@ -20,7 +20,9 @@ void install_pending_update(App& app) {
             return;
         }
     }
-    restart_application(app, pending->update.install_place);
+    // The user asked for this restart, so the new copy shows itself even after a start
+    // in the background.
+    restart_application(app, pending->update.install_place, false);
 }
 
 }  // namespace velmo

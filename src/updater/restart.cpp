@@ -19,17 +19,19 @@ bool is_link_of(std::string_view argument, std::string_view scheme) {
 }  // namespace
 
 Relaunch relaunch_into(const std::filesystem::path& install_place, const std::vector<std::string>& arguments,
-                       std::string_view scheme) {
+                       std::string_view scheme, bool background) {
     Relaunch relaunch{.program = install_place / BUNDLE_PROGRAM};
     relaunch.arguments.push_back(relaunch.program.string());
     for (std::size_t i = 1; i < arguments.size(); ++i) {
-        if (!is_link_of(arguments[i], scheme)) relaunch.arguments.push_back(arguments[i]);
+        if (is_link_of(arguments[i], scheme) || arguments[i] == BACKGROUND_OPTION) continue;
+        relaunch.arguments.push_back(arguments[i]);
     }
+    if (background) relaunch.arguments.emplace_back(BACKGROUND_OPTION);
     return relaunch;
 }
 
-void restart_application(App& app, const std::filesystem::path& install_place) {
-    app.shell.restart(relaunch_into(install_place, app.shell.launch_arguments(), app.config.scheme));
+void restart_application(App& app, const std::filesystem::path& install_place, bool background) {
+    app.shell.restart(relaunch_into(install_place, app.shell.launch_arguments(), app.config.scheme, background));
 }
 
 }  // namespace velmo

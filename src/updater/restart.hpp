@@ -11,12 +11,14 @@ namespace velmo {
 
 // What a restart into the bundle at the install place executes: the program there (not
 // the running one's path, which after a swap names the removed old program) with the
-// original arguments minus links of the scheme, which were meant for one use only.
+// original arguments minus links of the scheme, which were meant for one use only. The
+// background option is kept only when the new copy is to start in the background too.
 Relaunch relaunch_into(const std::filesystem::path& install_place, const std::vector<std::string>& arguments,
-                       std::string_view scheme);
+                       std::string_view scheme, bool background);
 
 // Ends the application through the same exit path as Quit and starts the bundle at the
-// install place. Returns at once; the process ends when the event loop has stopped.
-void restart_application(App& app, const std::filesystem::path& install_place);
+// install place, in the background or not. Returns at once; the process ends when the
+// event loop has stopped.
+void restart_application(App& app, const std::filesystem::path& install_place, bool background);
 
 }  // namespace velmo

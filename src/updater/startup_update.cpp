@@ -53,7 +53,7 @@ bool update_at_startup(App& app) {
             set_phase(app, PHASE_INSTALLING);
             outcome = app.updates.install(update, archive.value());
             if (outcome) {
-                restart_application(app, update.install_place);
+                restart_application(app, update.install_place, app.shell.launch_options().background);
                 return true;
             }
         }
@@ -76,7 +76,7 @@ void run_startup_update(App app) {
     if (update_at_startup(app)) return;
     set_phase(app, PHASE_STARTING);
     wait_for_main_window(app);
-    reveal_main_window(app);
+    reveal_main_window_unless_background(app);
     if (app.shell.has_window(LAUNCH_WINDOW)) ignore_in_passing(app.shell.close_window(LAUNCH_WINDOW));
 }
 

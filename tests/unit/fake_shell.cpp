@@ -157,4 +157,6 @@ void FakeShell::restart(const Relaunch& relaunch) {
 
 std::vector<std::string> FakeShell::launch_arguments() { return arguments; }
 
+LaunchOptions FakeShell::launch_options() { return launch; }
+
 }  // namespace velmo::testing

@@ -38,6 +38,7 @@ public:
     std::optional<int> exit_status;
     std::vector<std::string> arguments{"velmo"};
     std::optional<Relaunch> relaunched;
+    LaunchOptions launch;
 
     void run_queued_tasks();
 
@@ -68,6 +69,7 @@ public:
     void exit(int status) override;
     void restart(const Relaunch& relaunch) override;
     std::vector<std::string> launch_arguments() override;
+    LaunchOptions launch_options() override;
 
 private:
     // Writes the line; the call fails when its operation is among the failing ones.

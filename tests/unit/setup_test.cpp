@@ -6,6 +6,7 @@
 #include "app/showing_main_window.hpp"
 #include "app_fixture.hpp"
 #include "main/app_events.hpp"
+#include "main/deep_links.hpp"
 #include "main/lifecycle.hpp"
 #include "main/setup.hpp"
 #include "main/shell_settings.hpp"
@@ -71,6 +72,35 @@ TEST_F(SetupTest, StartupTaskRevealsTheLoadedMainWindowAndClosesTheLaunchWindow)
     EXPECT_THAT(shell.calls(), ElementsAre("show_window main", "apply_window_geometry main", "focus_window main",
                                            "close_window updater"));
     EXPECT_EQ(state.startup.status.get().phase, "starting");
+}
+
+// Everything but what is shown stays as in an ordinary start: the server's page loads, the
+// start-up check runs, the tray and the periodic check are there.
+TEST_F(SetupTest, InTheBackgroundNothingIsShownYetTheMainWindowLoadsAndTheStartupCheckRuns) {
+    shell.launch.background = true;
+    ASSERT_TRUE(setup_application(app));
+    EXPECT_THAT(window_and_task_calls(), ElementsAre("create_window main https://app.velmo.chat/channels/me", "spawn",
+                                                     "create_tray tray", "spawn_after 21600000"));
+    ASSERT_EQ(shell.windows.size(), 1u);
+    EXPECT_FALSE(shell.windows[0].visible);
+
+    state.startup.main_loaded = true;
+    shell.clear_calls();
+    shell.run_queued_tasks();
+    // The window gets its remembered geometry now, so that showing it later needs nothing more.
+    EXPECT_THAT(shell.calls(), ElementsAre("apply_window_geometry main"));
+    EXPECT_EQ(state.startup.status.get().phase, "starting");
+
+    shell.clear_calls();
+    handle_second_instance(app, {"velmo"}, "/");
+    EXPECT_THAT(shell.calls(), ElementsAre("unminimize_window main", "show_window main", "focus_window main"));
+}
+
+TEST_F(SetupTest, ASecondStartInTheBackgroundLeavesTheRunningClientAsItIs) {
+    ASSERT_TRUE(shell.create_window(WindowOptions{.label = "main", .visible = false}));
+    shell.clear_calls();
+    handle_second_instance(app, {"velmo", "--background"}, "/");
+    EXPECT_TRUE(shell.calls().empty());
 }
 
 TEST_F(SetupTest, EachFailingStepEndsSetUp) {

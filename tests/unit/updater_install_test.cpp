@@ -360,13 +360,37 @@ TEST(RestartTest, TheRestartRunsTheProgramAtTheInstallPlaceWithoutOneTimeLinks) 
         {"web address", {"velmo", "https://chat.example.com/"}, {"https://chat.example.com/"}},
         {"a longer scheme", {"velmo", "velmox://auth"}, {"velmox://auth"}},
         {"the word alone", {"velmo", "velmo"}, {"velmo"}},
+        {"a start in the background", {"velmo", "--background", "-a"}, {"-a"}},
     };
     const fs::path place = "/opt/apps/Velmo";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto relaunch = relaunch_into(place, c.arguments, "velmo");
+        auto relaunch = relaunch_into(place, c.arguments, "velmo", false);
         EXPECT_EQ(relaunch.program, place / "velmo");
         std::vector<std::string> want{(place / "velmo").string()};
+        want.insert(want.end(), c.want.begin(), c.want.end());
+        EXPECT_EQ(relaunch.arguments, want);
+    }
+}
+
+TEST(RestartTest, ARestartInTheBackgroundCarriesTheOptionOnce) {
+    struct Case {
+        std::string_view name;
+        std::vector<std::string> arguments;
+        std::vector<std::string> want;  // after the program
+    };
+    const Case cases[] = {
+        {"started in the background", {"velmo", "--background"}, {"--background"}},
+        {"with a link and another option", {"velmo", "--background", "velmo://auth?code=1", "-a"},
+         {"-a", "--background"}},
+        {"the option twice", {"velmo", "--background", "--background"}, {"--background"}},
+        {"started by the bus, without the option", {"velmo", "--gapplication-service"},
+         {"--gapplication-service", "--background"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto relaunch = relaunch_into("/opt/Velmo", c.arguments, "velmo", true);
+        std::vector<std::string> want{"/opt/Velmo/velmo"};
         want.insert(want.end(), c.want.begin(), c.want.end());
         EXPECT_EQ(relaunch.arguments, want);
     }
@@ -376,7 +400,7 @@ class RestartApplicationTest : public testing::AppTest {};
 
 TEST_F(RestartApplicationTest, RestartingAsksTheShellToRunTheInstalledProgram) {
     shell.arguments = {"/tmp/old/velmo", "velmo://auth?code=9", "--flag"};
-    restart_application(app, "/home/u/Velmo");
+    restart_application(app, "/home/u/Velmo", false);
     ASSERT_TRUE(shell.relaunched);
     EXPECT_EQ(shell.relaunched->program, "/home/u/Velmo/velmo");
     EXPECT_EQ(shell.relaunched->arguments, (std::vector<std::string>{"/home/u/Velmo/velmo", "--flag"}));

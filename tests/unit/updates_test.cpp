@@ -100,6 +100,24 @@ TEST_F(UpdatesTest, TheStartupTaskGoesOnToTheMainWindowAfterAnyOutcomeButAnInsta
     }
 }
 
+TEST_F(UpdatesTest, AnUpdateFoundAtAStartInTheBackgroundRestartsInTheBackground) {
+    shell.launch.background = true;
+    shell.arguments = {"/opt/velmo/velmo", "--background"};
+    updates.search.update = testing::FakeUpdates::update_to("0.3.7");
+    run_startup_update(app);
+    ASSERT_TRUE(shell.relaunched);
+    EXPECT_THAT(shell.relaunched->arguments, ElementsAre("/opt/velmo/velmo", "--background"));
+}
+
+TEST_F(UpdatesTest, ARestartTheUserAsksForShowsTheClientEvenAfterAStartInTheBackground) {
+    shell.launch.background = true;
+    shell.arguments = {"/opt/velmo/velmo", "--background"};
+    state.pending_update.set(PendingRecord{testing::FakeUpdates::update_to("0.3.7"), {1, 2}, true});
+    install_pending_update(app);
+    ASSERT_TRUE(shell.relaunched);
+    EXPECT_THAT(shell.relaunched->arguments, ElementsAre("/opt/velmo/velmo"));
+}
+
 TEST_F(UpdatesTest, DownloadProgressGrowsWithEveryChunkAndKeepsTheAnnouncedTotal) {
     updates.search.update = testing::FakeUpdates::update_to("0.3.7");
     updates.chunks = {{1, 2, 3}, {4}, {5, 6}};

@@ -1,0 +1,92 @@
+#include "gtk/zoom_keys.hpp"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "gtk/callback_guard.hpp"
+
+namespace velmo::gtk {
+namespace {
+
+constexpr guint CONTROL = GDK_CONTROL_MASK;
+constexpr guint SHIFT = GDK_SHIFT_MASK;
+
+guint modifiers_of(guint state) { return state & static_cast<guint>(gtk_accelerator_get_default_mod_mask()); }
+
+struct ZoomTarget {
+    ShellEvents* events;
+    WebKitWebView* view;  // owned by the window
+    std::string label;
+};
+
+std::optional<ZoomRequest> key_request(const GdkEventKey* key) {
+    // Shift stays allowed: plus is a shifted key on many layouts.
+    if ((modifiers_of(key->state) & ~SHIFT) != CONTROL) return std::nullopt;
+    switch (key->keyval) {
+    case GDK_KEY_plus:
+    case GDK_KEY_equal:
+    case GDK_KEY_KP_Add:
+        return ZoomRequest::in;
+    case GDK_KEY_minus:
+    case GDK_KEY_underscore:
+    case GDK_KEY_KP_Subtract:
+        return ZoomRequest::out;
+    case GDK_KEY_0:
+    case GDK_KEY_KP_0:
+        return ZoomRequest::reset;
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<ZoomRequest> scroll_request(const GdkEventScroll* scroll) {
+    if (modifiers_of(scroll->state) != CONTROL) return std::nullopt;
+    switch (scroll->direction) {
+    case GDK_SCROLL_UP:
+        return ZoomRequest::in;
+    case GDK_SCROLL_DOWN:
+        return ZoomRequest::out;
+    case GDK_SCROLL_SMOOTH:
+        if (scroll->delta_y < 0) return ZoomRequest::in;
+        if (scroll->delta_y > 0) return ZoomRequest::out;
+        return std::nullopt;
+    default:
+        return std::nullopt;
+    }
+}
+
+gboolean apply(ZoomTarget* target, std::optional<ZoomRequest> request) {
+    if (!request) return FALSE;
+    const double current = webkit_web_view_get_zoom_level(target->view);
+    const double level =
+        guard_callback([&] { return target->events->zoom(target->label, *request, current); }, current);
+    if (level != current) webkit_web_view_set_zoom_level(target->view, level);
+    return TRUE;
+}
+
+// Connected to the window, so the keys work wherever the focus is and the page cannot
+// take them.
+gboolean on_key_press(GtkWidget*, GdkEventKey* key, gpointer data) {
+    return apply(static_cast<ZoomTarget*>(data), key_request(key));
+}
+
+gboolean on_scroll(GtkWidget*, GdkEventScroll* scroll, gpointer data) {
+    return apply(static_cast<ZoomTarget*>(data), scroll_request(scroll));
+}
+
+void free_target(gpointer data, GClosure*) { std::unique_ptr<ZoomTarget> target(static_cast<ZoomTarget*>(data)); }
+
+}  // namespace
+
+void connect_zoom(WebKitWebView* view, GtkWindow* window, std::string_view label, double level, ShellEvents& events) {
+    webkit_web_view_set_zoom_level(view, level);
+    auto make_target = [&] {
+        return std::make_unique<ZoomTarget>(ZoomTarget{&events, view, std::string(label)}).release();
+    };
+    g_signal_connect_data(window, "key-press-event", G_CALLBACK(on_key_press), make_target(), free_target,
+                          GConnectFlags{});
+    g_signal_connect_data(view, "scroll-event", G_CALLBACK(on_scroll), make_target(), free_target, GConnectFlags{});
+}
+
+}  // namespace velmo::gtk
