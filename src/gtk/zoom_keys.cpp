@@ -18,6 +18,7 @@ struct ZoomTarget {
     ShellEvents* events;
     WebKitWebView* view;  // owned by the window
     std::string label;
+    double scrolled = 0;  // smooth scrolling not yet worth a step
 };
 
 std::optional<ZoomRequest> key_request(const GdkEventKey* key) {
@@ -40,7 +41,16 @@ std::optional<ZoomRequest> key_request(const GdkEventKey* key) {
     }
 }
 
-std::optional<ZoomRequest> scroll_request(const GdkEventScroll* scroll) {
+// A touchpad scrolls in many small deltas; one wheel notch is a delta of 1.
+std::optional<ZoomRequest> smooth_request(double& scrolled, double delta) {
+    scrolled += delta;
+    if (scrolled > -1 && scrolled < 1) return std::nullopt;
+    const auto request = scrolled < 0 ? ZoomRequest::in : ZoomRequest::out;
+    scrolled = 0;
+    return request;
+}
+
+std::optional<ZoomRequest> scroll_request(const GdkEventScroll* scroll, double& scrolled) {
     if (modifiers_of(scroll->state) != CONTROL) return std::nullopt;
     switch (scroll->direction) {
     case GDK_SCROLL_UP:
@@ -48,9 +58,7 @@ std::optional<ZoomRequest> scroll_request(const GdkEventScroll* scroll) {
     case GDK_SCROLL_DOWN:
         return ZoomRequest::out;
     case GDK_SCROLL_SMOOTH:
-        if (scroll->delta_y < 0) return ZoomRequest::in;
-        if (scroll->delta_y > 0) return ZoomRequest::out;
-        return std::nullopt;
+        return smooth_request(scrolled, scroll->delta_y);
     default:
         return std::nullopt;
     }
@@ -72,7 +80,12 @@ gboolean on_key_press(GtkWidget*, GdkEventKey* key, gpointer data) {
 }
 
 gboolean on_scroll(GtkWidget*, GdkEventScroll* scroll, gpointer data) {
-    return apply(static_cast<ZoomTarget*>(data), scroll_request(scroll));
+    auto* target = static_cast<ZoomTarget*>(data);
+    const bool zooming = modifiers_of(scroll->state) == CONTROL;
+    const auto request = scroll_request(scroll, target->scrolled);
+    if (request) return apply(target, request);
+    // Small Ctrl scrolls that do not add up to a step yet are not the page's either.
+    return zooming ? TRUE : FALSE;
 }
 
 void free_target(gpointer data, GClosure*) { std::unique_ptr<ZoomTarget> target(static_cast<ZoomTarget*>(data)); }
