@@ -9,7 +9,7 @@ import time
 import unittest
 
 from desktop_host import DesktopHost
-from harness import ClientTestCase, wait_until
+from harness import WINDOW_STATE_FILE, ClientTestCase, wait_until
 from local_server import REPORT_SCRIPT, solid_page
 
 ZOOM_FILE = "zoom.json"
@@ -145,6 +145,10 @@ class DesktopPreferencesTest(DesktopHost, ClientTestCase):
 
     def test_a_start_in_the_background_shows_nothing_until_a_second_start(self):
         self.server.set_page("/channels/me", solid_page("#264653", script=LOADED_SCRIPT))
+        # What an earlier run left: the window is to come up at this size when first shown.
+        (self.app_config_dir / WINDOW_STATE_FILE).write_text(json.dumps({"main": {
+            "width": 1000, "height": 700, "x": 200, "y": 150, "prev_x": 200, "prev_y": 150,
+            "maximized": False, "visible": True, "decorated": True, "fullscreen": False}}))
         lines = self.start_watcher()
         client = self.start_client("--background")
 
@@ -160,7 +164,8 @@ class DesktopPreferencesTest(DesktopHost, ClientTestCase):
         self.assertEqual(self.second_start().returncode, 0)
         main = self.wait_window("main")
         self.assertEqual(self.windows("updater"), [])
-        self.assertTrue(self.is_visible(main))
+        wait_until(lambda: self.geometry(main)[2:] == (1000, 700), 20,
+                   f"the remembered size (now {self.geometry(main)[2:]})")
 
     def test_the_keys_and_the_wheel_zoom_the_page_and_the_level_outlives_a_restart(self):
         self.server.set_page("/channels/me", solid_page("#2a9d8f", script=MEASURE_SCRIPT))
