@@ -154,7 +154,8 @@ void GtkShell::deliver_links(const std::vector<std::string>& links) {
 void GtkShell::start() {
     started_ = true;
     presence_ = std::make_unique<Presence>(config_, *events_);
-    colour_scheme_ = std::make_unique<ColourScheme>(g_application_get_dbus_connection(G_APPLICATION(application_.get())));
+    colour_scheme_ =
+        std::make_unique<ColourScheme>(g_application_get_dbus_connection(G_APPLICATION(application_.get())));
     // A set-up that throws fails like one that reports a failure.
     Result<void> ready = fail("set-up failed unexpectedly");
     try {
