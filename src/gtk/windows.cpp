@@ -2,6 +2,7 @@
 
 #include "gtk/bridge_host.hpp"
 #include "gtk/callback_guard.hpp"
+#include "gtk/display_traits.hpp"
 #include "gtk/page_hooks.hpp"
 
 namespace velmo::gtk {
@@ -71,6 +72,7 @@ Result<void> Windows::create(const WindowOptions& request) {
     refuse_new_windows(view, request.policy_hooks ? events_ : nullptr);
     if (request.policy_hooks) connect_page_hooks(view, window, *events_);
     attach_bridge(view, window, request.label, *events_);
+    menu_.add_shortcuts(window, GTK_WIDGET(view), request.window_menu);
 
     Entry* raw = entry.get();
     g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), raw);
@@ -114,7 +116,9 @@ Result<void> Windows::unminimize(std::string_view label) {
 Result<void> Windows::focus(std::string_view label) {
     Entry* entry = find(label);
     if (entry == nullptr) return fail(NO_WINDOW);
-    gtk_window_present(entry->window.get());
+    // A window brought forward takes the focus, also when this maps it.
+    gtk_window_set_focus_on_map(entry->window.get(), TRUE);
+    gtk_window_present_with_time(entry->window.get(), present_time(entry->window.get()));
     return {};
 }
 

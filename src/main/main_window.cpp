@@ -14,6 +14,7 @@ Result<void> create_main_window(App& app, std::string_view first_url, bool visib
         .visible = visible,
         .titlebar_marker = std::string(TITLEBAR_MARKER),
         .policy_hooks = true,
+        .window_menu = true,
     });
 }
 
