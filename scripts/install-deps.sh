@@ -8,7 +8,7 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libnotify-dev libdbusmenu-glib-dev
   libcurl4-openssl-dev libsodium-dev libarchive-dev nlohmann-json3-dev libicu-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth dbus dbus-x11 openbox xdotool wmctrl x11-utils imagemagick
+  xvfb xauth dbus dbus-x11 openbox xdotool wmctrl x11-utils imagemagick weston
   python3-dbus python3-dbusmock python3-gi minisign libglib2.0-bin openssl
   bubblewrap xdg-dbus-proxy
   hunspell-en-us

@@ -12,7 +12,7 @@ namespace velmo {
 namespace {
 
 constexpr int ICON_SIZE = 32;
-constexpr const char* NO_DISPLAY = "no display: DISPLAY is not set";
+constexpr const char* NO_DISPLAY = "no display: neither WAYLAND_DISPLAY nor DISPLAY is set";
 constexpr const char* DISPLAY_REFUSED = "cannot open display ";
 
 std::string display_failure() {

@@ -304,7 +304,15 @@ Result<void> GtkShell::set_badge(std::string_view, std::optional<std::uint32_t> 
 }
 
 Result<void> GtkShell::create_tray(const TrayOptions& request) {
-    return on_presence([&](Presence& presence) { return presence.create_tray(request); });
+    return on_presence([&](Presence& presence) -> Result<void> {
+        if (auto created = presence.create_tray(request); !created) return created;
+        windows_->menu().set_items(request.menu, request.quit_item);
+        return {};
+    });
+}
+
+bool GtkShell::tray_host_present() {
+    return loop_.ask<bool>([&] { return presence_ && presence_->tray_host_present(); }, false);
 }
 
 bool GtkShell::has_tray(std::string_view id) {
@@ -316,7 +324,10 @@ Result<void> GtkShell::set_tray_tooltip(std::string_view id, std::string_view te
 }
 
 Result<void> GtkShell::set_menu_item(std::string_view item_id, std::string_view label, bool enabled) {
-    return on_presence([&](Presence& presence) { return presence.set_menu_item(item_id, label, enabled); });
+    return on_presence([&](Presence& presence) {
+        windows_->menu().set_item(item_id, label, enabled);
+        return presence.set_menu_item(item_id, label, enabled);
+    });
 }
 
 Result<void> GtkShell::show_notification(const Notification& notification) {

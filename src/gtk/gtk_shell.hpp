@@ -47,6 +47,7 @@ public:
     bool has_tray(std::string_view id) override;
     Result<void> set_tray_tooltip(std::string_view id, std::string_view text) override;
     Result<void> set_menu_item(std::string_view item_id, std::string_view label, bool enabled) override;
+    bool tray_host_present() override;
 
     Result<void> show_notification(const Notification& notification) override;
     Result<void> open_url(std::string_view url) override;

@@ -8,6 +8,7 @@
 #include "gtk/gobject_ptr.hpp"
 #include "gtk/launcher_entry.hpp"
 #include "gtk/notification_service.hpp"
+#include "gtk/tray_host_watch.hpp"
 #include "gtk/tray_item.hpp"
 
 namespace velmo::gtk {
@@ -34,7 +35,9 @@ struct Presence::Impl {
           events(events),
           bus(session_bus()),
           notifications(config.product_name, config.identifier),
-          app_uri(launcher_app_uri(std::string(config.identifier).append(DESKTOP_FILE_SUFFIX))) {}
+          app_uri(launcher_app_uri(std::string(config.identifier).append(DESKTOP_FILE_SUFFIX))) {
+        if (bus) host_watch = std::make_unique<TrayHostWatch>(bus.get());
+    }
 
     TrayItemInfo item_info(const TrayOptions& request) const {
         TrayItemInfo info{std::string(config.identifier), std::string(config.product_name), {}, 0, MENU_PATH};
@@ -58,6 +61,7 @@ struct Presence::Impl {
     std::optional<std::string> tray_id;
     std::unique_ptr<DbusmenuMenu> menu;
     std::unique_ptr<TrayItem> item;  // null without a session bus
+    std::unique_ptr<TrayHostWatch> host_watch;  // null without a session bus
 };
 
 Presence::Presence(const Config& config, ShellEvents& events) : impl_(std::make_unique<Impl>(config, events)) {}
@@ -83,6 +87,8 @@ Result<void> Presence::create_tray(const TrayOptions& request) {
 }
 
 bool Presence::has_tray(std::string_view id) const { return impl_->tray_id == id; }
+
+bool Presence::tray_host_present() const { return impl_->host_watch && impl_->host_watch->present(); }
 
 Result<void> Presence::set_tray_tooltip(std::string_view id, std::string_view text) {
     if (!has_tray(id)) return fail(NO_TRAY);

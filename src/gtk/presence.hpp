@@ -28,6 +28,8 @@ public:
     Result<void> set_tray_tooltip(std::string_view id, std::string_view text);
     Result<void> set_menu_item(std::string_view item_id, std::string_view label, bool enabled);
     Result<void> set_badge(std::optional<std::uint32_t> count);
+    // Whether the desktop shows tray icons now.
+    bool tray_host_present() const;
 
     // Any thread; queues the notification for display and returns at once.
     void show_notification(const Notification& notification);

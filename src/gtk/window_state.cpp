@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "gtk/display_traits.hpp"
+
 namespace velmo::gtk {
 namespace {
 
@@ -83,9 +85,13 @@ void WindowStateStore::capture(std::string_view label, GtkWindow* window) {
     if (!mapped) return;
     record.maximized = has_state(window, GDK_WINDOW_STATE_MAXIMIZED);
     record.fullscreen = has_state(window, GDK_WINDOW_STATE_FULLSCREEN);
-    gtk_window_get_position(window, &record.x, &record.y);
+    // Where the compositor places windows the client never learns the position: the one
+    // remembered from a session that knew it is kept.
+    const bool placed = window_positions_known(window);
+    if (placed) gtk_window_get_position(window, &record.x, &record.y);
     if (record.maximized || record.fullscreen) return;
     gtk_window_get_size(window, &record.width, &record.height);
+    if (!placed) return;
     record.prev_x = record.x;
     record.prev_y = record.y;
 }

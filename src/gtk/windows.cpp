@@ -2,6 +2,7 @@
 
 #include "gtk/bridge_host.hpp"
 #include "gtk/callback_guard.hpp"
+#include "gtk/display_traits.hpp"
 #include "gtk/page_hooks.hpp"
 #include "gtk/zoom_keys.hpp"
 
@@ -73,6 +74,7 @@ Result<void> Windows::create(const WindowOptions& request) {
     if (request.policy_hooks) connect_page_hooks(view, window, *events_);
     attach_bridge(view, window, request.label, *events_);
     if (request.zoom) connect_zoom(view, window, request.label, *request.zoom, *events_);
+    menu_.add_shortcuts(window, GTK_WIDGET(view), request.window_menu);
 
     Entry* raw = entry.get();
     g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), raw);
@@ -116,7 +118,9 @@ Result<void> Windows::unminimize(std::string_view label) {
 Result<void> Windows::focus(std::string_view label) {
     Entry* entry = find(label);
     if (entry == nullptr) return fail(NO_WINDOW);
-    gtk_window_present(entry->window.get());
+    // A window brought forward takes the focus, also when this maps it.
+    gtk_window_set_focus_on_map(entry->window.get(), TRUE);
+    gtk_window_present_with_time(entry->window.get(), present_time(entry->window.get()));
     return {};
 }
 

@@ -14,6 +14,7 @@
 
 #include "shell/events.hpp"
 #include "gtk/gobject_ptr.hpp"
+#include "gtk/window_menu.hpp"
 #include "gtk/window_state.hpp"
 #include "shell/shell.hpp"
 
@@ -44,6 +45,9 @@ public:
     // Destroys every window, without close requests.
     void close_all();
 
+    // The tray menu's items as the windows offer them.
+    WindowMenu& menu() { return menu_; }
+
 private:
     struct Entry;
     Entry* find(std::string_view label) const;
@@ -54,6 +58,9 @@ private:
     WebKitWebContext* context_;
     WindowStateStore& geometry_;
     ShellEvents* events_ = nullptr;
+    WindowMenu menu_{[this](std::string_view id) {
+        if (events_ != nullptr) events_->tray_menu(id);
+    }};
     std::map<std::string, std::unique_ptr<Entry>, std::less<>> entries_;
 };
 

@@ -7,7 +7,13 @@ namespace velmo {
 
 bool handle_close_request(App& app, std::string_view label) {
     if (label != MAIN_WINDOW) return false;
-    ignore_in_passing(app.shell.hide_window(MAIN_WINDOW));
+    // A hidden window could only come back through the tray; where the desktop shows
+    // none, closing the window ends the client instead.
+    if (app.shell.tray_host_present()) {
+        ignore_in_passing(app.shell.hide_window(MAIN_WINDOW));
+    } else {
+        app.shell.exit(0);
+    }
     return true;
 }
 

@@ -16,6 +16,7 @@ Result<void> create_main_window(App& app, std::string_view first_url, bool visib
         .titlebar_marker = std::string(TITLEBAR_MARKER),
         .policy_hooks = true,
         .zoom = load_zoom_level(app),
+        .window_menu = true,
     });
 }
 

@@ -21,6 +21,12 @@ MenuItem item(std::string_view id, std::string label, bool enabled = true) {
     return MenuItem{std::string(id), std::move(label), enabled};
 }
 
+// The window's own menu lives in the window it would open.
+MenuItem outside_window_menu(MenuItem item) {
+    item.in_window_menu = false;
+    return item;
+}
+
 std::string with_product(std::string_view prefix, std::string_view product_name) {
     return std::string(prefix).append(product_name);
 }
@@ -29,7 +35,7 @@ std::string with_product(std::string_view prefix, std::string_view product_name)
 
 Result<void> build_tray(App& app) {
     const auto product = app.config.product_name;
-    auto open = item(OPEN_ITEM, with_product(OPEN_LABEL_PREFIX, product));
+    auto open = outside_window_menu(item(OPEN_ITEM, with_product(OPEN_LABEL_PREFIX, product)));
     auto change = item(CHANGE_ITEM, std::string(CHANGE_LABEL));
     auto check_updates = item(CHECK_UPDATES_ITEM, std::string(CHECK_UPDATES_LABEL));
     auto restart = item(RESTART_ITEM, std::string(NO_UPDATE_LABEL), false);
@@ -39,7 +45,7 @@ Result<void> build_tray(App& app) {
     TrayOptions tray{std::string(TRAY_ID), tray_tooltip(product, 0),
                   {std::move(open), std::move(change), separator, std::move(check_updates), std::move(restart),
                    separator, std::move(quit)},
-                  !app.config.window_icon_rgba.empty()};
+                  !app.config.window_icon_rgba.empty(), std::string(QUIT_ITEM)};
     return app.shell.create_tray(tray);
 }
 

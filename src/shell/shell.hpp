@@ -42,12 +42,16 @@ struct WindowOptions {
     // The page's zoom level (1 is 100 %); set: the user may zoom it, and each request goes
     // to ShellEvents::zoom.
     std::optional<double> zoom;
+    // The window offers the tray menu's items in a menu of its own, for desktops without a tray.
+    bool window_menu = false;
 };
 
 struct MenuItem {
     std::string id;  // empty for a separator
     std::string label;
     bool enabled = true;
+    // Also in the menu of the windows created with window_menu.
+    bool in_window_menu = true;
     bool separator() const { return id.empty(); }
 };
 
@@ -56,6 +60,8 @@ struct TrayOptions {
     std::string tooltip;
     std::vector<MenuItem> menu;
     bool with_icon = true;  // the default window icon, in its own colours
+    // The item the desktop's quit shortcut chooses, in every window; empty: none.
+    std::string quit_item;
 };
 
 enum class PrivacyPane { camera, screen, microphone };
@@ -111,6 +117,8 @@ public:
     virtual bool has_tray(std::string_view id) = 0;
     virtual Result<void> set_tray_tooltip(std::string_view id, std::string_view text) = 0;
     virtual Result<void> set_menu_item(std::string_view item_id, std::string_view label, bool enabled) = 0;
+    // Whether the desktop shows tray icons now (a host is registered with the tray watcher).
+    virtual bool tray_host_present() = 0;
 
     // Shows one desktop notification attributed to the application. Never waits for the
     // desktop: displays are queued, a bounded number of them, and shown one at a time.

@@ -1,9 +1,14 @@
 """A stand-in desktop on the fixture's session bus: a tray host (StatusNotifierWatcher) that
 reports the tray item's registration and signals, and a mock notification service.
 
+The fixture's default tray host (ClientTestCase.tray_host) is this watcher; start_watcher
+hands out its lines instead of starting a second one.
+
     class MyTest(DesktopHost, ClientTestCase):
         def test_x(self):
             lines = self.start_watcher()                 # before or after the client starts
+            lines = self.start_watcher("watcher-without-host")   # a watcher no host has joined yet
+            host = self.register_host()                  # a tray host joins; host.close_sync() leaves
             service = self.next_event(lines, "registered")["service"]
             menu_path, items = self.menu_items(service)  # [(id, properties)]
             self.choose_menu_item(service, menu_path, item_id)
@@ -40,6 +45,8 @@ XML = """<node><interface name="org.kde.StatusNotifierWatcher">
   <property name="IsStatusNotifierHostRegistered" type="b" access="read"/>
   <property name="ProtocolVersion" type="i" access="read"/>
   <signal name="StatusNotifierItemRegistered"><arg type="s"/></signal>
+  <signal name="StatusNotifierHostRegistered"/>
+  <signal name="StatusNotifierHostUnregistered"/>
 </interface></node>"""
 
 def out(value):
@@ -48,6 +55,16 @@ def out(value):
 bus = Gio.DBusConnection.new_for_address_sync(
     sys.argv[1], Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION)
 items = []
+# The "watcher" mode stands in for a desktop whose panel is the host; hosts that register
+# count until their bus name goes away.
+built_in_host = sys.argv[2] == "watcher"
+hosts = {}
+
+def host_gone(connection, name):
+    Gio.bus_unwatch_name(hosts.pop(name))
+    out({"event": "host-unregistered", "service": name})
+    connection.emit_signal(None, "/StatusNotifierWatcher", "org.kde.StatusNotifierWatcher",
+                           "StatusNotifierHostUnregistered", None)
 
 def method_call(connection, sender, path, interface, method, parameters, invocation):
     if method == "RegisterStatusNotifierItem":
@@ -55,29 +72,57 @@ def method_call(connection, sender, path, interface, method, parameters, invocat
         items.append(service)
         out({"event": "registered", "service": service, "sender": sender})
         connection.emit_signal(None, path, interface, "StatusNotifierItemRegistered", GLib.Variant("(s)", (service,)))
+    elif method == "RegisterStatusNotifierHost" and sender not in hosts:
+        hosts[sender] = Gio.bus_watch_name_on_connection(connection, sender, Gio.BusNameWatcherFlags.NONE,
+                                                         None, host_gone)
+        out({"event": "host-registered", "service": sender})
+        connection.emit_signal(None, path, interface, "StatusNotifierHostRegistered", None)
     invocation.return_value(None)
 
 def get_property(connection, sender, path, interface, name):
+    if name == "IsStatusNotifierHostRegistered":
+        out({"event": "asked", "sender": sender})
     return {"RegisteredStatusNotifierItems": GLib.Variant("as", items),
-            "IsStatusNotifierHostRegistered": GLib.Variant("b", True),
+            "IsStatusNotifierHostRegistered": GLib.Variant("b", built_in_host or bool(hosts)),
             "ProtocolVersion": GLib.Variant("i", 0)}[name]
 
 def on_signal(connection, sender, path, interface, member, parameters):
     out({"event": "signal", "interface": interface, "member": member, "path": path,
          "args": parameters.unpack()})
 
-if sys.argv[2] == "watcher":
+if sys.argv[2].startswith("watcher"):
     node = Gio.DBusNodeInfo.new_for_xml(XML)
     bus.register_object("/StatusNotifierWatcher", node.interfaces[0], method_call, get_property, None)
 for interface in ("com.canonical.Unity.LauncherEntry", "org.kde.StatusNotifierItem"):
     bus.signal_subscribe(None, interface, None, None, None, Gio.DBusSignalFlags.NONE, on_signal)
-if sys.argv[2] == "watcher":
+if sys.argv[2].startswith("watcher"):
     Gio.bus_own_name_on_connection(bus, "org.kde.StatusNotifierWatcher", Gio.BusNameOwnerFlags.NONE,
                                    lambda *a: out({"event": "ready"}), lambda *a: out({"event": "lost"}))
 else:
     GLib.idle_add(lambda: out({"event": "ready"}))
 GLib.MainLoop().run()
 '''
+
+
+def start_watcher_process(test, mode):
+    """Starts the stand-in watcher for a ClientTestCase; a queue of the JSON lines it prints."""
+    process = test.start_process([sys.executable, "-c", WATCHER_SCRIPT, test.bus_address, mode],
+                                 stdout=subprocess.PIPE)
+    lines = queue.Queue()
+
+    def read():
+        for line in process.stdout:
+            lines.put(json.loads(line))
+    threading.Thread(target=read, daemon=True).start()
+    next_event(lines, "ready")
+    return lines
+
+
+def next_event(lines, kind, timeout=60):
+    while True:
+        event = lines.get(timeout=timeout)
+        if event["event"] == kind:
+            return event
 
 
 class DesktopHost:
@@ -92,22 +137,23 @@ class DesktopHost:
 
     def start_watcher(self, mode="watcher"):
         """The stand-in tray host; returns a queue of the JSON lines it prints."""
-        process = self.start_process([sys.executable, "-c", WATCHER_SCRIPT, self.bus_address, mode],
-                                     stdout=subprocess.PIPE)
-        lines = queue.Queue()
+        if mode == "watcher" and self.tray_host_lines is not None:
+            return self.tray_host_lines
+        return start_watcher_process(self, mode)
 
-        def read():
-            for line in process.stdout:
-                lines.put(json.loads(line))
-        threading.Thread(target=read, daemon=True).start()
-        self.next_event(lines, "ready")
-        return lines
+    def register_host(self):
+        """A tray host joins the watcher on a connection of its own; closing it leaves."""
+        host = Gio.DBusConnection.new_for_address_sync(
+            self.bus_address,
+            Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION)
+        self.addCleanup(lambda: host.is_closed() or host.close_sync())
+        host.call_sync("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher", "org.kde.StatusNotifierWatcher",
+                       "RegisterStatusNotifierHost", GLib.Variant("(s)", (host.get_unique_name(),)), None,
+                       Gio.DBusCallFlags.NONE, 30000, None)
+        return host
 
     def next_event(self, lines, kind, timeout=60):
-        while True:
-            event = lines.get(timeout=timeout)
-            if event["event"] == kind:
-                return event
+        return next_event(lines, kind, timeout)
 
     def events(self, lines, kind, member=None, count=1, timeout=60):
         found = []

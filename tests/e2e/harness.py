@@ -7,6 +7,8 @@ Environment: VELMO_BINARY (the built client), VELMO_BUILD_DIR (the build folder)
 
     class MyTest(ClientTestCase):
         window_manager = True          # openbox runs on the display (default)
+        tray_host = True               # a stand-in tray host is on the bus (default); False: none,
+                                       # as on a desktop that shows no tray (closing the window quits)
         bus_services = False           # True: the bus activates services in XDG_DATA_HOME/dbus-1/services
 
         def test_something(self):
@@ -15,6 +17,7 @@ Environment: VELMO_BINARY (the built client), VELMO_BUILD_DIR (the build folder)
             client = self.start_client()              # a Client; stopped in tearDown
             main = self.wait_window("main")           # X window id of the window labelled "main"
             x, y, w, h = self.geometry(main)
+            self.wait_active(main)                    # the window manager's _NET_ACTIVE_WINDOW
             self.request_close(main)                  # WM_DELETE_WINDOW, as a close button sends
             self.wait_hidden(main)
             shot = self.screenshot(main)              # an xdisplay.Image of the window's area
@@ -33,6 +36,7 @@ Attributes of a ClientTestCase while a test runs:
     self.home, self.config_dir, self.cache_dir, self.data_dir   pathlib.Path
     self.app_config_dir, self.app_cache_dir   the client's own folders ("chat.velmo.client")
     self.bus_address                          the private session bus
+    self.tray_host_lines                      with tray_host, what the stand-in host reports (see desktop_host)
 
 Windows are found by their X window role, which the client sets to the window label
 ("main", "updater"). Every process the fixture starts (Xvfb, dbus-daemon, openbox, the
@@ -146,6 +150,7 @@ class Client:
 class ClientTestCase(unittest.TestCase):
     window_manager = True
     bus_services = False
+    tray_host = True
     maxDiff = None
 
     # ---- fixture ----
@@ -187,6 +192,10 @@ class ClientTestCase(unittest.TestCase):
                 self.env[name] = os.environ[name]
         if self.window_manager:
             self._start_window_manager()
+        self.tray_host_lines = None
+        if self.tray_host:
+            from desktop_host import start_watcher_process
+            self.tray_host_lines = start_watcher_process(self, "watcher")
         from local_server import TestServer
         self.server = TestServer().start()
         self.addCleanup(self.server.stop)
@@ -345,6 +354,14 @@ class ClientTestCase(unittest.TestCase):
 
     def title(self, window):
         return xdisplay.title(self.display, window)
+
+    def active_window(self):
+        """The window manager's active window (_NET_ACTIVE_WINDOW), or None."""
+        return xdisplay.active_window(self.display)
+
+    def wait_active(self, window, timeout=DEFAULT_TIMEOUT):
+        wait_until(lambda: self.active_window() == window, timeout,
+                   f"window {window} to be the active window (now {self.active_window()})")
 
     def geometry(self, window):
         """(x, y, width, height) of the window's content area on the screen."""

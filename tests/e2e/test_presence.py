@@ -38,6 +38,9 @@ def argb_network_order(rgba):
 
 
 class PresenceTest(DesktopHost, ClientTestCase):
+    # Each test starts the tray host when it needs it.
+    tray_host = False
+
     # ---- tests ----
 
     def test_tray_item_registers_when_a_host_appears_and_carries_its_menu(self):

@@ -154,6 +154,17 @@ def is_visible(display, window):
     return "Map State: IsViewable" in result.stdout
 
 
+def active_window(display):
+    """The window the window manager names active on the root window (_NET_ACTIVE_WINDOW), or None."""
+    result = run(display, ["xprop", "-root", "_NET_ACTIVE_WINDOW"], check=False)
+    _, _, value = result.stdout.partition("# ")
+    try:
+        window = int(value.split(",")[0].strip(), 16)
+    except ValueError:
+        return None
+    return window or None
+
+
 def title(display, window):
     return run(display, ["xdotool", "getwindowname", str(window)]).stdout.rstrip("\n")
 

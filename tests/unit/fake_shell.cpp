@@ -106,6 +106,8 @@ bool FakeShell::has_tray(std::string_view id) {
     return std::any_of(trays.begin(), trays.end(), [&](const TrayOptions& t) { return t.id == id; });
 }
 
+bool FakeShell::tray_host_present() { return tray_host; }
+
 Result<void> FakeShell::set_tray_tooltip(std::string_view id, std::string_view text) {
     return record("set_tray_tooltip", join(join("set_tray_tooltip", id), text));
 }

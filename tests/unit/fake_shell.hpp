@@ -34,6 +34,7 @@ public:
     WindowGeometries remembered_geometry;
     std::map<std::string, std::string> window_urls;
     std::vector<TrayOptions> trays;
+    bool tray_host = true;  // what tray_host_present answers
     std::vector<Notification> notifications;
     std::optional<int> exit_status;
     std::vector<std::string> arguments{"velmo"};
@@ -58,6 +59,7 @@ public:
     bool has_tray(std::string_view id) override;
     Result<void> set_tray_tooltip(std::string_view id, std::string_view text) override;
     Result<void> set_menu_item(std::string_view item_id, std::string_view label, bool enabled) override;
+    bool tray_host_present() override;
     Result<void> show_notification(const Notification& notification) override;
     Result<void> open_url(std::string_view url) override;
     Result<void> open_privacy_settings(PrivacyPane pane) override;

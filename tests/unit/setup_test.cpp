@@ -45,6 +45,7 @@ TEST_F(SetupTest, WithAServerTheMainWindowLoadsItHiddenBehindTheLaunchWindow) {
     EXPECT_EQ(main.min_size->width, 940);
     EXPECT_EQ(main.min_size->height, 600);
     EXPECT_TRUE(main.policy_hooks);
+    EXPECT_TRUE(main.window_menu);
     EXPECT_FALSE(main.titlebar_marker.empty());
 
     const auto& launch = shell.windows[1];
@@ -59,6 +60,7 @@ TEST_F(SetupTest, WithAServerTheMainWindowLoadsItHiddenBehindTheLaunchWindow) {
     EXPECT_TRUE(launch.focused);
     EXPECT_TRUE(launch.titlebar_marker.empty());
     EXPECT_FALSE(launch.policy_hooks);
+    EXPECT_FALSE(launch.window_menu);
     EXPECT_TRUE(state.server.get().has_value());
 }
 
@@ -121,11 +123,31 @@ TEST_F(SetupTest, EachFailingStepEndsSetUp) {
     }
 }
 
-TEST_F(SetupTest, ClosingTheMainWindowOnlyHidesIt) {
+TEST_F(SetupTest, ClosingTheMainWindowHidesItWhileTheDesktopShowsTheTrayAndQuitsOtherwise) {
+    const struct {
+        bool tray_host;
+        const char* action;
+    } cases[] = {{true, "hide_window main"}, {false, "exit 0"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tray_host);
+        shell.tray_host = c.tray_host;
+        shell.clear_calls();
+        shell.exit_status.reset();
+        EXPECT_TRUE(handle_close_request(app, "main"));
+        EXPECT_FALSE(handle_close_request(app, "updater"));
+        EXPECT_FALSE(handle_close_request(app, "Main"));
+        EXPECT_THAT(shell.calls(), ElementsAre(c.action));
+    }
+}
+
+TEST_F(SetupTest, TheTrayHostIsAskedAtEachCloseSoAHostThatComesOrGoesCounts) {
+    ASSERT_TRUE(shell.create_window(WindowOptions{.label = "main"}));
+    shell.tray_host = false;
+    shell.clear_calls();
     EXPECT_TRUE(handle_close_request(app, "main"));
-    EXPECT_FALSE(handle_close_request(app, "updater"));
-    EXPECT_FALSE(handle_close_request(app, "Main"));
-    EXPECT_THAT(shell.calls(), ElementsAre("hide_window main"));
+    shell.tray_host = true;
+    EXPECT_TRUE(handle_close_request(app, "main"));
+    EXPECT_THAT(shell.calls(), ElementsAre("exit 0", "hide_window main"));
 }
 
 TEST_F(SetupTest, RevealAndReopenTouchOnlyAnExistingMainWindow) {

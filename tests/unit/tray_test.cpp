@@ -56,6 +56,22 @@ TEST_F(TrayTest, BuildsTheIconWithItsMenuInDisplayOrder) {
     }
 }
 
+TEST_F(TrayTest, TheWindowMenuOffersEveryItemButOpenAndTheQuitShortcutChoosesQuit) {
+    ASSERT_TRUE(build_tray(app));
+    ASSERT_EQ(shell.trays.size(), 1u);
+    const auto& tray = shell.trays[0];
+    std::vector<std::string> in_window;
+    for (const auto& item : tray.menu) {
+        if (!item.separator() && item.in_window_menu) in_window.push_back(item.id);
+    }
+    EXPECT_THAT(in_window, ElementsAre("change", "check-updates", "restart-to-update", "quit"));
+    EXPECT_EQ(tray.quit_item, "quit");
+
+    // The shortcut goes through the same handler as the menu: it ends the run.
+    handle_tray_menu(app, tray.quit_item);
+    EXPECT_EQ(shell.exit_status, 0);
+}
+
 TEST_F(TrayTest, AShellFailureFailsTheBuild) {
     shell.failing.insert("create_tray");
     EXPECT_FALSE(build_tray(app));
