@@ -38,6 +38,7 @@ public:
     std::optional<int> exit_status;
     std::vector<std::string> arguments{"velmo"};
     std::optional<Relaunch> relaunched;
+    std::string desktop = "GNOME";  // what current_desktop answers
 
     void run_queued_tasks();
 
@@ -59,7 +60,8 @@ public:
     Result<void> set_menu_item(std::string_view item_id, std::string_view label, bool enabled) override;
     Result<void> show_notification(const Notification& notification) override;
     Result<void> open_url(std::string_view url) override;
-    Result<void> open_privacy_settings(PrivacyPane pane) override;
+    std::string current_desktop() override;
+    Result<void> launch_settings(const SettingsLaunch& launch) override;
     std::optional<std::filesystem::path> config_dir() override;
     std::optional<std::filesystem::path> cache_dir() override;
     void spawn(std::function<void()> task) override;
