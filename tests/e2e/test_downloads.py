@@ -85,6 +85,9 @@ addEventListener("load", () => {{
 }});
 </script>"""
         self.start_on(script)
+        wait_until(lambda: self.server.requested("/files/last"), 60, "the top page's download")
+        # Had the frame's or the data address's download been let through, its dialog would
+        # have opened a second before this one.
         dialog = self.wait_dialog()
         self.assertTrue(self.server.requested("/files/hidden"))
         self.assertEqual(len(self.windows_named(SAVE_DIALOG)), 1, "only the top page's download asks")
@@ -104,7 +107,7 @@ addEventListener("load", () => {{
                              '</script>')
         self.assertEqual(self.server.wait_report(timeout=60), "shown")
         self.wait_visible(main)
-        self.right_click(main, 100, 100)
+        self.open_menu(main, 100, 100)
         # Copy Image, then Save Image As….
         self.type_keys("Down", "Down", "Return")
         dialog = self.wait_dialog()
@@ -113,9 +116,21 @@ addEventListener("load", () => {{
         wait_until(lambda: saved.exists() and saved.read_bytes()[:8] == b"\x89PNG\r\n\x1a\n", 60, "the saved picture")
         wait_until(lambda: self.announced("cat.png"), 30, "the notification")
 
-    def right_click(self, window, x, y):
-        left, top, _, _ = self.geometry(window)
-        self._x(["xdotool", "mousemove", "--sync", str(left + x), str(top + y), "click", "3"])
+    def client_windows(self):
+        found = self._x(["xdotool", "search", "--onlyvisible", "--class", "chat.velmo.client"], check=False)
+        return set(found.stdout.split())
+
+    def open_menu(self, window, x, y):
+        """Right-clicks until the menu shows; a click while the window still settles can go unseen."""
+        before = self.client_windows()
+        for _ in range(3):
+            left, top, _, _ = self.geometry(window)
+            self._x(["xdotool", "mousemove", "--sync", str(left + x), str(top + y), "click", "3"])
+            try:
+                return wait_until(lambda: self.client_windows() - before, 5, "the menu")
+            except AssertionError:
+                continue
+        self.fail("the right-click menu did not open")
 
     def type_keys(self, *keys):
         for key in keys:
