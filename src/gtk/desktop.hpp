@@ -1,10 +1,11 @@
 #pragma once
 
 // What the client asks of the desktop outside its windows: the per-user folders and the
-// default handler of an address.
+// default handler of an address, the settings programs.
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "base/result.hpp"
@@ -24,7 +25,11 @@ std::optional<std::filesystem::path> private_folder(const std::optional<std::fil
 // Launches the default handler in this process; the error names the reason.
 Result<void> open_with_default_handler(std::string_view url);
 
-// The desktop's settings pane for access to a kind of device.
-std::string_view privacy_settings_address(PrivacyPane pane);
+// Starts the first of the programs whose desktop entry is installed, with its arguments;
+// fails with launch.missing when none is. Event-loop thread.
+Result<void> launch_settings_program(const SettingsLaunch& launch);
+
+// XDG_CURRENT_DESKTOP, empty when unset.
+std::string current_desktop_names();
 
 }  // namespace velmo::gtk

@@ -13,6 +13,7 @@
 #include "gtk/callback_guard.hpp"
 #include "gtk/desktop.hpp"
 #include "gtk/launch_options.hpp"
+#include "gtk/downloads.hpp"
 #include "gtk/web_context.hpp"
 
 namespace velmo::gtk {
@@ -83,6 +84,7 @@ bool GtkShell::has(Facility facility) const {
 int GtkShell::run(ShellEvents& events) {
     events_ = &events;
     windows_->set_events(events);
+    watch_downloads(web_context_.get(), events);
     loop_.bind();
     g_signal_connect(application_.get(), "command-line", G_CALLBACK(on_command_line), this);
     g_signal_connect(application_.get(), "activate", G_CALLBACK(on_activate), this);
@@ -339,8 +341,10 @@ Result<void> GtkShell::show_notification(const Notification& notification) {
 
 Result<void> GtkShell::open_url(std::string_view url) { return open_with_default_handler(url); }
 
-Result<void> GtkShell::open_privacy_settings(PrivacyPane pane) {
-    return open_with_default_handler(privacy_settings_address(pane));
+std::string GtkShell::current_desktop() { return current_desktop_names(); }
+
+Result<void> GtkShell::launch_settings(const SettingsLaunch& launch) {
+    return loop_.run([&] { return launch_settings_program(launch); });
 }
 
 std::optional<std::filesystem::path> GtkShell::config_dir() { return user_config_dir(config_.identifier); }

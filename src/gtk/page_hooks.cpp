@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "gtk/callback_guard.hpp"
+#include "gtk/downloads.hpp"
 #include "gtk/media_prompt.hpp"
 
 namespace velmo::gtk {
@@ -36,7 +37,10 @@ const char* action_uri(WebKitNavigationAction* action) {
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                           gpointer data) {
     auto* target = static_cast<HookTarget*>(data);
-    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+        return refuse_frame_download(WEBKIT_RESPONSE_POLICY_DECISION(decision), gtk_window_get_role(target->window),
+                                     *target->events);
+    }
     auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
     const char* uri = action_uri(webkit_navigation_policy_decision_get_navigation_action(navigation));
     if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {

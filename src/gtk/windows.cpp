@@ -3,6 +3,7 @@
 #include "gtk/bridge_host.hpp"
 #include "gtk/callback_guard.hpp"
 #include "gtk/display_traits.hpp"
+#include "gtk/context_menu.hpp"
 #include "gtk/page_hooks.hpp"
 #include "gtk/zoom_keys.hpp"
 
@@ -71,6 +72,7 @@ Result<void> Windows::create(const WindowOptions& request) {
 
     if (!request.titlebar_marker.empty()) add_titlebar_marker(view, request.titlebar_marker);
     refuse_new_windows(view, request.policy_hooks ? events_ : nullptr);
+    connect_context_menu(view, request.policy_hooks ? events_ : nullptr);
     if (request.policy_hooks) connect_page_hooks(view, window, *events_);
     attach_bridge(view, window, request.label, *events_);
     if (request.zoom) connect_zoom(view, window, request.label, *request.zoom, *events_);

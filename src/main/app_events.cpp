@@ -4,7 +4,9 @@
 #include "base/dropped_failure.hpp"
 #include "bridge/page_request.hpp"
 #include "commands/dispatcher.hpp"
+#include "main/context_menu.hpp"
 #include "main/deep_links.hpp"
+#include "main/downloads.hpp"
 #include "main/lifecycle.hpp"
 #include "main/page_zoom.hpp"
 #include "main/setup.hpp"
@@ -54,5 +56,11 @@ Reply AppEvents::page_message(const PageMessage& message, WindowControl& window)
     return handle_page_message(message, app_.grants, [this](const Call& call) { return dispatch(app_, call); },
                                window);
 }
+
+DownloadAnswer AppEvents::download(const DownloadRequest& request) { return download_policy(app_, request); }
+
+void AppEvents::download_finished(std::string_view path) { announce_download(app_, path); }
+
+ContextMenuItems AppEvents::context_menu(const ContextMenuTarget& target) { return context_menu_items(target); }
 
 }  // namespace velmo

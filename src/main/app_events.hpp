@@ -24,6 +24,9 @@ public:
     void second_instance(std::vector<std::string> args, std::string cwd) override;
     void link_event(std::string_view payload) override;
     Reply page_message(const PageMessage& message, WindowControl& window) override;
+    DownloadAnswer download(const DownloadRequest& request) override;
+    void download_finished(std::string_view path) override;
+    ContextMenuItems context_menu(const ContextMenuTarget& target) override;
 
 private:
     App app_;

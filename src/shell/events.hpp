@@ -10,6 +10,8 @@
 #include <nlohmann/json.hpp>
 
 #include "base/result.hpp"
+#include "shell/context_menu.hpp"
+#include "shell/downloads.hpp"
 #include "shell/window_geometry.hpp"
 
 namespace velmo {
@@ -96,6 +98,13 @@ public:
 
     // A message of a page's bridge object; window operations act on window.
     virtual Reply page_message(const PageMessage& message, WindowControl& window) = 0;
+
+    // A download is about to write a file; nothing is written before the answer.
+    virtual DownloadAnswer download(const DownloadRequest& request) = 0;
+    // A download the user accepted has been written completely to path.
+    virtual void download_finished(std::string_view path) = 0;
+    // The items of the menu a right click opens in a window created with policy_hooks.
+    virtual ContextMenuItems context_menu(const ContextMenuTarget& target) = 0;
 };
 
 }  // namespace velmo

@@ -66,6 +66,18 @@ struct TrayOptions {
 
 enum class PrivacyPane { camera, screen, microphone };
 
+// A desktop's settings program, by its desktop entry, and the arguments that open a pane.
+struct SettingsProgram {
+    std::string desktop_entry;  // e.g. "org.gnome.Settings.desktop"
+    std::vector<std::string> arguments;
+};
+
+// The programs to try, in order; missing is the text to fail with when none is installed.
+struct SettingsLaunch {
+    std::vector<SettingsProgram> programs;
+    std::string missing;
+};
+
 struct Notification {
     std::string title;
     std::string body;
@@ -126,8 +138,10 @@ public:
 
     // Opens an address with the desktop's default handler; waits until it is launched.
     virtual Result<void> open_url(std::string_view url) = 0;
-    // Opens the desktop's settings for access to a kind of device.
-    virtual Result<void> open_privacy_settings(PrivacyPane pane) = 0;
+    // The desktops the session names in XDG_CURRENT_DESKTOP ("ubuntu:GNOME"); empty when unset.
+    virtual std::string current_desktop() = 0;
+    // Starts the first installed settings program with its arguments; never through a shell.
+    virtual Result<void> launch_settings(const SettingsLaunch& launch) = 0;
 
     // Per-user folders named after the application identifier; nullopt when unresolvable.
     virtual std::optional<std::filesystem::path> config_dir() = 0;

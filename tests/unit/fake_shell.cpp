@@ -126,9 +126,15 @@ Result<void> FakeShell::show_notification(const Notification& notification) {
 
 Result<void> FakeShell::open_url(std::string_view url) { return record("open_url", join("open_url", url)); }
 
-Result<void> FakeShell::open_privacy_settings(PrivacyPane pane) {
-    constexpr const char* PANES[] = {"camera", "screen", "microphone"};
-    return record("open_privacy_settings", join("open_privacy_settings", PANES[static_cast<int>(pane)]));
+std::string FakeShell::current_desktop() { return desktop; }
+
+Result<void> FakeShell::launch_settings(const SettingsLaunch& launch) {
+    std::string line = "launch_settings";
+    for (const auto& program : launch.programs) {
+        line = join(line, program.desktop_entry);
+        for (const auto& argument : program.arguments) line = join(line, argument);
+    }
+    return record("launch_settings", line);
 }
 
 std::optional<std::filesystem::path> FakeShell::config_dir() { return config_folder; }

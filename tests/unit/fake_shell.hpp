@@ -40,6 +40,7 @@ public:
     std::vector<std::string> arguments{"velmo"};
     std::optional<Relaunch> relaunched;
     LaunchOptions launch;
+    std::string desktop = "GNOME";  // what current_desktop answers
 
     void run_queued_tasks();
 
@@ -62,7 +63,8 @@ public:
     bool tray_host_present() override;
     Result<void> show_notification(const Notification& notification) override;
     Result<void> open_url(std::string_view url) override;
-    Result<void> open_privacy_settings(PrivacyPane pane) override;
+    std::string current_desktop() override;
+    Result<void> launch_settings(const SettingsLaunch& launch) override;
     std::optional<std::filesystem::path> config_dir() override;
     std::optional<std::filesystem::path> cache_dir() override;
     void spawn(std::function<void()> task) override;
