@@ -95,7 +95,14 @@ bool Windows::has(std::string_view label) const { return find(label) != nullptr;
 Result<void> Windows::show(std::string_view label) {
     Entry* entry = find(label);
     if (entry == nullptr) return fail(NO_WINDOW);
-    gtk_widget_show(GTK_WIDGET(entry->window.get()));
+    GtkWindow* window = entry->window.get();
+    if (gtk_widget_get_visible(GTK_WIDGET(window))) return {};
+    // A window is shown only to bring it forward. Mapped with focus-on-map off, it would
+    // carry a user time of 0, which tells the window manager never to focus it on map;
+    // the time of the request tells it the user asked for it now.
+    gtk_window_set_focus_on_map(window, TRUE);
+    gtk_widget_realize(GTK_WIDGET(window));
+    gtk_window_present_with_time(window, present_time(window));
     return {};
 }
 
