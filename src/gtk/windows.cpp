@@ -97,9 +97,9 @@ Result<void> Windows::show(std::string_view label) {
     if (entry == nullptr) return fail(NO_WINDOW);
     GtkWindow* window = entry->window.get();
     if (gtk_widget_get_visible(GTK_WIDGET(window))) return {};
-    // A window is shown only to bring it forward. Mapped with focus-on-map off, it would
-    // carry a user time of 0, which tells the window manager never to focus it on map;
-    // the time of the request tells it the user asked for it now.
+    // A window is shown only to bring it forward: it maps with focus-on-map on and the
+    // request's time, so a window manager that guards against focus stealing gives it the
+    // focus instead of leaving it behind the window in use.
     gtk_window_set_focus_on_map(window, TRUE);
     gtk_widget_realize(GTK_WIDGET(window));
     gtk_window_present_with_time(window, present_time(window));
