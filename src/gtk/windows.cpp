@@ -99,7 +99,14 @@ bool Windows::has(std::string_view label) const { return find(label) != nullptr;
 Result<void> Windows::show(std::string_view label) {
     Entry* entry = find(label);
     if (entry == nullptr) return fail(NO_WINDOW);
-    gtk_widget_show(GTK_WIDGET(entry->window.get()));
+    GtkWindow* window = entry->window.get();
+    if (gtk_widget_get_visible(GTK_WIDGET(window))) return {};
+    // A window is shown only to bring it forward: it maps with focus-on-map on and the
+    // request's time, so a window manager that guards against focus stealing gives it the
+    // focus instead of leaving it behind the window in use.
+    gtk_window_set_focus_on_map(window, TRUE);
+    gtk_widget_realize(GTK_WIDGET(window));
+    gtk_window_present_with_time(window, present_time(window));
     return {};
 }
 

@@ -33,26 +33,20 @@ class FocusTest(DesktopHost, ClientTestCase):
 
     def test_the_main_window_is_active_after_start_up_and_after_each_way_of_showing_it(self):
         self.wait_active(self.main, timeout=30)
-        for way, show in self.ways_of_showing().items():
-            with self.subTest(way=way):
-                self.request_close(self.main)
-                self.wait_hidden(self.main)
-                wait_until(lambda: self.active_window() != self.main, 10, "the hidden window to lose the focus")
-                show()
-                self.wait_visible(self.main)
-                self.wait_active(self.main, timeout=10)
-        self.assertTrue(self.client.running())
-
-    def test_each_way_brings_the_shown_window_in_front_of_another_programs(self):
-        self.wait_active(self.main, timeout=30)
         self.start_process(["xmessage", "-geometry", "+300+300", "in front"])
-        other = wait_until(lambda: self.windows_named("xmessage"), 30, "the other program's window")[0]
+        other = wait_until(lambda: self.windows_named("xmessage"), 30, "another program's window")[0]
         for way, show in self.ways_of_showing().items():
-            with self.subTest(way=way):
-                self.press(other, "shift")  # the user works in the other window
-                self.wait_active(other, timeout=10)
-                show()
-                self.wait_active(self.main, timeout=10)
+            for hidden in (True, False):
+                with self.subTest(way=way, hidden=hidden):
+                    if hidden:
+                        self.request_close(self.main)
+                        self.wait_hidden(self.main)
+                    self.press(other, "shift")  # the user works in the other window
+                    self.wait_active(other, timeout=10)
+                    show()
+                    self.wait_visible(self.main)
+                    self.wait_active(self.main, timeout=10)
+        self.assertTrue(self.client.running())
 
 
 if __name__ == "__main__":

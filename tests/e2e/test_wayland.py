@@ -43,7 +43,7 @@ class WaylandTest(ClientTestCase):
         self.server.set_page("/channels/me", solid_page("#f4a261", script=SHOWN_SCRIPT))
         self.choose_server(self.server.url)
         remembered = {"main": {"width": 1100, "height": 720, "x": 123, "y": 45, "prev_x": 123, "prev_y": 45,
-                               "maximized": False, "visible": True, "decorated": True, "fullscreen": False}}
+                               "maximized": False, "visible": False, "decorated": True, "fullscreen": False}}
         (self.app_config_dir / ".window-state.json").write_text(json.dumps(remembered))
 
         client = self.start_client()
@@ -54,6 +54,7 @@ class WaylandTest(ClientTestCase):
         client.terminate()
         self.assertEqual(client.wait(), 0, client.stderr_text())
         values = dict(self.window_state()[0][1])
+        self.assertTrue(values["visible"], "the record was taken from the shown window")
         self.assertEqual((values["width"], values["height"]), (1100, 720), "the remembered size is applied")
         self.assertEqual((values["x"], values["y"], values["prev_x"], values["prev_y"]), (123, 45, 123, 45),
                          "a position the client cannot know is not written over the remembered one")
