@@ -23,6 +23,8 @@ constexpr const char* CHOSEN_BY_USER_KEY = "velmo-chosen-by-user";
 struct DownloadJob {
     ShellEvents* events = nullptr;
     WebKitDownload* download = nullptr;  // the owner
+    // The address the download was started with: the server may redirect it elsewhere.
+    std::string url;
     GObjectPtr<GtkFileChooserNative> dialog;
     bool accepted = false;
     bool failed = false;
@@ -83,9 +85,7 @@ gboolean on_decide_destination(WebKitDownload* download, gchar* suggested_name, 
     auto* job = static_cast<DownloadJob*>(data);
     WebKitWebView* view = webkit_download_get_web_view(download);
     GtkWindow* window = window_of(view);
-    WebKitURIRequest* request = webkit_download_get_request(download);
-    const DownloadRequest asked{label_of(window), text_or_empty(webkit_uri_request_get_uri(request)),
-                                text_or_empty(suggested_name), false,
+    const DownloadRequest asked{label_of(window), job->url, text_or_empty(suggested_name), false,
                                 g_object_get_data(G_OBJECT(download), CHOSEN_BY_USER_KEY) != nullptr};
     const auto answer = guard_callback([&] { return job->events->download(asked); }, DownloadAnswer{});
     if (answer.decision != DownloadDecision::ask_user) {
@@ -113,6 +113,7 @@ void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer d
     auto owned = std::make_unique<DownloadJob>();
     owned->events = static_cast<ShellEvents*>(data);
     owned->download = download;
+    owned->url = text_or_empty(webkit_uri_request_get_uri(webkit_download_get_request(download)));
     DownloadJob* job = owned.get();
     g_object_set_data_full(G_OBJECT(download), JOB_KEY, owned.release(), free_job);
     g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), job);

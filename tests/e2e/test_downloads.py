@@ -97,12 +97,15 @@ addEventListener("load", () => {{
         self.assertEqual(self.saved_files(), [])
         self.assertFalse(self.server.requested("/files/other"))
 
-    def test_save_image_as_from_the_menu_asks_where_to_save(self):
+    def test_the_menu_saves_pictures_through_the_dialog_and_opens_links_in_the_browser(self):
+        self.record_default_handler()
         self.server.set_response("/pictures/cat.png", png(64, 64, (0x2a, 0x9d, 0x8f)), content_type="image/png")
         # The picture comes from another origin; the user's own choice may save it all the same.
         picture = f"http://localhost:{self.server.port}/pictures/cat.png"
         main = self.start_on(f'<img id="picture" src="{picture}" style="position:fixed;left:0;top:0;'
                              'width:200px;height:200px">'
+                             '<a href="https://example.org/elsewhere" style="position:fixed;left:0;top:300px;'
+                             'font-size:40px">a link</a>'
                              '<script>document.getElementById("picture").decode().then(() => report("shown"));'
                              '</script>')
         self.assertEqual(self.server.wait_report(timeout=60), "shown")
@@ -115,6 +118,10 @@ addEventListener("load", () => {{
         saved = self.downloads / "cat.png"
         wait_until(lambda: saved.exists() and saved.read_bytes()[:8] == b"\x89PNG\r\n\x1a\n", 60, "the saved picture")
         wait_until(lambda: self.announced("cat.png"), 30, "the notification")
+        # Open Link in Browser comes first on a link.
+        self.open_menu(main, 40, 320)
+        self.type_keys("Down", "Return")
+        wait_until(lambda: "https://example.org/elsewhere" in self.opened(), 30, "the link in the browser")
 
     def client_windows(self):
         found = self._x(["xdotool", "search", "--onlyvisible", "--class", "chat.velmo.client"], check=False)
