@@ -39,6 +39,8 @@ struct WindowOptions {
     std::string titlebar_marker;
     // The window's navigation, new-window, page-load and capture-device hooks go to ShellEvents.
     bool policy_hooks = false;
+    // What the window shows before its page paints ("#rrggbb"); empty: the toolkit's colour.
+    std::string background;
 };
 
 struct MenuItem {

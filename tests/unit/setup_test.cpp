@@ -63,7 +63,7 @@ TEST_F(SetupTest, WithAServerTheMainWindowLoadsItHiddenBehindTheLaunchWindow) {
 
 TEST_F(SetupTest, StartupTaskRevealsTheLoadedMainWindowAndClosesTheLaunchWindow) {
     ASSERT_TRUE(setup_application(app));
-    state.startup.main_loaded = true;
+    state.startup.main_loaded.raise();
     shell.clear_calls();
 
     shell.run_queued_tasks();
