@@ -279,6 +279,8 @@ class Session:
         self.site = None
 
     def __enter__(self):
+        # A benchmark ended with SIGTERM still ends what it started.
+        signal.signal(signal.SIGTERM, self._interrupted)
         number = next(n for n in range(140, 240) if not os.path.exists("/tmp/.X11-unix/X%d" % n)
                       and not os.path.exists("/tmp/.X%d-lock" % n))
         self.display = ":%d" % number
@@ -300,6 +302,10 @@ class Session:
         self.x = XWatch(self.display)
         self.site = Site()
         return self
+
+    @staticmethod
+    def _interrupted(number, frame):
+        raise KeyboardInterrupt
 
     def _spawn(self, command, **kwargs):
         process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
