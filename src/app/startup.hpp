@@ -1,12 +1,12 @@
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "base/guarded.hpp"
+#include "base/wake_flag.hpp"
 
 namespace velmo {
 
@@ -25,7 +25,8 @@ struct StartupStatus {
 // Progress of the start-up update, and whether the main window has finished loading.
 struct Startup {
     Guarded<StartupStatus> status;
-    std::atomic<bool> main_loaded{false};
+    // Raised by the main window's page-load hook; the start-up task waits on it.
+    WakeFlag main_loaded;
 };
 
 }  // namespace velmo

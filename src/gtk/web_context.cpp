@@ -1,6 +1,7 @@
 #include "gtk/web_context.hpp"
 
 #include "gtk/bridge_host.hpp"
+#include "gtk/engine_settings.hpp"
 #include "gtk/local_scheme.hpp"
 #include "gtk/sandbox.hpp"
 #include "gtk/spelling.hpp"
@@ -25,7 +26,7 @@ GObjectPtr<WebKitWebContext> make_web_context(const std::optional<std::filesyste
         webkit_cookie_manager_set_persistent_storage(webkit_web_context_get_cookie_manager(context.get()),
                                                      cookies.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
     }
-    webkit_web_context_set_cache_model(context.get(), WEBKIT_CACHE_MODEL_WEB_BROWSER);
+    configure_web_context(context.get());
     enable_sandbox(context.get());
     enable_spell_checking(context.get());
     register_local_scheme(context.get());

@@ -2,9 +2,11 @@
 
 #include "gtk/bridge_host.hpp"
 #include "gtk/callback_guard.hpp"
-#include "gtk/display_traits.hpp"
 #include "gtk/context_menu.hpp"
+#include "gtk/display_traits.hpp"
+#include "gtk/engine_settings.hpp"
 #include "gtk/page_hooks.hpp"
+#include "gtk/window_background.hpp"
 #include "gtk/zoom_keys.hpp"
 
 namespace velmo::gtk {
@@ -45,6 +47,7 @@ Result<void> Windows::create(const WindowOptions& request) {
     if (find(request.label) != nullptr) return fail(WINDOW_EXISTS);
 
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, nullptr));
+    configure_view(webkit_web_view_get_settings(view));
     if (mock_capture_devices()) {
         webkit_settings_set_enable_mock_capture_devices(webkit_web_view_get_settings(view), TRUE);
     }
@@ -69,6 +72,7 @@ Result<void> Windows::create(const WindowOptions& request) {
     if (request.centered) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
     gtk_window_set_focus_on_map(window, request.focused ? TRUE : FALSE);
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+    if (!request.background.empty()) paint_background(window, view, request.background);
 
     if (!request.titlebar_marker.empty()) add_titlebar_marker(view, request.titlebar_marker);
     refuse_new_windows(view, request.policy_hooks ? events_ : nullptr);

@@ -4,6 +4,14 @@
 #include "shell/local_pages.hpp"
 
 namespace velmo {
+namespace {
+
+// The built-in pages' own backgrounds (ui/connect.css, ui/updater.css), shown from the
+// window's first frame so that no other colour flashes before a page paints.
+constexpr std::string_view MAIN_WINDOW_BACKGROUND = "#1a1b1f";
+constexpr std::string_view LAUNCH_WINDOW_BACKGROUND = "#1b1c22";
+
+}  // namespace
 
 Result<void> create_main_window(App& app, std::string_view first_url, bool visible) {
     return app.shell.create_window(WindowOptions{
@@ -17,6 +25,7 @@ Result<void> create_main_window(App& app, std::string_view first_url, bool visib
         .policy_hooks = true,
         .zoom = load_zoom_level(app),
         .window_menu = true,
+        .background = std::string(MAIN_WINDOW_BACKGROUND),
     });
 }
 
@@ -32,6 +41,7 @@ Result<void> create_launch_window(App& app) {
         .decorated = false,
         .centered = true,
         .focused = true,
+        .background = std::string(LAUNCH_WINDOW_BACKGROUND),
     });
 }
 

@@ -44,6 +44,8 @@ struct WindowOptions {
     std::optional<double> zoom;
     // The window offers the tray menu's items in a menu of its own, for desktops without a tray.
     bool window_menu = false;
+    // What the window shows before its page paints ("#rrggbb"); empty: the toolkit's colour.
+    std::string background;
 };
 
 struct MenuItem {

@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <thread>
 
 #include "app/showing_main_window.hpp"
 #include "base/dropped_failure.hpp"
@@ -14,8 +13,8 @@ namespace velmo {
 namespace {
 
 constexpr auto MANIFEST_TIME_LIMIT = std::chrono::seconds(8);
-constexpr auto PAUSE = std::chrono::milliseconds(100);
-constexpr int MAX_PAUSES = 80;
+// The main window is shown after this long even if its page has not finished loading.
+constexpr auto MAIN_WINDOW_WAIT = std::chrono::seconds(8);
 
 void set_phase(App& app, std::string_view phase) {
     app.state.startup.status.update([&](StartupStatus& status) { status.phase = std::string(phase); });
@@ -64,10 +63,8 @@ bool update_at_startup(App& app) {
     return false;
 }
 
-void wait_for_main_window(App& app) {
-    for (int pauses = 0; pauses < MAX_PAUSES && !app.state.startup.main_loaded.load(); ++pauses)
-        std::this_thread::sleep_for(PAUSE);
-}
+// Woken by the page-load hook, so the main window appears as soon as its page is ready.
+void wait_for_main_window(App& app) { app.state.startup.main_loaded.wait_for(MAIN_WINDOW_WAIT); }
 
 }  // namespace
 
@@ -81,7 +78,7 @@ void run_startup_update(App app) {
 }
 
 void mark_main_loaded(App& app, bool finished) {
-    if (finished) app.state.startup.main_loaded.store(true);
+    if (finished) app.state.startup.main_loaded.raise();
 }
 
 }  // namespace velmo

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include "app/showing_main_window.hpp"
 #include "app_fixture.hpp"
@@ -64,9 +67,26 @@ TEST_F(SetupTest, WithAServerTheMainWindowLoadsItHiddenBehindTheLaunchWindow) {
     EXPECT_TRUE(state.server.get().has_value());
 }
 
+std::string ui_file(const char* name) {
+    std::ifstream file(std::filesystem::path(VELMO_TEST_DATA_DIR) / ".." / ".." / "ui" / name);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+// Before a page paints, its window shows the page's own background, never the toolkit's.
+TEST_F(SetupTest, EachWindowStartsInItsPagesBackground) {
+    ASSERT_TRUE(setup_application(app));
+    ASSERT_EQ(shell.windows.size(), 2u);
+    const auto& main = shell.windows[0];
+    const auto& launch = shell.windows[1];
+    EXPECT_EQ(launch.background, "#1b1c22");
+    EXPECT_EQ(main.background, "#1a1b1f");
+    EXPECT_NE(ui_file("updater.css").find("background: " + launch.background + ";"), std::string::npos);
+    EXPECT_NE(ui_file("connect.css").find("--surface: " + main.background + ";"), std::string::npos);
+}
+
 TEST_F(SetupTest, StartupTaskRevealsTheLoadedMainWindowAndClosesTheLaunchWindow) {
     ASSERT_TRUE(setup_application(app));
-    state.startup.main_loaded = true;
+    state.startup.main_loaded.raise();
     shell.clear_calls();
 
     shell.run_queued_tasks();

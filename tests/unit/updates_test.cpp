@@ -1,6 +1,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+#include <thread>
+
 #include "app_fixture.hpp"
 #include "updater/background_checks.hpp"
 #include "updater/pending_install.hpp"
@@ -21,7 +25,7 @@ protected:
         EXPECT_TRUE(shell.create_window(WindowOptions{.label = "main"}));
         EXPECT_TRUE(shell.create_window(WindowOptions{.label = "updater"}));
         shell.clear_calls();
-        state.startup.main_loaded = true;
+        state.startup.main_loaded.raise();
     }
 
     std::vector<std::string> notification_lines() const {
@@ -80,7 +84,7 @@ TEST_F(UpdatesTest, TheStartupTaskGoesOnToTheMainWindowAfterAnyOutcomeButAnInsta
         testing::FakeUpdates scripted;
         c.script(scripted);
         SharedState fresh;
-        fresh.startup.main_loaded = true;
+        fresh.startup.main_loaded.raise();
         App run{shell, app_config(), fresh, grants, command_table(), scripted};
         if (!shell.has_window("updater")) {
             EXPECT_TRUE(shell.create_window(WindowOptions{.label = "updater"}));
@@ -132,6 +136,26 @@ TEST_F(UpdatesTest, DownloadProgressGrowsWithEveryChunkAndKeepsTheAnnouncedTotal
         EXPECT_EQ(status.total, total);
     }
     EXPECT_EQ(startup_status(app).phase, "starting");
+}
+
+TEST_F(UpdatesTest, TheStartupTaskHandsOverWhenTheMainPageFinishesLoading) {
+    SharedState fresh;
+    App run{shell, app_config(), fresh, grants, command_table(), updates};
+    shell.clear_calls();
+    auto task = std::async(std::launch::async, [&] { run_startup_update(run); });
+    for (int i = 0; i < 3000 && fresh.startup.status.get().phase != PHASE_STARTING; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(fresh.startup.status.get().phase, PHASE_STARTING);
+
+    mark_main_loaded(run, false);  // a load that starts does not count
+    EXPECT_EQ(task.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+    EXPECT_FALSE(fresh.startup.main_loaded.is_raised());
+
+    mark_main_loaded(run, true);
+    // Well inside the eight seconds after which the main window is shown anyway.
+    ASSERT_EQ(task.wait_for(std::chrono::seconds(4)), std::future_status::ready) << "the task was not woken";
+    EXPECT_THAT(shell.calls(), ElementsAre("show_window main", "apply_window_geometry main", "focus_window main",
+                                           "close_window updater"));
 }
 
 TEST_F(UpdatesTest, StartupStatusBeforeTheTaskRanIsEmpty) {
