@@ -11,6 +11,7 @@ packages=(
   xvfb xauth dbus dbus-x11 openbox xdotool wmctrl x11-utils imagemagick
   python3-dbus python3-dbusmock python3-gi minisign libglib2.0-bin openssl
   bubblewrap xdg-dbus-proxy
+  dpkg-dev file fakeroot lintian appstream desktop-file-utils
 )
 
 missing=()

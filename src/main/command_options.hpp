@@ -1,0 +1,18 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/config.hpp"
+#include "shell/command_options.hpp"
+
+namespace velmo {
+
+// The client's options, one row each, in the order --help lists them.
+std::vector<CommandOption> command_options();
+
+// What the given options ask of this start: --version prints "Velmo <version>" and ends.
+std::optional<OptionsAnswer> answer_command_options(const Config& config, const std::vector<std::string>& given);
+
+}  // namespace velmo
