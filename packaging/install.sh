@@ -31,8 +31,8 @@ fi
 
 # The path goes into the entry's Exec line unescaped, so it must need no escaping there.
 case $bundle in
-  *[\"\`\$\\%\ ]* | *"'"*)
-    echo "install.sh: move the bundle to a folder whose path has no spaces, quotes, \$, % or backslashes" >&2
+  *[[:space:]\"\'\`\$\\%\|\&]*)
+    echo "install.sh: move the bundle to a folder whose path has no spaces, quotes, \$, %, |, & or backslashes" >&2
     exit 1 ;;
 esac
 [ -x "$bundle/velmo" ] || { echo "install.sh: $bundle/velmo is missing" >&2; exit 1; }

@@ -49,9 +49,15 @@ class DebianPackageTest(unittest.TestCase):
         cls.package = packages[0]
         cls.tree = cls.folder / "tree"
         subprocess.run(["dpkg-deb", "-x", cls.package, cls.tree], check=True)
+        # lintian takes a while and only reads the package: it runs beside the other tests.
+        cls.lintian = subprocess.Popen(["lintian", "--fail-on", "error", "--tag-display-limit", "0", cls.package],
+                                       stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
 
     @classmethod
     def tearDownClass(cls):
+        if cls.lintian.poll() is None:
+            cls.lintian.kill()
+        cls.lintian.communicate()
         shutil.rmtree(cls.folder, ignore_errors=True)
 
     def field(self, name):
@@ -89,10 +95,10 @@ class DebianPackageTest(unittest.TestCase):
         print(f"\nappstreamcli: {checked.stdout.strip()}")
 
     def test_lintian_finds_no_errors(self):
-        checked = run(["lintian", "--fail-on", "error", "--tag-display-limit", "0", self.package])
-        print(f"\nlintian:\n{checked.stdout.strip() or '(nothing)'}")
-        self.assertEqual(checked.returncode, 0, checked.stdout + checked.stderr)
-        self.assertNotIn("\nE: ", "\n" + checked.stdout)
+        output, errors = self.lintian.communicate(timeout=TIMEOUT)
+        print(f"\nlintian:\n{output.strip() or '(no errors or warnings)'}")
+        self.assertEqual(self.lintian.returncode, 0, output + errors)
+        self.assertNotIn("\nE: ", "\n" + output)
 
     def test_installs_runs_claims_the_scheme_and_is_removed_without_a_trace(self):
         if os.geteuid() != 0:
@@ -127,6 +133,14 @@ class BundleLauncherScriptTest(unittest.TestCase):
     def setUp(self):
         self.folder = pathlib.Path(tempfile.mkdtemp(prefix="velmo-bundle-launcher-"))
         self.addCleanup(shutil.rmtree, self.folder, True)
+        self.home = self.folder / "home"
+        self.home.mkdir()
+        self.data = self.home / "data"
+        # The system's folders are left out, so an installed package cannot answer instead.
+        self.env = {**clean_env(self.home), "XDG_DATA_DIRS": str(self.folder / "no-system-data")}
+
+    def make_bundle(self):
+        """The bundle as a release packs it, unpacked in the test's folder."""
         program = BUILD / "src" / "velmo"
         archive = self.folder / f"velmo-{platform.machine()}.tar.gz"
         subprocess.run([SOURCE / "packaging" / "make-bundle.sh", archive, self.folder / "stage", VERSION,
@@ -134,41 +148,42 @@ class BundleLauncherScriptTest(unittest.TestCase):
                        check=True, capture_output=True)
         (self.folder / "apps").mkdir()
         subprocess.run(["tar", "-C", self.folder / "apps", "-xzf", archive], check=True)
-        self.bundle = self.folder / "apps" / "velmo"
-        self.home = self.folder / "home"
-        self.home.mkdir()
-        self.data = self.home / "data"
-        # The system's folders are left out, so an installed package cannot answer instead.
-        self.env = {**clean_env(self.home), "XDG_DATA_DIRS": str(self.folder / "no-system-data")}
+        return self.folder / "apps" / "velmo"
 
     def test_install_sh_puts_the_bundle_in_the_users_launcher_and_takes_it_out_again(self):
-        added = run([self.bundle / "install.sh"], env=self.env)
+        bundle = self.make_bundle()
+        added = run([bundle / "install.sh"], env=self.env)
         self.assertEqual(added.returncode, 0, added.stdout + added.stderr)
         entry = self.data / "applications" / f"{IDENTIFIER}.desktop"
         checked = run(["desktop-file-validate", entry])
         self.assertEqual(checked.returncode, 0, checked.stdout + checked.stderr)
         text = entry.read_text()
-        self.assertIn(f"Exec={self.bundle}/velmo %u\n", text)
-        self.assertIn(f"TryExec={self.bundle}/velmo\n", text)
+        self.assertIn(f"Exec={bundle}/velmo %u\n", text)
+        self.assertIn(f"TryExec={bundle}/velmo\n", text)
         service = (self.data / "dbus-1" / "services" / f"{IDENTIFIER}.service").read_text()
-        self.assertIn(f"Exec={self.bundle}/velmo --gapplication-service", service)
+        self.assertIn(f"Exec={bundle}/velmo --gapplication-service", service)
         for size, suffix in (("32x32", "png"), ("128x128", "png"), ("256x256", "png"), ("scalable", "svg")):
             self.assertTrue((self.data / "icons" / "hicolor" / size / "apps" / f"{IDENTIFIER}.{suffix}").is_file())
         handler = run(["gio", "mime", "x-scheme-handler/velmo"], env=self.env)
         self.assertIn(f"{IDENTIFIER}.desktop", handler.stdout, handler.stdout + handler.stderr)
 
-        removed = run([self.bundle / "install.sh", "--remove"], env=self.env)
+        removed = run([bundle / "install.sh", "--remove"], env=self.env)
         self.assertEqual(removed.returncode, 0, removed.stdout + removed.stderr)
         self.assertFalse(entry.exists())
         self.assertEqual([p for p in self.data.rglob(f"{IDENTIFIER}.*")], [])
 
     def test_a_path_the_launcher_entry_cannot_hold_is_refused(self):
-        moved = self.folder / "my apps"
-        self.bundle.parent.rename(moved)
-        refused = run([moved / "velmo" / "install.sh"], env=self.env)
-        self.assertEqual(refused.returncode, 1)
-        self.assertIn("no spaces", refused.stderr)
-        self.assertFalse((self.data / "applications").exists())
+        for name in ("my apps", "a&b", "a|b", "it's", "$HOME", "100%"):
+            with self.subTest(name=name):
+                bundle = self.folder / name / "velmo"
+                bundle.mkdir(parents=True)
+                shutil.copy(SOURCE / "packaging" / "install.sh", bundle)
+                (bundle / "velmo").write_text("#!/bin/sh\n")
+                (bundle / "velmo").chmod(0o755)
+                refused = run([bundle / "install.sh"], env=self.env)
+                self.assertEqual(refused.returncode, 1)
+                self.assertIn("move the bundle", refused.stderr)
+                self.assertFalse((self.data / "applications").exists())
 
 
 if __name__ == "__main__":
