@@ -1,14 +1,19 @@
-"""The page for an unreachable server: a server whose name does not resolve and one that
-refuses connections each get the client's own page instead of the engine's, the main
+"""The page for an unreachable server: a server whose name does not resolve, one that
+refuses connections and one whose certificate is not trusted each get the client's own
+page, with its reason, instead of the engine's; the main
 window is handed over as after any finished load, "Try again" loads the server once it is
 back (and nothing reloads it by itself), and "Change server…" shows the connect page."""
 
 import os
 import pathlib
+import sys
 import time
 
 from harness import ClientTestCase, wait_until
-from local_server import solid_page
+from local_server import TestServer, solid_page
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "net"))
+from https_server import make_certificates  # noqa: E402
 
 SURFACE = (0x1A, 0x1B, 0x1F)
 BRAND = (0x4B, 0x55, 0xEC)
@@ -55,6 +60,19 @@ class UnreachableServerTest(ClientTestCase):
                    self.screenshot(main).fraction_near(BRAND, 16, 2) > 0.001, 30, "the connect page")
         self.assertEqual(self.screenshot(main).fraction_near(DANGER, 16, 2), 0.0)
         wait_until(lambda: not (self.app_config_dir / "server.json").exists(), 10, "the choice to be forgotten")
+        self.assertTrue(client.running())
+
+    def test_a_server_whose_certificate_is_not_trusted(self):
+        make_certificates(self.home)
+        untrusted = TestServer(tls=(self.home / "untrusted.pem", self.home / "untrusted.key")).start()
+        self.addCleanup(untrusted.stop)
+        untrusted.set_page("/channels/me", solid_page("#2a9d8f"))
+        self.choose_server(untrusted.url)
+        client, main, waited, _ = self.start_and_time_the_hand_over()
+        self.assertLess(waited, HAND_OVER_WAIT)
+        wait_until(lambda: self.shows_unreachable_page(main), 30, "the unreachable-server page")
+        self.save_screenshot(main, "unreachable-certificate")
+        self.assertFalse(untrusted.requested("/channels/me"), "nothing is asked of a server that is not trusted")
         self.assertTrue(client.running())
 
     def test_a_server_that_refuses_connections_until_it_is_back(self):
