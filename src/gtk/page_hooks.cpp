@@ -76,17 +76,17 @@ gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri, GEr
     auto* target = static_cast<HookTarget*>(data);
     const auto failure = load_failure_of(error);
     if (!failure || failing_uri == nullptr) return FALSE;
-    return guard_callback([&] { return target->events->page_load_failed(failing_uri, *failure); }, false) ? TRUE
-                                                                                                          : FALSE;
+    const bool shown = guard_callback([&] { return target->events->page_load_failed(failing_uri, *failure); }, false);
+    return shown ? TRUE : FALSE;
 }
 
 gboolean on_load_failed_with_tls_errors(WebKitWebView*, gchar* failing_uri, GTlsCertificate*, GTlsCertificateFlags,
                                         gpointer data) {
     auto* target = static_cast<HookTarget*>(data);
     if (failing_uri == nullptr) return FALSE;
-    return guard_callback([&] { return target->events->page_load_failed(failing_uri, LoadFailure::tls); }, false)
-               ? TRUE
-               : FALSE;
+    const bool shown =
+        guard_callback([&] { return target->events->page_load_failed(failing_uri, LoadFailure::tls); }, false);
+    return shown ? TRUE : FALSE;
 }
 
 std::vector<MediaKind> requested_kinds(WebKitUserMediaPermissionRequest* request) {
