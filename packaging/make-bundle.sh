@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Lays out the self-contained bundle and packs it as a .tar.gz whose one top-level folder
 # is the bundle: the program at its root with the web-process extension, the icons, the
-# launcher entry, the polkit action and the marker that updates check.
+# launcher entry with the script that adds it to the user's launcher, the polkit action and
+# the marker that updates check.
 #   make-bundle.sh ARCHIVE STAGE VERSION IDENTIFIER SOURCE_DIR PROGRAM WEBEXT [HELPER]
 set -euo pipefail
 archive=$1 stage=$2 version=$3 identifier=$4 source=$5 program=$6 webext=$7 helper=${8:-}
@@ -15,6 +16,7 @@ install -m 0644 "$webext" "$bundle/webext/"
 install -m 0644 "$source"/icons/32x32.png "$source"/icons/128x128.png "$source"/icons/128x128@2x.png \
   "$source"/icons/velmo.svg "$bundle/icons/"
 install -m 0644 "$source/packaging/$identifier.desktop" "$source/packaging/$identifier.update.policy" "$bundle/"
+install -m 0755 "$source/packaging/install.sh" "$bundle/install.sh"
 printf '{"identifier": "%s", "version": "%s"}\n' "$identifier" "$version" > "$bundle/velmo-bundle.json"
 
 # Owned by nobody in particular, so that unpacking as any user gives that user's files.

@@ -12,6 +12,7 @@ packages=(
   python3-dbus python3-dbusmock python3-gi minisign libglib2.0-bin openssl
   bubblewrap xdg-dbus-proxy
   hunspell-en-us
+  dpkg-dev file fakeroot lintian appstream desktop-file-utils
 )
 
 missing=()

@@ -7,6 +7,7 @@
 
 #include "app/handoff.hpp"
 #include "app/pending_update.hpp"
+#include "app/server_failure.hpp"
 #include "app/server_state.hpp"
 #include "app/startup.hpp"
 #include "app/update_steps.hpp"
@@ -28,6 +29,8 @@ struct SharedState {
     PendingUpdate pending_update;
     Startup startup;
     Handoff handoff;
+    // What the page for an unreachable server names; set when a load of the server fails.
+    LastServerFailure server_failure;
 };
 
 struct App {

@@ -17,7 +17,7 @@ std::string command_refusal(std::string_view name) { return permission_named("de
 std::vector<std::string> permissions_for(std::span<const CommandEntry> table, Caller caller) {
     std::vector<std::string> permissions;
     for (const auto& entry : table) {
-        if (entry.caller == caller) permissions.push_back(command_permission(entry.name));
+        if (entry.callers.contains(caller)) permissions.push_back(command_permission(entry.name));
     }
     return permissions;
 }

@@ -37,17 +37,37 @@ struct Parameter {
 using Bytes = std::vector<std::uint8_t>;
 using Argument = std::variant<std::string, std::uint32_t, std::optional<Bytes>>;
 
-// Which pages may call a command: the built-in connect page, the built-in launch page, or
-// the server's pages. The server's grant lists its desktop integrations, then the window
-// operations, then the rest of its commands, each group in table order.
-enum class Caller { connect_page, launch_page, server_integration, server_page };
+// Which pages may call a command: the built-in connect page, the built-in launch page, the
+// server's pages, or the built-in page for an unreachable server. The server's grant lists
+// its desktop integrations, then the window operations, then the rest of its commands,
+// each group in table order.
+enum class Caller { connect_page, launch_page, server_integration, server_page, unreachable_page };
+
+// One caller, or several joined with |.
+class Callers {
+public:
+    // A single caller is a set of one, so a row names it as it is.
+    constexpr Callers(Caller caller) : bits_(bit(caller)) {}
+    constexpr Callers operator|(Caller other) const {
+        Callers joined = *this;
+        joined.bits_ |= bit(other);
+        return joined;
+    }
+    constexpr bool contains(Caller caller) const { return (bits_ & bit(caller)) != 0; }
+
+private:
+    static constexpr unsigned bit(Caller caller) { return 1u << static_cast<unsigned>(caller); }
+    unsigned bits_;
+};
+
+constexpr Callers operator|(Caller a, Caller b) { return Callers(a) | b; }
 
 // Runs with the parameters already decoded, in the order the entry declares them.
 using CommandBody = Result<nlohmann::ordered_json> (*)(App& app, const Call& call, const std::vector<Argument>& args);
 
 struct CommandEntry {
     std::string_view name;
-    Caller caller;
+    Callers callers;
     std::span<const Parameter> parameters;
     CommandBody body;
 };

@@ -9,6 +9,7 @@
 #include "commands/set_badge.hpp"
 #include "handoff/browser_login.hpp"
 #include "server/connect_commands.hpp"
+#include "server/unreachable_server.hpp"
 #include "updater/update_commands.hpp"
 
 namespace velmo {
@@ -95,21 +96,34 @@ Result<Json> run_open_privacy_settings(App& app, const Call&, const Args& args) 
     return nothing(open_privacy_settings(app, text_at(args, 0)));
 }
 
+Result<Json> run_unreachable_server(App& app, const Call&, const Args&) {
+    auto failure = unreachable_server(app);
+    if (!failure) return Json(nullptr);
+    Json result = Json::object();
+    result["server"] = failure->server;
+    result["reason"] = failure->reason;
+    return result;
+}
+
+Result<Json> run_retry_server(App& app, const Call&, const Args&) { return nothing(retry_server(app)); }
+
 Result<Json> run_app_version(App& app, const Call&, const Args&) { return Json(app_version(app)); }
 
 // Rows of the same caller in the order of the server's grant.
-const std::array<CommandEntry, 11> COMMANDS{{
+const std::array<CommandEntry, 13> COMMANDS{{
     {"current_server", Caller::connect_page, {}, run_current_server},
     {"connect", Caller::connect_page, URL_PARAMETERS, run_connect},
     {"startup_status", Caller::launch_page, {}, run_startup_status},
     {"notify", Caller::server_integration, NOTIFY_PARAMETERS, run_notify},
     {"set_badge", Caller::server_integration, BADGE_PARAMETERS, run_set_badge},
     {"open_privacy_settings", Caller::server_integration, KIND_PARAMETERS, run_open_privacy_settings},
-    {"change_server", Caller::server_page, {}, run_change_server},
+    {"change_server", Caller::server_page | Caller::unreachable_page, {}, run_change_server},
     {"update_status", Caller::server_page, {}, run_update_status},
     {"install_update", Caller::server_page, {}, run_install_update},
     {"app_version", Caller::server_page, {}, run_app_version},
     {"begin_browser_login", Caller::server_page, {}, run_begin_browser_login},
+    {"unreachable_server", Caller::unreachable_page, {}, run_unreachable_server},
+    {"retry_server", Caller::unreachable_page, {}, run_retry_server},
 }};
 
 }  // namespace

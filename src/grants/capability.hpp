@@ -13,6 +13,8 @@ struct Capability {
     std::vector<std::string> remote_patterns;  // "origin" or "origin/*"
     bool local = false;                        // applies to the built-in pages
     std::vector<std::string> permissions;
+    // With local: the built-in pages it applies to, by file name ("index.html"); empty: all.
+    std::vector<std::string> local_pages;
 };
 
 }  // namespace velmo

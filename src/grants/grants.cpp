@@ -16,7 +16,7 @@ bool contains(const std::vector<std::string>& list, std::string_view value) {
 
 bool same_capability(const Capability& a, const Capability& b) {
     return a.identifier == b.identifier && a.windows == b.windows && a.remote_patterns == b.remote_patterns &&
-           a.local == b.local && a.permissions == b.permissions;
+           a.local == b.local && a.permissions == b.permissions && a.local_pages == b.local_pages;
 }
 
 std::optional<url::Url> parse_document(std::string_view frame_url) {
@@ -46,10 +46,17 @@ bool document_is_local(const url::Url& document) {
            !document.port_number() && document.username().empty() && document.password().empty();
 }
 
+bool lists_local_page(const Capability& capability, const url::Url& document) {
+    if (capability.local_pages.empty()) return true;
+    const std::string path = document.pathname();
+    return std::any_of(capability.local_pages.begin(), capability.local_pages.end(),
+                       [&](const std::string& page) { return path == "/" + page; });
+}
+
 bool covers(const Capability& capability, const std::vector<RemotePattern>& patterns, std::string_view window_label,
             const std::optional<url::Url>& document) {
     if (!document || !contains(capability.windows, window_label)) return false;
-    if (capability.local && document_is_local(*document)) return true;
+    if (capability.local && document_is_local(*document)) return lists_local_page(capability, *document);
     const std::string href = document->href();
     return std::any_of(patterns.begin(), patterns.end(), [&](const RemotePattern& pattern) {
         return pattern.prefix ? href.starts_with(pattern.href) : href == pattern.href;

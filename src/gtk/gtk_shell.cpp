@@ -11,6 +11,7 @@
 
 #include "base/dropped_failure.hpp"
 #include "gtk/callback_guard.hpp"
+#include "gtk/command_line.hpp"
 #include "gtk/desktop.hpp"
 #include "gtk/launch_options.hpp"
 #include "gtk/downloads.hpp"
@@ -58,7 +59,7 @@ GtkShell::GtkShell(const Config& config, const ShellSettings& settings, std::vec
       windows_(std::make_unique<Windows>(web_context_.get(), geometry_)) {
     private_folder(user_config_dir(config.identifier));
     application_ = adopt(gtk_application_new(std::string(config.identifier).c_str(), application_flags()));
-    add_launch_options(G_APPLICATION(application_.get()), &background_option_);
+    add_command_options(G_APPLICATION(application_.get()), settings.options);
     // Lets the desktop session end the application through the same exit path as Quit.
     g_object_set(application_.get(), "register-session", TRUE, nullptr);
 }

@@ -80,7 +80,6 @@ private:
     const Config& config_;
     ShellSettings settings_;
     std::vector<std::string> arguments_;
-    gboolean background_option_ = FALSE;  // noted by the option parser
     LaunchOptions launch_options_;  // set before set-up, read-only afterwards
     LoopThread loop_;
     TaskRunner tasks_;

@@ -12,8 +12,6 @@
 
 namespace velmo::gtk {
 
-// storage is where the parser notes the options; it outlives the application.
-void add_launch_options(GApplication* application, gboolean* storage);
 LaunchOptions launch_options_of(GApplicationCommandLine* command_line);
 // The parser takes the options out of the arguments; the running copy's handler reads
 // them there, as they were typed.

@@ -6,6 +6,7 @@
 
 #include "gtk/callback_guard.hpp"
 #include "gtk/downloads.hpp"
+#include "gtk/load_failure.hpp"
 #include "gtk/media_prompt.hpp"
 
 namespace velmo::gtk {
@@ -74,6 +75,24 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent load_event, gpointer d
     guard_callback([&] { target->events->page_load(load_event == WEBKIT_LOAD_FINISHED, uri != nullptr ? uri : ""); });
 }
 
+// The client's page about an unreachable server replaces the engine's error page.
+gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri, GError* error, gpointer data) {
+    auto* target = static_cast<HookTarget*>(data);
+    const auto failure = load_failure_of(error);
+    if (!failure || failing_uri == nullptr) return FALSE;
+    const bool shown = guard_callback([&] { return target->events->page_load_failed(failing_uri, *failure); }, false);
+    return shown ? TRUE : FALSE;
+}
+
+gboolean on_load_failed_with_tls_errors(WebKitWebView*, gchar* failing_uri, GTlsCertificate*, GTlsCertificateFlags,
+                                        gpointer data) {
+    auto* target = static_cast<HookTarget*>(data);
+    if (failing_uri == nullptr) return FALSE;
+    const bool shown =
+        guard_callback([&] { return target->events->page_load_failed(failing_uri, LoadFailure::tls); }, false);
+    return shown ? TRUE : FALSE;
+}
+
 std::vector<MediaKind> requested_kinds(WebKitUserMediaPermissionRequest* request) {
     std::vector<MediaKind> kinds;
     if (webkit_user_media_permission_is_for_audio_device(request)) kinds.push_back(MediaKind::microphone);
@@ -129,6 +148,10 @@ void connect_page_hooks(WebKitWebView* view, GtkWindow* window, ShellEvents& eve
                           GConnectFlags{});
     g_signal_connect_data(view, "load-changed", G_CALLBACK(on_load_changed), make_target(), free_target,
                           GConnectFlags{});
+    g_signal_connect_data(view, "load-failed", G_CALLBACK(on_load_failed), make_target(), free_target,
+                          GConnectFlags{});
+    g_signal_connect_data(view, "load-failed-with-tls-errors", G_CALLBACK(on_load_failed_with_tls_errors),
+                          make_target(), free_target, GConnectFlags{});
     g_signal_connect_data(view, "permission-request", G_CALLBACK(on_permission_request), make_target(), free_target,
                           GConnectFlags{});
 }

@@ -13,6 +13,7 @@
 #include "main/tray.hpp"
 #include "main/window_policies.hpp"
 #include "main/window_state_file.hpp"
+#include "server/unreachable_server.hpp"
 #include "updater/startup_update.hpp"
 
 namespace velmo {
@@ -35,6 +36,13 @@ NavigationDecision AppEvents::navigation(std::string_view url) { return navigati
 void AppEvents::new_window(std::string_view url) { new_window_policy(app_, url); }
 
 void AppEvents::page_load(bool finished, std::string_view) { mark_main_loaded(app_, finished); }
+
+// The page that tells of the failure is what the start-up hand-over waits for.
+bool AppEvents::page_load_failed(std::string_view url, LoadFailure failure) {
+    if (!show_unreachable_page(app_, url, failure)) return false;
+    mark_main_loaded(app_, true);
+    return true;
+}
 
 MediaAnswer AppEvents::media_request(const MediaRequest& request) { return media_answer(app_, request); }
 

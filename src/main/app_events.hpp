@@ -17,6 +17,7 @@ public:
     NavigationDecision navigation(std::string_view url) override;
     void new_window(std::string_view url) override;
     void page_load(bool finished, std::string_view url) override;
+    bool page_load_failed(std::string_view url, LoadFailure failure) override;
     MediaAnswer media_request(const MediaRequest& request) override;
     double zoom(std::string_view label, ZoomRequest request, double current) override;
     void tray_menu(std::string_view id) override;

@@ -18,9 +18,11 @@ constexpr const char* FAILED_TO_START = "failed to start Velmo";
 
 int main(int argc, char** argv) {
     const auto& config = velmo::app_config();
+    const auto settings = velmo::shell_settings();
+    if (const auto answered = velmo::answer_command_line(config, settings, argc, argv)) return *answered;
     velmo::SharedState state;
     velmo::GrantRegistry grants(velmo::built_in_capabilities(), velmo::command_permissions());
-    auto shell = velmo::build_platform_shell(config, velmo::shell_settings(), argc, argv);
+    auto shell = velmo::build_platform_shell(config, settings, argc, argv);
     if (!shell) {
         std::fprintf(stderr, "%s: %s\n", FAILED_TO_START, shell.error().c_str());
         return 1;

@@ -33,7 +33,7 @@ Result<void> create_launch_window(App& app) {
     return app.shell.create_window(WindowOptions{
         .label = std::string(LAUNCH_WINDOW),
         .title = std::string(app.config.product_name),
-        .url = local_page_url("updater.html"),
+        .url = local_page_url(LAUNCH_PAGE),
         .size = {300, 340},
         .visible = true,
         .resizable = false,

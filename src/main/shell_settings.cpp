@@ -1,6 +1,7 @@
 #include "main/shell_settings.hpp"
 
 #include "app/app.hpp"
+#include "main/command_options.hpp"
 
 namespace velmo {
 
@@ -12,6 +13,8 @@ ShellSettings shell_settings() {
                 .never_remembered = {std::string(LAUNCH_WINDOW)},
                 .applied_on_reveal = {std::string(MAIN_WINDOW)},
             },
+        .options = command_options(),
+        .answer_options = [](const std::vector<std::string>& given) { return answer_command_options(app_config(), given); },
     };
 }
 

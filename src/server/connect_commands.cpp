@@ -9,12 +9,6 @@
 
 namespace velmo {
 
-namespace {
-
-constexpr std::string_view CONNECT_PAGE = "index.html";
-
-}  // namespace
-
 CurrentServer current_server(App& app) {
     auto server = load_server(app);
     return {server ? std::optional(server->url_text()) : std::nullopt, app.config.dev_build};

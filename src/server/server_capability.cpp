@@ -2,6 +2,7 @@
 
 #include "app/command_entry.hpp"
 #include "grants/window_permissions.hpp"
+#include "shell/local_pages.hpp"
 
 namespace velmo {
 
@@ -40,6 +41,8 @@ Capability server_capability(const ServerOrigin& server, std::span<const Command
         .remote_patterns = {origin, origin + "/*"},
         .local = true,
         .permissions = server_permissions(commands),
+        // The connect page, not the page for an unreachable server, which has its own grant.
+        .local_pages = {std::string(CONNECT_PAGE)},
     };
 }
 

@@ -20,6 +20,8 @@ enum class NavigationDecision { allow, refuse };
 enum class MediaKind { microphone, camera, display, other };
 enum class MediaDecision { grant, ask_user };
 enum class ZoomRequest { in, out, reset };
+// Why a window's page could not be loaded, in the terms the user can act on.
+enum class LoadFailure { name_not_resolved, refused, timed_out, tls, network, other };
 enum class TrayClick { left_up, left_down, right, middle, double_click, enter, move, leave };
 
 // A page's request for capture devices, and the answer: granted, or the origin to name
@@ -84,6 +86,10 @@ public:
     virtual NavigationDecision navigation(std::string_view url) = 0;
     virtual void new_window(std::string_view url) = 0;
     virtual void page_load(bool finished, std::string_view url) = 0;
+    // The window's top document could not be loaded; the page_load that finishes the load
+    // follows. A navigation that was refused or interrupted by another is no failure.
+    // True when the application shows a page of its own about it (the engine then shows none).
+    virtual bool page_load_failed(std::string_view url, LoadFailure failure) = 0;
     virtual MediaAnswer media_request(const MediaRequest& request) = 0;
     // The user zooms a window created with a zoom level; returns the level to show.
     virtual double zoom(std::string_view label, ZoomRequest request, double current) = 0;

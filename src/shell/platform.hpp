@@ -3,10 +3,12 @@
 // Building and running the desktop backend, without exposing any toolkit type.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/config.hpp"
+#include "shell/command_options.hpp"
 #include "shell/events.hpp"
 #include "shell/shell.hpp"
 
@@ -27,6 +29,9 @@ struct WindowStateSettings {
 struct ShellSettings {
     std::vector<Facility> facilities;
     WindowStateSettings window_state;
+    // The command line's options, and what they ask of a start.
+    std::vector<CommandOption> options;
+    OptionsDecision answer_options;
 };
 
 class PlatformShell : public Shell {
@@ -34,6 +39,10 @@ public:
     // Runs the event loop; calls events.setup() once it is ready. Returns the exit status.
     virtual int run(ShellEvents& events) = 0;
 };
+
+// Answers the command line when it asks for no run (--help, --version, an unknown option),
+// before anything needs a display: the exit status, or nullopt when the start goes on.
+std::optional<int> answer_command_line(const Config& config, const ShellSettings& settings, int argc, char** argv);
 
 // Builds the desktop backend; fails when, for example, there is no display.
 Result<std::unique_ptr<PlatformShell>> build_platform_shell(const Config& config, const ShellSettings& settings,

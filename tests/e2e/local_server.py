@@ -89,13 +89,14 @@ class TestServer:
     def origin(self):
         return f"{'https' if self._tls else 'http'}://127.0.0.1:{self.port}"
 
-    def start(self):
+    def start(self, port=0):
+        """Listens on the port (0: a free one); a stopped server can start again on its old port."""
         handler = _make_handler(self)
         if self._tls:
-            self._server = _TlsServer(("127.0.0.1", 0), handler)
+            self._server = _TlsServer(("127.0.0.1", port), handler)
             self._server.context.load_cert_chain(*self._tls)
         else:
-            self._server = ThreadingHTTPServer(("127.0.0.1", 0), handler)
+            self._server = ThreadingHTTPServer(("127.0.0.1", port), handler)
         self._server.daemon_threads = True
         self._thread = threading.Thread(target=self._server.serve_forever, daemon=True)
         self._thread.start()

@@ -145,7 +145,8 @@ class SignInTest(ClientTestCase):
         self.hide(main)
 
         link = f"velmo://auth?code={CODE}&state={state}"
-        second = self.second_start("--some-option", link)
+        # An argument that is not a link is passed over (an unknown option would end the start).
+        second = self.second_start("not-a-link", link)
         self.assertEqual(second.returncode, 0, second.stderr)
         self.expect_completion(state, 0)
         self.wait_visible(main)

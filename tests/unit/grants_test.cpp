@@ -33,7 +33,10 @@ TEST(GrantsTest, BuiltInPagesHaveTheirOwnGrantsOnly) {
     const GrantCase cases[] = {
         {"main", CONNECT_PAGE, "allow-connect", true},
         {"main", CONNECT_PAGE, "allow-current-server", true},
-        {"main", "velmo-ui://app/anything?x#y", "allow-connect", true},
+        {"main", "velmo-ui://app/index.html?x#y", "allow-connect", true},
+        // The connect page's grant is the connect page's alone.
+        {"main", "velmo-ui://app/anything", "allow-connect", false},
+        {"main", "velmo-ui://app/unreachable.html", "allow-connect", false},
         {"main", CONNECT_PAGE, "allow-notify", false},
         {"main", CONNECT_PAGE, "allow-startup-status", false},
         {"updater", LAUNCH_PAGE, "allow-startup-status", true},
@@ -93,6 +96,36 @@ TEST(GrantsTest, AServerCapabilityCoversItsOriginInMainAndTheLocalPages) {
         {"main", "about:srcdoc", "allow-notify", false},
         {"main", "data:text/html,http://localhost:3000/", "allow-notify", false},
         {"main", "http://localhost:3000/", PERMISSION_CLOSE, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(grants.allows(c.window, c.url, c.permission), c.allowed) << c.window << " " << c.url << " " << c.permission;
+    }
+}
+
+TEST(GrantsTest, ThePageForAnUnreachableServerHasItsThreeCommandsAndNothingElse) {
+    GrantRegistry grants(built_in_capabilities(), command_permissions());
+    // The server's grant covers the connect page too; it must not reach this page.
+    auto server = server_capability();
+    server.local_pages = {"index.html"};
+    ASSERT_TRUE(grants.add(server));
+    constexpr const char* PAGE = "velmo-ui://app/unreachable.html";
+    const GrantCase cases[] = {
+        {"main", PAGE, "allow-unreachable-server", true},
+        {"main", PAGE, "allow-retry-server", true},
+        {"main", PAGE, "allow-change-server", true},
+        {"main", PAGE, "allow-connect", false},
+        {"main", PAGE, "allow-current-server", false},
+        {"main", PAGE, "allow-notify", false},
+        {"main", PAGE, "allow-begin-browser-login", false},
+        {"main", PAGE, "allow-install-update", false},
+        {"main", PAGE, PERMISSION_CLOSE, false},
+        {"main", PAGE, PERMISSION_START_DRAGGING, false},
+        {"main", PAGE, PERMISSION_IS_MAXIMIZED, false},
+        {"updater", PAGE, "allow-retry-server", false},
+        {"main", CONNECT_PAGE, "allow-retry-server", false},
+        {"main", CONNECT_PAGE, "allow-notify", true},
+        {"main", "http://localhost:3000/", "allow-retry-server", false},
+        {"main", "http://localhost:3000/", "allow-unreachable-server", false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(grants.allows(c.window, c.url, c.permission), c.allowed) << c.window << " " << c.url << " " << c.permission;

@@ -106,7 +106,7 @@ TEST_F(SetupTest, InTheBackgroundNothingIsShownYetTheMainWindowLoadsAndTheStartu
     ASSERT_EQ(shell.windows.size(), 1u);
     EXPECT_FALSE(shell.windows[0].visible);
 
-    state.startup.main_loaded = true;
+    state.startup.main_loaded.raise();
     shell.clear_calls();
     shell.run_queued_tasks();
     // The window gets its remembered geometry now, so that showing it later needs nothing more.

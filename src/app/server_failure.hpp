@@ -1,0 +1,21 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "base/guarded.hpp"
+#include "origin/server_origin.hpp"
+#include "shell/events.hpp"
+
+namespace velmo {
+
+// The last load of the connected server's pages in the main window that failed.
+struct ServerFailure {
+    ServerOrigin server;
+    std::string address;  // what could not be loaded, and what "Try again" loads
+    LoadFailure reason = LoadFailure::other;
+};
+
+using LastServerFailure = Guarded<std::optional<ServerFailure>>;
+
+}  // namespace velmo

@@ -1,0 +1,30 @@
+#include "gtk/load_failure.hpp"
+
+#include <gio/gio.h>
+#include <webkit2/webkit2.h>
+
+namespace velmo::gtk {
+
+std::optional<LoadFailure> load_failure_of(const GError* error) {
+    if (error == nullptr) return LoadFailure::other;
+    if (error->domain == WEBKIT_POLICY_ERROR || error->domain == WEBKIT_DOWNLOAD_ERROR ||
+        error->domain == WEBKIT_PLUGIN_ERROR)
+        return std::nullopt;
+    if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+        g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED))
+        return std::nullopt;
+    if (error->domain == G_RESOLVER_ERROR) return LoadFailure::name_not_resolved;
+    if (error->domain == G_TLS_ERROR) return LoadFailure::tls;
+    if (error->domain == G_IO_ERROR) {
+        switch (error->code) {
+            case G_IO_ERROR_CONNECTION_REFUSED: return LoadFailure::refused;
+            case G_IO_ERROR_TIMED_OUT: return LoadFailure::timed_out;
+            case G_IO_ERROR_HOST_UNREACHABLE:
+            case G_IO_ERROR_NETWORK_UNREACHABLE: return LoadFailure::network;
+            default: break;
+        }
+    }
+    return LoadFailure::other;
+}
+
+}  // namespace velmo::gtk

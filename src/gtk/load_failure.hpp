@@ -1,0 +1,16 @@
+#pragma once
+
+#include <optional>
+
+#include <glib.h>
+
+#include "shell/events.hpp"
+
+namespace velmo::gtk {
+
+// What a failed load of a top document means to the user; nullopt for loads that did not
+// fail on the network: refused by the navigation policy, turned into a download, or
+// interrupted by another load.
+std::optional<LoadFailure> load_failure_of(const GError* error);
+
+}  // namespace velmo::gtk

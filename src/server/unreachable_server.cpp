@@ -1,0 +1,67 @@
+#include "server/unreachable_server.hpp"
+
+#include "server/landing_page.hpp"
+#include "shell/local_pages.hpp"
+#include "url/url.hpp"
+
+namespace velmo {
+namespace {
+
+bool on_server(const ServerOrigin& server, std::string_view address) {
+    auto parsed = url::parse(address);
+    if (!parsed) return false;
+    const auto& scheme = parsed.value().scheme();
+    return (scheme == "http" || scheme == "https") && url::same_origin(parsed.value(), server.url());
+}
+
+// The failure, when it belongs to the server the window is connected to now.
+std::optional<ServerFailure> current_failure(App& app, const ServerOrigin& server) {
+    auto failure = app.state.server_failure.get();
+    if (!failure || !(failure->server == server)) return std::nullopt;
+    return failure;
+}
+
+}  // namespace
+
+std::string_view failure_text(LoadFailure failure) {
+    switch (failure) {
+        case LoadFailure::name_not_resolved: return NAME_NOT_RESOLVED_TEXT;
+        case LoadFailure::refused: return REFUSED_TEXT;
+        case LoadFailure::timed_out: return TIMED_OUT_TEXT;
+        case LoadFailure::tls: return TLS_TEXT;
+        case LoadFailure::network: return NETWORK_TEXT;
+        case LoadFailure::other: break;
+    }
+    return OTHER_FAILURE_TEXT;
+}
+
+bool show_unreachable_page(App& app, std::string_view address, LoadFailure failure) {
+    auto server = app.state.server.get();
+    if (!server || !on_server(*server, address)) return false;
+    app.state.server_failure.set(ServerFailure{*server, std::string(address), failure});
+    return app.shell.navigate_window(MAIN_WINDOW, local_page_url(UNREACHABLE_PAGE)).ok();
+}
+
+std::optional<UnreachableServer> unreachable_server(App& app) {
+    auto server = app.state.server.get();
+    if (!server) return std::nullopt;
+    auto failure = current_failure(app, *server);
+    if (!failure) return std::nullopt;
+    return UnreachableServer{server->origin_text(), std::string(failure_text(failure->reason))};
+}
+
+Result<void> retry_server(App& app) {
+    auto server = app.state.server.get();
+    if (!server) return fail(std::string(NOTHING_TO_RETRY_TEXT));
+    std::string address;
+    if (auto failure = current_failure(app, *server)) {
+        address = failure->address;
+    } else if (auto landing = landing_address(*server)) {
+        address = landing.value();
+    } else {
+        address = server->url_text();
+    }
+    return app.shell.navigate_window(MAIN_WINDOW, address);
+}
+
+}  // namespace velmo

@@ -1,0 +1,45 @@
+#pragma once
+
+// The built-in page shown in the main window when the server's pages cannot be loaded:
+// it names the server and the reason, and offers to try again or to change the server.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/app.hpp"
+#include "base/result.hpp"
+
+namespace velmo {
+
+inline constexpr std::string_view NAME_NOT_RESOLVED_TEXT =
+    "Its name could not be found. Check the address and your network connection.";
+inline constexpr std::string_view REFUSED_TEXT = "It refused the connection. It may be down or restarting.";
+inline constexpr std::string_view TIMED_OUT_TEXT = "It took too long to answer.";
+inline constexpr std::string_view TLS_TEXT =
+    "Its security certificate could not be trusted, so no connection was made.";
+inline constexpr std::string_view NETWORK_TEXT = "This computer could not reach its network.";
+inline constexpr std::string_view OTHER_FAILURE_TEXT = "The connection failed.";
+inline constexpr std::string_view NOTHING_TO_RETRY_TEXT = "Choose a server first.";
+
+// The reason in plain words.
+std::string_view failure_text(LoadFailure failure);
+
+// When the address that failed is on the connected server, remembers the failure and
+// moves the main window to the page that tells of it; true when it did. Failures of any
+// other address leave the window as it is.
+bool show_unreachable_page(App& app, std::string_view address, LoadFailure failure);
+
+struct UnreachableServer {
+    std::string server;  // origin text
+    std::string reason;
+};
+
+// What the page names: the last failure, while its server is still the connected one.
+std::optional<UnreachableServer> unreachable_server(App& app);
+
+// Loads the address that failed once more (the server's landing page when the failure
+// belongs to another server). Never repeats by itself.
+Result<void> retry_server(App& app);
+
+}  // namespace velmo

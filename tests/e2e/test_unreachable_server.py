@@ -1,0 +1,97 @@
+"""The page for an unreachable server: a server whose name does not resolve, one that
+refuses connections and one whose certificate is not trusted each get the client's own
+page, with its reason, instead of the engine's; the main
+window is handed over as after any finished load, "Try again" loads the server once it is
+back (and nothing reloads it by itself), and "Change server…" shows the connect page."""
+
+import os
+import pathlib
+import sys
+import time
+
+from harness import ClientTestCase, wait_until
+from local_server import TestServer, solid_page
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "net"))
+from https_server import make_certificates  # noqa: E402
+
+SURFACE = (0x1A, 0x1B, 0x1F)
+BRAND = (0x4B, 0x55, 0xEC)
+# The page's mark; the connect page has none of this colour.
+DANGER = (0xF2, 0x72, 0x7A)
+SERVER_COLOUR = (0x2A, 0x9D, 0x8F)
+# The start-up task waits this long for the main window's first load before it shows it anyway.
+HAND_OVER_WAIT = 8
+SCREENSHOT_DIR_NAME = "e2e-screenshots"
+
+
+class UnreachableServerTest(ClientTestCase):
+    def save_screenshot(self, window, name):
+        """Kept in the build folder for a person to look at the page."""
+        folder = pathlib.Path(os.environ.get("VELMO_BUILD_DIR", self._root)) / SCREENSHOT_DIR_NAME
+        folder.mkdir(parents=True, exist_ok=True)
+        self.screenshot(window).save(folder / f"{name}.ppm")
+
+    def shows_unreachable_page(self, window):
+        shot = self.screenshot(window)
+        return shot.fraction_near(DANGER, 16, 2) > 0.0005 and shot.fraction_near(BRAND, 16, 2) > 0.001
+
+    def start_and_time_the_hand_over(self):
+        """Starts the client; the main window once it is shown and the seconds it took from
+        the launch window's first sight."""
+        client = self.start_client()
+        launch = wait_until(lambda: self.windows("updater", only_visible=True) or self.windows("main", True),
+                            message="the launch window")
+        seen = time.monotonic()
+        main = self.wait_window("main")
+        return client, main, time.monotonic() - seen, launch
+
+    def test_a_server_name_that_does_not_resolve(self):
+        self.choose_server("https://velmo-server.invalid")
+        client, main, waited, _ = self.start_and_time_the_hand_over()
+        self.assertLess(waited, HAND_OVER_WAIT, "the page counts as the finished load the hand-over waits for")
+        wait_until(lambda: self.shows_unreachable_page(main), 30, "the unreachable-server page")
+        self.save_screenshot(main, "unreachable-name-not-resolved")
+
+        # "Change server…" is the second button: the connect page, with the choice forgotten.
+        self.press(main, "Tab")
+        self.press(main, "Return")
+        wait_until(lambda: not self.shows_unreachable_page(main) and
+                   self.screenshot(main).fraction_near(BRAND, 16, 2) > 0.001, 30, "the connect page")
+        self.assertEqual(self.screenshot(main).fraction_near(DANGER, 16, 2), 0.0)
+        wait_until(lambda: not (self.app_config_dir / "server.json").exists(), 10, "the choice to be forgotten")
+        self.assertTrue(client.running())
+
+    def test_a_server_whose_certificate_is_not_trusted(self):
+        make_certificates(self.home)
+        untrusted = TestServer(tls=(self.home / "untrusted.pem", self.home / "untrusted.key")).start()
+        self.addCleanup(untrusted.stop)
+        untrusted.set_page("/channels/me", solid_page("#2a9d8f"))
+        self.choose_server(untrusted.url)
+        client, main, waited, _ = self.start_and_time_the_hand_over()
+        self.assertLess(waited, HAND_OVER_WAIT)
+        wait_until(lambda: self.shows_unreachable_page(main), 30, "the unreachable-server page")
+        self.save_screenshot(main, "unreachable-certificate")
+        self.assertFalse(untrusted.requested("/channels/me"), "nothing is asked of a server that is not trusted")
+        self.assertTrue(client.running())
+
+    def test_a_server_that_refuses_connections_until_it_is_back(self):
+        self.server.set_page("/channels/me", solid_page("#2a9d8f"))
+        port = self.server.port
+        self.server.stop()
+        self.choose_server(f"http://127.0.0.1:{port}")
+        client, main, waited, _ = self.start_and_time_the_hand_over()
+        self.assertLess(waited, HAND_OVER_WAIT)
+        wait_until(lambda: self.shows_unreachable_page(main), 30, "the unreachable-server page")
+        self.save_screenshot(main, "unreachable-refused")
+
+        # The server comes back; only "Try again" loads it, and only once.
+        self.server.start(port)
+        time.sleep(3)
+        self.assertFalse(self.server.requested("/channels/me"), "the page never reloads the server by itself")
+        self.assertTrue(self.shows_unreachable_page(main))
+        self.press(main, "Return")  # "Try again" has the focus
+        wait_until(lambda: self.screenshot(main).fraction_near(SERVER_COLOUR) > 0.9, 30, "the server's page")
+        time.sleep(1)
+        self.assertEqual([r for r in self.server.requests if r[1] == "/channels/me"], [("GET", "/channels/me")])
+        self.assertTrue(client.running())

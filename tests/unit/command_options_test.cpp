@@ -1,0 +1,48 @@
+#include <gtest/gtest.h>
+
+#include "base/config.hpp"
+#include "main/command_options.hpp"
+
+namespace velmo {
+namespace {
+
+TEST(CommandOptionsTest, VersionPrintsTheProductAndVersionAndEndsTheStart) {
+    const auto answer = answer_command_options(app_config(), {"version"});
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->exit_status, 0);
+    EXPECT_EQ(answer->output, std::string(app_config().product_name) + " " + std::string(app_config().version) + "\n");
+}
+
+TEST(CommandOptionsTest, WithoutAnAnsweringOptionTheStartGoesOn) {
+    EXPECT_FALSE(answer_command_options(app_config(), {}));
+    EXPECT_FALSE(answer_command_options(app_config(), {"unheard-of"}));
+}
+
+TEST(CommandOptionsTest, AFlagIsFoundOnTheCommandLineUntilTheEndOfOptions) {
+    struct Case {
+        std::vector<std::string> arguments;
+        bool found;
+    };
+    const Case cases[] = {
+        {{"velmo", "--version"}, true},
+        {{"velmo", "velmo://auth?x=1", "--version"}, true},
+        {{"velmo"}, false},
+        {{"velmo", "-version"}, false},
+        {{"velmo", "--versions"}, false},
+        {{"velmo", "version"}, false},
+        {{"velmo", "--", "--version"}, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(has_option(c.arguments, "version"), c.found) << c.arguments.back();
+}
+
+TEST(CommandOptionsTest, EveryOptionIsDescribedAndNamedOnce) {
+    const auto options = command_options();
+    for (std::size_t i = 0; i < options.size(); ++i) {
+        EXPECT_FALSE(options[i].description.empty()) << options[i].name;
+        EXPECT_FALSE(options[i].name.starts_with("-")) << options[i].name;
+        for (std::size_t j = i + 1; j < options.size(); ++j) EXPECT_NE(options[i].name, options[j].name);
+    }
+}
+
+}  // namespace
+}  // namespace velmo
