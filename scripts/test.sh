@@ -11,7 +11,7 @@ bash scripts/install-deps.sh
 # The update tests install bundles signed with the test-only key, so this build trusts it,
 # and it runs privileged updates through the tests' stand-in for pkexec.
 test_key=$(base64 -w0 tests/data/update-test-key/test-only.pub)
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMO_UPDATER_PUBLIC_KEY="$test_key" \
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr -DVELMO_UPDATER_PUBLIC_KEY="$test_key" \
   -DVELMO_PKEXEC="$PWD/build/tests/velmo-test-authorise" >/dev/null
 cmake --build build -j"$jobs"
 (cd build && ctest --output-on-failure -j"$jobs")

@@ -64,11 +64,18 @@ class SandboxTest(ClientTestCase):
             lambda: [pid for pid in descendants(client.process.pid) if name_of(pid) == WEB_PROCESS],
             message="a web process")
         client_namespace = os.readlink(f"/proc/{client.process.pid}/ns/mnt")
+        checked = 0
         for pid in web_processes:
             with self.subTest(pid=pid):
-                self.assertNotEqual(os.readlink(f"/proc/{pid}/ns/mnt"), client_namespace)
+                try:
+                    namespace = os.readlink(f"/proc/{pid}/ns/mnt")
+                except FileNotFoundError:
+                    continue  # the launch window's web process ends with its window
+                self.assertNotEqual(namespace, client_namespace)
                 self.assertFalse(os.path.exists(f"/proc/{pid}/root{secret}"))
                 self.assertTrue(os.path.exists(f"/proc/{pid}/root/usr"), "the process's root is readable")
+                checked += 1
+        self.assertGreater(checked, 0, "no web process stayed to be checked")
         self.assertNotIn("without a sandbox", client.stderr_text())
 
     def test_where_the_sandbox_cannot_start_the_client_starts_and_says_why(self):
