@@ -22,15 +22,6 @@ bool given_option(const std::vector<std::string>& given, std::string_view name) 
 
 }  // namespace
 
-bool has_option(const std::vector<std::string>& arguments, std::string_view name) {
-    // Arguments after "--" are not options.
-    for (const auto& argument : arguments) {
-        if (argument == "--") return false;
-        if (argument.starts_with("--") && std::string_view(argument).substr(2) == name) return true;
-    }
-    return false;
-}
-
 std::vector<CommandOption> command_options() { return {OPTIONS.begin(), OPTIONS.end()}; }
 
 std::optional<OptionsAnswer> answer_command_options(const Config& config, const std::vector<std::string>& given) {

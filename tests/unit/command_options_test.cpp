@@ -18,23 +18,6 @@ TEST(CommandOptionsTest, WithoutAnAnsweringOptionTheStartGoesOn) {
     EXPECT_FALSE(answer_command_options(app_config(), {"unheard-of"}));
 }
 
-TEST(CommandOptionsTest, AFlagIsFoundOnTheCommandLineUntilTheEndOfOptions) {
-    struct Case {
-        std::vector<std::string> arguments;
-        bool found;
-    };
-    const Case cases[] = {
-        {{"velmo", "--version"}, true},
-        {{"velmo", "velmo://auth?x=1", "--version"}, true},
-        {{"velmo"}, false},
-        {{"velmo", "-version"}, false},
-        {{"velmo", "--versions"}, false},
-        {{"velmo", "version"}, false},
-        {{"velmo", "--", "--version"}, false},
-    };
-    for (const auto& c : cases) EXPECT_EQ(has_option(c.arguments, "version"), c.found) << c.arguments.back();
-}
-
 TEST(CommandOptionsTest, EveryOptionIsDescribedAndNamedOnce) {
     const auto options = command_options();
     for (std::size_t i = 0; i < options.size(); ++i) {
