@@ -70,10 +70,15 @@ class SandboxTest(ClientTestCase):
                 try:
                     namespace = os.readlink(f"/proc/{pid}/ns/mnt")
                 except FileNotFoundError:
-                    continue  # the launch window's web process ends with its window
+                    namespace = None
+                sees_secret = os.path.exists(f"/proc/{pid}/root{secret}")
+                sees_usr = os.path.exists(f"/proc/{pid}/root/usr")
+                # The launch window's web process ends with its window, maybe while it is read.
+                if namespace is None or not os.path.exists(f"/proc/{pid}"):
+                    continue
                 self.assertNotEqual(namespace, client_namespace)
-                self.assertFalse(os.path.exists(f"/proc/{pid}/root{secret}"))
-                self.assertTrue(os.path.exists(f"/proc/{pid}/root/usr"), "the process's root is readable")
+                self.assertFalse(sees_secret)
+                self.assertTrue(sees_usr, "the process's root is readable")
                 checked += 1
         self.assertGreater(checked, 0, "no web process stayed to be checked")
         self.assertNotIn("without a sandbox", client.stderr_text())
