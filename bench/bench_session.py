@@ -317,11 +317,16 @@ class Session:
         home = tempfile.mkdtemp(prefix="home-", dir=self.work)
         env = dict(self.env, HOME=home, XDG_CONFIG_HOME=home + "/config", XDG_DATA_HOME=home + "/data",
                    XDG_CACHE_HOME=home + "/cache", XDG_STATE_HOME=home + "/state", TMPDIR=home)
-        os.makedirs(env["XDG_CONFIG_HOME"] + "/" + IDENTIFIER)
+        folder = env["XDG_CONFIG_HOME"] + "/" + IDENTIFIER
+        os.makedirs(folder)
+        # The saved server is this session's site, written here so that the measured command
+        # is the client itself, as it is for the programs it is compared with.
+        with open(folder + "/server.json", "w") as f:
+            f.write('{"url":"%s/"}' % self.site.origin)
         return env
 
-    def client_command(self):
-        return [os.path.join(HERE, "start_client.sh"), self.site.origin + "/"]
+    def client_command(self, binary=None):
+        return [binary or os.environ.get("VELMO_BINARY") or os.path.join(ROOT, "build", "src", "velmo")]
 
     def start(self, command, env=None, log=None):
         """Starts a program in a fresh profile; returns (process, exec time)."""

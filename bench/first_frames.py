@@ -110,8 +110,7 @@ def main():
         programs = [("velmo", session.client_command(), "updater"),
                     ("MiniBrowser", [MINIBROWSER, site.origin + "/launch/updater.html"], None)]
         if arguments.before:
-            programs.append(("before", ["env", "VELMO_BINARY=" + arguments.before] + session.client_command(),
-                             "updater"))
+            programs.append(("before", session.client_command(arguments.before), "updater"))
         for round_number in range(arguments.warmup + arguments.runs):
             warm = round_number < arguments.warmup
             for name, command, role in programs:

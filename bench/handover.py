@@ -33,10 +33,7 @@ def main():
     with Session() as session:
         session.site.serve("/channels/me", LANDING)
         for number, (name, binary) in ((n, c) for n in range(arguments.warmup + arguments.runs) for c in clients):
-            env = session.fresh_profile()
-            if binary:
-                env["VELMO_BINARY"] = binary
-            process, started = session.start(session.client_command(), env=env)
+            process, started = session.start(session.client_command(binary))
             launch = session.x.wait_map("updater", after=started)
             main_map = session.x.wait_map("main", after=started)
             loaded = session.site.beacon("loaded", after=started, timeout=5)

@@ -14,6 +14,7 @@
 #include "gtk/command_line.hpp"
 #include "gtk/desktop.hpp"
 #include "gtk/launch_options.hpp"
+#include "gtk/spelling.hpp"
 #include "gtk/downloads.hpp"
 #include "gtk/web_context.hpp"
 
@@ -156,6 +157,8 @@ void GtkShell::deliver_links(const std::vector<std::string>& links) {
 
 void GtkShell::start() {
     started_ = true;
+    // Loading the dictionaries takes a while; nobody types before the first pages show.
+    windows_->after_first_pages([context = web_context_.get()] { enable_spell_checking(context); });
     presence_ = std::make_unique<Presence>(config_, *events_);
     colour_scheme_ =
         std::make_unique<ColourScheme>(g_application_get_dbus_connection(G_APPLICATION(application_.get())));

@@ -1,9 +1,10 @@
 #include "gtk/sandbox.hpp"
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
 
-#include <glib.h>
+#include <sys/wait.h>
 
 namespace velmo::gtk {
 namespace {
@@ -11,32 +12,50 @@ namespace {
 // The programs the engine starts its web processes with, where the engine looks for them.
 constexpr std::array<const char*, 2> SANDBOX_PROGRAMS{"/usr/bin/bwrap", "/usr/bin/xdg-dbus-proxy"};
 constexpr const char* UNSANDBOXED = "web pages run without a sandbox";
-
-// A sandbox as small as the engine's: new namespaces, the system read-only.
-bool namespaces_work(const char* bwrap) {
-    const char* argv[] = {bwrap, "--ro-bind", "/", "/", "--unshare-all", "--die-with-parent", "--", "/bin/true", nullptr};
-    gint status = 0;
-    g_autoptr(GError) error = nullptr;
-    const bool ran = g_spawn_sync(nullptr, const_cast<char**>(argv), nullptr,
-                                  static_cast<GSpawnFlags>(G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL),
-                                  nullptr, nullptr, nullptr, nullptr, &status, &error);
-    return ran && g_spawn_check_wait_status(status, nullptr);
-}
+constexpr const char* NO_NAMESPACES = "bwrap cannot create namespaces here (user namespaces may be switched off)";
 
 }  // namespace
 
-std::optional<std::string> sandbox_unavailable_reason() {
+SandboxProbe::SandboxProbe() {
     for (const char* program : SANDBOX_PROGRAMS) {
-        if (!g_file_test(program, G_FILE_TEST_IS_EXECUTABLE)) return std::string(program) + " is not installed";
+        if (!g_file_test(program, G_FILE_TEST_IS_EXECUTABLE)) {
+            reason_ = std::string(program) + " is not installed";
+            return;
+        }
     }
-    if (!namespaces_work(SANDBOX_PROGRAMS[0])) {
-        return "bwrap cannot create namespaces here (user namespaces may be switched off)";
+    // A sandbox as small as the engine's: new namespaces, the system read-only.
+    const char* argv[] = {SANDBOX_PROGRAMS[0], "--ro-bind", "/", "/", "--unshare-all", "--die-with-parent",
+                          "--", "/bin/true", nullptr};
+    const auto flags = static_cast<GSpawnFlags>(G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_STDOUT_TO_DEV_NULL |
+                                                G_SPAWN_STDERR_TO_DEV_NULL);
+    if (!g_spawn_async(nullptr, const_cast<char**>(argv), nullptr, flags, nullptr, nullptr, &child_, nullptr)) {
+        child_ = 0;
+        reason_ = NO_NAMESPACES;
     }
-    return std::nullopt;
 }
 
-void enable_sandbox(WebKitWebContext* context) {
-    if (auto reason = sandbox_unavailable_reason()) {
+SandboxProbe::~SandboxProbe() { collect(); }
+
+// Waits for the run; true when it ended well.
+bool SandboxProbe::collect() {
+    if (child_ == 0) return false;
+    int status = 0;
+    pid_t ended = 0;
+    do {
+        ended = waitpid(child_, &status, 0);
+    } while (ended < 0 && errno == EINTR);
+    g_spawn_close_pid(child_);
+    child_ = 0;
+    return ended > 0 && g_spawn_check_wait_status(status, nullptr);
+}
+
+std::optional<std::string> SandboxProbe::unavailable_reason() {
+    if (child_ != 0 && !collect()) reason_ = NO_NAMESPACES;
+    return reason_;
+}
+
+void enable_sandbox(WebKitWebContext* context, SandboxProbe& probe) {
+    if (auto reason = probe.unavailable_reason()) {
         std::fprintf(stderr, "%s: %s\n", UNSANDBOXED, reason->c_str());
         return;
     }

@@ -7,16 +7,35 @@
 #include <optional>
 #include <string>
 
+#include <glib.h>
+
 #include <webkit2/webkit2.h>
 
 namespace velmo::gtk {
 
-// Why the sandbox cannot start on this machine (a program missing, namespaces refused), or
-// nothing when it can.
-std::optional<std::string> sandbox_unavailable_reason();
+// Finds out whether the sandbox can start on this machine: the programs are there and one
+// run of bwrap can make the namespaces. The run starts at construction, so that it goes on
+// while the engine starts up.
+class SandboxProbe {
+public:
+    SandboxProbe();
+    ~SandboxProbe();
+    SandboxProbe(const SandboxProbe&) = delete;
+    SandboxProbe& operator=(const SandboxProbe&) = delete;
+
+    // Why the sandbox cannot start (a program missing, namespaces refused), or nothing when
+    // it can. Waits for the run.
+    std::optional<std::string> unavailable_reason();
+
+private:
+    bool collect();
+
+    std::optional<std::string> reason_;
+    GPid child_ = 0;
+};
 
 // Switches the sandbox on before the first web process starts; where it cannot start, the
 // pages run without it and one line on standard error says why.
-void enable_sandbox(WebKitWebContext* context);
+void enable_sandbox(WebKitWebContext* context, SandboxProbe& probe);
 
 }  // namespace velmo::gtk

@@ -4,12 +4,12 @@
 #include "gtk/engine_settings.hpp"
 #include "gtk/local_scheme.hpp"
 #include "gtk/sandbox.hpp"
-#include "gtk/spelling.hpp"
 
 namespace velmo::gtk {
 
 GObjectPtr<WebKitWebContext> make_web_context(const std::optional<std::filesystem::path>& data_dir,
                                               const std::optional<std::filesystem::path>& cache_dir) {
+    SandboxProbe sandbox;  // runs while the engine starts up
     GObjectPtr<WebKitWebsiteDataManager> data;
     if (data_dir && cache_dir) {
         const auto web_data = (*data_dir / "webkit").string();
@@ -27,8 +27,7 @@ GObjectPtr<WebKitWebContext> make_web_context(const std::optional<std::filesyste
                                                      cookies.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
     }
     configure_web_context(context.get());
-    enable_sandbox(context.get());
-    enable_spell_checking(context.get());
+    enable_sandbox(context.get(), sandbox);
     register_local_scheme(context.get());
     prepare_web_context(context.get());
     return context;

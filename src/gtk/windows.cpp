@@ -29,6 +29,7 @@ struct Windows::Entry {
     Windows* owner;
     std::string label;
     bool maximizable;
+    bool focused;
     GObjectPtr<GtkWindow> window;
     WebKitWebView* view;  // owned by the window
 };
@@ -52,7 +53,7 @@ Result<void> Windows::create(const WindowOptions& request) {
         webkit_settings_set_enable_mock_capture_devices(webkit_web_view_get_settings(view), TRUE);
     }
     auto* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
-    auto entry = std::make_unique<Entry>(Entry{this, request.label, request.maximizable, retain(window), view});
+    auto entry = std::make_unique<Entry>(Entry{this, request.label, request.maximizable, request.focused, retain(window), view});
 
     gtk_window_set_title(window, request.title.c_str());
     // The role names the window to the session manager and to the end-to-end tests.
@@ -89,13 +90,26 @@ Result<void> Windows::create(const WindowOptions& request) {
     entries_.emplace(request.label, std::move(entry));
     geometry_.track(request.label, window);
 
-    webkit_web_view_load_uri(view, request.url.c_str());
     gtk_widget_show(GTK_WIDGET(view));
     if (request.visible) {
-        gtk_widget_show(GTK_WIDGET(window));
-        if (request.focused) gtk_window_present(window);
+        webkit_web_view_load_uri(view, request.url.c_str());
+        first_pages_.watch_shown(request.label, view, request.appears_with_page);
+        if (!request.appears_with_page) appear(request.label);
+    } else if (!first_pages_.hold_load(request.label, request.url)) {
+        webkit_web_view_load_uri(view, request.url.c_str());
     }
     return {};
+}
+
+void Windows::load(std::string_view label, const std::string& url) {
+    if (Entry* entry = find(label)) webkit_web_view_load_uri(entry->view, url.c_str());
+}
+
+void Windows::appear(std::string_view label) {
+    Entry* entry = find(label);
+    if (entry == nullptr || gtk_widget_get_visible(GTK_WIDGET(entry->window.get()))) return;
+    gtk_widget_show(GTK_WIDGET(entry->window.get()));
+    if (entry->focused) gtk_window_present(entry->window.get());
 }
 
 bool Windows::has(std::string_view label) const { return find(label) != nullptr; }
@@ -104,6 +118,7 @@ Result<void> Windows::show(std::string_view label) {
     Entry* entry = find(label);
     if (entry == nullptr) return fail(NO_WINDOW);
     GtkWindow* window = entry->window.get();
+    if (auto held = first_pages_.release(label)) load(label, *held);
     if (gtk_widget_get_visible(GTK_WIDGET(window))) return {};
     // A window is shown only to bring it forward: it maps with focus-on-map on and the
     // request's time, so a window manager that guards against focus stealing gives it the
@@ -147,6 +162,7 @@ Result<void> Windows::close(std::string_view label) {
 Result<void> Windows::navigate(std::string_view label, std::string_view url) {
     Entry* entry = find(label);
     if (entry == nullptr) return fail(NO_WINDOW);
+    first_pages_.release(label);  // the new address replaces a held one
     webkit_web_view_load_uri(entry->view, std::string(url).c_str());
     return {};
 }
@@ -154,6 +170,7 @@ Result<void> Windows::navigate(std::string_view label, std::string_view url) {
 std::optional<std::string> Windows::url(std::string_view label) const {
     Entry* entry = find(label);
     if (entry == nullptr) return std::nullopt;
+    if (auto held = first_pages_.held_url(label)) return held;
     const char* uri = webkit_web_view_get_uri(entry->view);
     if (uri == nullptr) return std::nullopt;
     return std::string(uri);
@@ -186,6 +203,7 @@ void Windows::on_destroy(GtkWidget* widget, gpointer data) {
     g_signal_handlers_disconnect_by_data(widget, entry);
     const std::string label = entry->label;
     owner->geometry_.untrack(label);
+    owner->first_pages_.forget(label);
     // Frees the entry and drops our reference; GTK finishes the destruction.
     owner->entries_.erase(label);
 }

@@ -13,6 +13,7 @@
 #include <webkit2/webkit2.h>
 
 #include "shell/events.hpp"
+#include "gtk/first_pages.hpp"
 #include "gtk/gobject_ptr.hpp"
 #include "gtk/window_menu.hpp"
 #include "gtk/window_state.hpp"
@@ -48,9 +49,14 @@ public:
     // The tray menu's items as the windows offer them.
     WindowMenu& menu() { return menu_; }
 
+    // Runs the work once the windows created to be seen show their pages.
+    void after_first_pages(std::function<void()> work) { first_pages_.after_first_pages(std::move(work)); }
+
 private:
     struct Entry;
     Entry* find(std::string_view label) const;
+    void load(std::string_view label, const std::string& url);
+    void appear(std::string_view label);
     static gboolean on_delete(GtkWidget* widget, GdkEvent* event, gpointer data);
     static void on_destroy(GtkWidget* widget, gpointer data);
     static void on_realize(GtkWidget* widget, gpointer data);
@@ -60,6 +66,10 @@ private:
     ShellEvents* events_ = nullptr;
     WindowMenu menu_{[this](std::string_view id) {
         if (events_ != nullptr) events_->tray_menu(id);
+    }};
+    FirstPages first_pages_{{
+        .load = [this](const std::string& label, const std::string& url) { load(label, url); },
+        .appear = [this](const std::string& label) { appear(label); },
     }};
     std::map<std::string, std::unique_ptr<Entry>, std::less<>> entries_;
 };

@@ -42,6 +42,7 @@ Result<void> create_launch_window(App& app) {
         .centered = true,
         .focused = true,
         .background = std::string(LAUNCH_WINDOW_BACKGROUND),
+        .appears_with_page = true,
     });
 }
 

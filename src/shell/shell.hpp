@@ -46,6 +46,9 @@ struct WindowOptions {
     bool window_menu = false;
     // What the window shows before its page paints ("#rrggbb"); empty: the toolkit's colour.
     std::string background;
+    // A visible window appears once its page has loaded (within a second), so that its
+    // first frame is its page.
+    bool appears_with_page = false;
 };
 
 struct MenuItem {
