@@ -90,18 +90,14 @@ def run_one(session, sampler, name, command, role, shots):
     return result
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--runs", type=int, default=5)
-    parser.add_argument("--warmup", type=int, default=1)
-    parser.add_argument("--out")
-    parser.add_argument("--before", metavar="BINARY", help="an earlier build of the client, measured alongside")
-    arguments = parser.parse_args()
-    out = arguments.out or tempfile.mkdtemp(prefix="first-frames-")
+def measure(runs, warmup=1, out=None, before=None):
+    """Alternating starts of the client, MiniBrowser and (with before) an earlier build.
+    Returns {name: [per-run results]} for the measured (not warm-up) runs."""
+    out = out or tempfile.mkdtemp(prefix="first-frames-")
     os.makedirs(out, exist_ok=True)
     sampler = build_sampler(out)
     html, css = launch_page_files()
-    rows = {"velmo": [], "MiniBrowser": [], "before": []}
+    rows = {"velmo": [], "MiniBrowser": []}
     with Session() as session:
         site = session.site
         site.serve("/channels/me", "<!doctype html><title>slow</title><p>landing", delay=SLOW_LANDING)
@@ -109,10 +105,11 @@ def main():
         site.serve("/launch/updater.css", css, kind="text/css")
         programs = [("velmo", session.client_command(), "updater"),
                     ("MiniBrowser", [MINIBROWSER, site.origin + "/launch/updater.html"], None)]
-        if arguments.before:
-            programs.append(("before", session.client_command(arguments.before), "updater"))
-        for round_number in range(arguments.warmup + arguments.runs):
-            warm = round_number < arguments.warmup
+        if before:
+            programs.append(("before", session.client_command(before), "updater"))
+            rows["before"] = []
+        for round_number in range(warmup + runs):
+            warm = round_number < warmup
             for name, command, role in programs:
                 shots = os.path.join(out, "%s-%s%d" % (name, "warmup" if warm else "run", round_number))
                 result = run_one(session, sampler, name, command, role, shots)
@@ -121,18 +118,33 @@ def main():
                 gap = None if result["painted"] is None or result["mapped"] is None \
                     else result["painted"] - result["mapped"]
                 print("%-11s %s mapped %7s  painted %7s  gap %7s  wrong frames %d" % (
-                    name, "warm-up" if warm else "run %d" % (round_number - arguments.warmup + 1),
+                    name, "warm-up" if warm else "run %d" % (round_number - warmup + 1),
                     result["mapped"], result["painted"], None if gap is None else round(gap, 1), result["wrong"]),
                     flush=True)
                 if not warm:
                     rows[name].append(dict(result, gap=gap))
                 time.sleep(1)
+    return rows
+
+
+FIGURES = (("mapped", "exec -> launch window mapped, ms"), ("painted", "exec -> launch page painted, ms"),
+           ("gap", "launch window mapped -> page painted, ms"))
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--warmup", type=int, default=1)
+    parser.add_argument("--out")
+    parser.add_argument("--before", metavar="BINARY", help="an earlier build of the client, measured alongside")
+    arguments = parser.parse_args()
+    out = arguments.out or tempfile.mkdtemp(prefix="first-frames-")
+    rows = measure(arguments.runs, arguments.warmup, out, arguments.before)
     print()
-    names = [name for name, _, _ in programs]
+    names = list(rows)
     print("| figure (median of %d) | %s |" % (arguments.runs, " | ".join(names)))
     print("|---|" + "---|" * len(names))
-    for key, text in (("mapped", "exec -> window mapped, ms"), ("painted", "exec -> page painted, ms"),
-                      ("gap", "window mapped -> page painted, ms")):
+    for key, text in FIGURES:
         values = [median(r[key] for r in rows[name]) for name in names]
         print("| %s | %s |" % (text, " | ".join("-" if v is None else "%.0f" % v for v in values)))
     print("| runs with a frame of another colour | %s |" % " | ".join(

@@ -6,9 +6,10 @@
 # namespace in which bwrap always fails), to compare the sandbox's cost.
 set -euo pipefail
 url=$1
-here=$(cd "$(dirname "$0")/.." && pwd)
-binary=${VELMO_BINARY:-$here/build/src/velmo}
-origin=$(python3 -c 'import sys; from urllib.parse import urlsplit; u = urlsplit(sys.argv[1]); print(f"{u.scheme}://{u.netloc}/")' "$url")
+binary=${VELMO_BINARY:-${BASH_SOURCE%/*}/../build/src/velmo}
+# scheme://host[:port]/ of the page's address, without starting another program
+rest=${url#*://}
+origin="${url%%://*}://${rest%%/*}/"
 folder="${XDG_CONFIG_HOME:-$HOME/.config}/chat.velmo.client"
 mkdir -p "$folder"
 printf '{"url":"%s"}' "$origin" > "$folder/server.json"

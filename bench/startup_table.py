@@ -7,7 +7,9 @@ private X display. Prints the issue's table with the ratios and keeps the raw da
 
 Figures (medians): exec -> first window mapped (the client: its launch window),
 exec -> page loaded and shown (the client: its main window mapped), and the PSS of the
-whole process tree on the page, 3 s after it is shown.
+whole process tree on the page, 3 s after it is shown; then, from first_frames.py's own
+runs, exec -> launch window mapped, exec -> launch page painted and the gap between them
+(MiniBrowser: the same page, loaded from the same server).
 """
 
 import argparse
@@ -17,6 +19,9 @@ import statistics
 import subprocess
 import sys
 import tempfile
+
+import first_frames
+from bench_session import median
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TOOL = os.path.join(HERE, "..", "..", "shared", "tools", "measure-webview-anchors.sh")
@@ -57,6 +62,17 @@ def main():
         for client in clients:
             value = figure(client, key)
             cells += [fmt % value if value else "-", "%.2f" % (value / mb) if mb and value else "-"]
+        print("| %s | %s |" % (text, " | ".join(cells)))
+    # The launch window's first frames, from first_frames.py (its own runs: the launch window
+    # stays up there, against a slow landing page).
+    frames = first_frames.measure(arguments.runs, out=os.path.join(out, "first-frames"), before=arguments.before)
+    for key, text in first_frames.FIGURES:
+        mb = median(r[key] for r in frames["MiniBrowser"])
+        cells = ["%.0f ms" % mb if mb is not None else "-"]
+        for client in clients:
+            value = median(r[key] for r in frames[client])
+            cells += ["%.0f ms" % value if value is not None else "-",
+                      "%.2f" % (value / mb) if mb and value is not None else "-"]
         print("| %s | %s |" % (text, " | ".join(cells)))
     print("\nPSS by process (median MiB; processes of one kind added up per run):")
     for program in ["MiniBrowser"] + clients:
