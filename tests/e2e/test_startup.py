@@ -52,8 +52,10 @@ class StartupTest(ClientTestCase):
 
     def test_launch_window_covers_a_slow_server_and_hands_over(self):
         page = solid_page(PAGE_COLOUR_CSS, script=LOADED_SCRIPT).encode()
+        launch_on_screen_at_request = []
 
         def slow(request):
+            launch_on_screen_at_request.append(bool(self.windows("updater", only_visible=True)))
             time.sleep(5)
             return Response(200, page)
         self.server.set_handler("/channels/me", slow)
@@ -71,6 +73,10 @@ class StartupTest(ClientTestCase):
         self.assertEqual(decorations, 0, "no window frame")
         self.assertEqual(functions, 0x11, "not maximisable")
         self.assertEqual(self.windows("main", only_visible=True), [], "the main window loads hidden")
+        # The hidden main window's page starts loading only once the launch window is on
+        # screen, so that the launch page's web process starts first.
+        wait_until(lambda: launch_on_screen_at_request, 30, "the main window's request")
+        self.assertTrue(launch_on_screen_at_request[0], "the launch window was on screen at the main window's request")
 
         main = self.wait_window("main", timeout=30)
         self.server.wait_report(timeout=30)
