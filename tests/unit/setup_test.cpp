@@ -72,12 +72,15 @@ std::string ui_file(const char* name) {
     return std::string(std::istreambuf_iterator<char>(file), {});
 }
 
-// Before a page paints, its window shows the page's own background, never the toolkit's.
+// Before a page paints, its window shows the page's own background, never the toolkit's;
+// the launch window appears only with its page.
 TEST_F(SetupTest, EachWindowStartsInItsPagesBackground) {
     ASSERT_TRUE(setup_application(app));
     ASSERT_EQ(shell.windows.size(), 2u);
     const auto& main = shell.windows[0];
     const auto& launch = shell.windows[1];
+    EXPECT_TRUE(launch.appears_with_page);
+    EXPECT_FALSE(main.appears_with_page);
     EXPECT_EQ(launch.background, "#1b1c22");
     EXPECT_EQ(main.background, "#1a1b1f");
     EXPECT_NE(ui_file("updater.css").find("background: " + launch.background + ";"), std::string::npos);
