@@ -49,6 +49,10 @@ def main():
         values = [r[key] for r in runs if r.get("program") == program and r.get(key) is not None]
         return statistics.median(values) if values else None
 
+    # The launch window's first frames, from first_frames.py's own runs (against a slow
+    # landing page, so that the launch window stays up).
+    frames = first_frames.measure(arguments.runs, out=os.path.join(out, "first-frames"), before=arguments.before)
+
     clients = (["before"] if arguments.before else []) + ["velmo"]
     print("\n| figure (median of %d) | MiniBrowser | %s |" % (arguments.runs, " | ".join(
         "%s | ratio" % ("Velmo before" if c == "before" else "Velmo") for c in clients)))
@@ -63,9 +67,6 @@ def main():
             value = figure(client, key)
             cells += [fmt % value if value else "-", "%.2f" % (value / mb) if mb and value else "-"]
         print("| %s | %s |" % (text, " | ".join(cells)))
-    # The launch window's first frames, from first_frames.py (its own runs: the launch window
-    # stays up there, against a slow landing page).
-    frames = first_frames.measure(arguments.runs, out=os.path.join(out, "first-frames"), before=arguments.before)
     for key, text in first_frames.FIGURES:
         mb = median(r[key] for r in frames["MiniBrowser"])
         cells = ["%.0f ms" % mb if mb is not None else "-"]

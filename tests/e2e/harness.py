@@ -394,19 +394,26 @@ class ClientTestCase(unittest.TestCase):
 
     RECORDED_TYPES = ("x-scheme-handler/http", "x-scheme-handler/https", "x-scheme-handler/mailto")
 
-    def record_default_handler(self, types=RECORDED_TYPES):
-        """Makes a recorder the default application for these types (URL schemes as
-        x-scheme-handler/NAME, or content types) in the fixture's XDG folders: it appends every
-        address it is started with to a file, read back by opened(). Call before start_client."""
-        self._opened_file = self._root / "opened.txt"
-        recorder = self._root / "record-opened"
-        recorder.write_text(f'#!/bin/sh\nfor a in "$@"; do printf "%s\\n" "$a" >> "{self._opened_file}"; done\n')
-        recorder.chmod(0o755)
+    def install_recording_application(self, entry, arguments="", types=()):
+        """A desktop entry named entry in the fixture's XDG folders (for these content types,
+        if any) whose program appends the arguments of each start, as one line, to a file.
+        Returns that file."""
+        record = self._root / (entry + ".started")
+        program = self._root / (entry + ".sh")
+        program.write_text(f'#!/bin/sh\nprintf "%s\\n" "$*" >> "{record}"\n')
+        program.chmod(0o755)
         applications = self.data_dir / "applications"
         applications.mkdir(parents=True, exist_ok=True)
-        (applications / "recorder.desktop").write_text(
-            "[Desktop Entry]\nType=Application\nName=Recorder\n"
-            f"Exec={recorder} %u\nMimeType={';'.join(types)};\nNoDisplay=true\n")
+        kinds = f"MimeType={';'.join(types)};\n" if types else ""
+        (applications / entry).write_text(
+            f"[Desktop Entry]\nType=Application\nName=Recorder\nExec={program} {arguments}\n{kinds}NoDisplay=true\n")
+        return record
+
+    def record_default_handler(self, types=RECORDED_TYPES):
+        """Makes a recorder the default application for these types (URL schemes as
+        x-scheme-handler/NAME, or content types) in the fixture's XDG folders: it records every
+        address it is started with, read back by opened(). Call before start_client."""
+        self._opened_file = self.install_recording_application("recorder.desktop", "%u", types)
         defaults = "".join(f"{kind}=recorder.desktop\n" for kind in types)
         (self.config_dir / "mimeapps.list").write_text("[Default Applications]\n" + defaults)
 

@@ -20,15 +20,8 @@ PAGE_SCRIPT = """<script>
 
 class PrivacySettingsTest(ClientTestCase):
     def install_settings_stand_in(self, entry):
-        """A settings program registered as entry that appends its arguments to a file."""
-        self.arguments_file = self.home / "settings-arguments.txt"
-        program = self.home / "settings-stand-in"
-        program.write_text(f'#!/bin/sh\nprintf "%s\\n" "$*" >> "{self.arguments_file}"\n')
-        program.chmod(0o755)
-        applications = self.data_dir / "applications"
-        applications.mkdir(parents=True, exist_ok=True)
-        (applications / entry).write_text(
-            f"[Desktop Entry]\nType=Application\nName=Settings\nExec={program}\nNoDisplay=true\n")
+        """A settings program registered as entry that records its arguments."""
+        self.arguments_file = self.install_recording_application(entry)
 
     def outcomes(self, count):
         found = {}
