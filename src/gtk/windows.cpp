@@ -23,6 +23,13 @@ bool mock_capture_devices() {
     return value != nullptr && std::string_view(value) == "1";
 }
 
+// A held page's server name is looked up while the load waits.
+void look_up_host(WebKitWebContext* context, const std::string& url) {
+    g_autoptr(GUri) uri = g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, nullptr);
+    const char* host = uri != nullptr ? g_uri_get_host(uri) : nullptr;
+    if (host != nullptr && *host != '\0') webkit_web_context_prefetch_dns(context, host);
+}
+
 }  // namespace
 
 struct Windows::Entry {
@@ -95,7 +102,9 @@ Result<void> Windows::create(const WindowOptions& request) {
         webkit_web_view_load_uri(view, request.url.c_str());
         first_pages_.watch_shown(request.label, view, request.appears_with_page);
         if (!request.appears_with_page) appear(request.label);
-    } else if (!first_pages_.hold_load(request.label, request.url)) {
+    } else if (first_pages_.hold_load(request.label, request.url)) {
+        look_up_host(context_, request.url);
+    } else {
         webkit_web_view_load_uri(view, request.url.c_str());
     }
     return {};
