@@ -61,17 +61,20 @@ void FirstPages::watch_shown(const std::string& label, WebKitWebView* view, bool
 bool FirstPages::hold_load(const std::string& label, const std::string& url) {
     if (done_) return false;
     held_[label] = url;
-    if (hold_timer_ == 0) {
-        hold_timer_ = g_timeout_add(milliseconds(LOAD_HOLD), [](gpointer data) {
-            auto* self = static_cast<FirstPages*>(data);
-            self->hold_timer_ = 0;
-            guard_callback([&] { self->go_ahead(); });
-            return G_SOURCE_REMOVE;
-        }, this);
-    }
+    wait_at_most_the_hold();
     // The windows created to be seen in the same turn of the loop are watched by then.
     check_soon();
     return true;
+}
+
+void FirstPages::wait_at_most_the_hold() {
+    if (hold_timer_ != 0) return;
+    hold_timer_ = g_timeout_add(milliseconds(LOAD_HOLD), [](gpointer data) {
+        auto* self = static_cast<FirstPages*>(data);
+        self->hold_timer_ = 0;
+        guard_callback([&] { self->go_ahead(); });
+        return G_SOURCE_REMOVE;
+    }, this);
 }
 
 std::optional<std::string> FirstPages::release(std::string_view label) {
@@ -94,6 +97,7 @@ void FirstPages::after_first_pages(std::function<void()> work) {
         return;
     }
     waiting_work_.push_back(std::move(work));
+    wait_at_most_the_hold();
     check_soon();
 }
 

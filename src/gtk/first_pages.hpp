@@ -3,12 +3,13 @@
 // The order of the first second. Every web process starts with a sandbox, a D-Bus proxy and
 // the engine's own start-up; two of them starting at once on a machine with few cores make
 // both slow. So, until the windows created to be seen have drawn their pages:
-// - a window created hidden holds its page's load (asking to show it, navigate it or read
-//   its address ends the hold for it);
+// - a window created hidden holds its page's load (showing or navigating it ends the hold
+//   for it; meanwhile its address reads as the held one);
 // - work nobody waits for (the spelling dictionaries) waits too.
 // Both go ahead once those pages are on screen, or at the latest LOAD_HOLD after the first
-// hold. Separately, a window created with appears_with_page maps once its page has loaded
-// (at the latest APPEAR_WAIT after its creation), so that its first frame is its page.
+// thing began to wait. Separately, a window created with appears_with_page maps once its
+// page has loaded (at the latest APPEAR_WAIT after its creation), so that its first frame
+// is its page.
 // Event-loop thread only.
 
 #include <chrono>
@@ -60,6 +61,7 @@ private:
     static gboolean on_appear_wait(gpointer data);
     void page_on_screen(const std::string& label);
     void check_soon();
+    void wait_at_most_the_hold();
     void go_ahead();
     void remove_sources();
 
