@@ -113,12 +113,20 @@ class BridgeTest(ClientTestCase):
         self.server.set_page("/channels/me", "<!doctype html><html><body>" + page + "</body></html>")
         self.choose_server(self.server.url)
         self.start_client()
-        self.assertEqual(self.server.wait_report(timeout=60), {"context": "ready", "bridge": "object"})
+        # The two reports travel on separate requests and may arrive in either order; the
+        # page may also be taken away before the second leaves.
+        reports = {}
         try:
-            report = self.server.wait_report(timeout=30)
-            self.assertEqual(report["outcome"], "Command connect not allowed by ACL")
+            while "race" not in reports:
+                report = self.server.wait_report(timeout=30 if reports else 60)
+                reports[report["context"]] = report
         except queue.Empty:
-            pass  # the page was taken away before it could report; the target still tells
+            pass
+        self.assertTrue(reports, "the page loaded and reported")
+        if "ready" in reports:
+            self.assertEqual(reports["ready"]["bridge"], "object")
+        if "race" in reports:
+            self.assertEqual(reports["race"]["outcome"], "Command connect not allowed by ACL")
         self.assertEqual(target.requests, [])
         saved = json.loads((self.app_config_dir / "server.json").read_text()) \
             if (self.app_config_dir / "server.json").exists() else {}
