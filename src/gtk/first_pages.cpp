@@ -103,11 +103,15 @@ void FirstPages::after_first_pages(std::function<void()> work) {
 
 void FirstPages::forget(std::string_view label) {
     held_.erase(std::string(label));
+    cancel_appear_timer(label);
+    page_on_screen(std::string(label));
+}
+
+void FirstPages::cancel_appear_timer(std::string_view label) {
     if (const auto it = appear_timers_.find(label); it != appear_timers_.end()) {
         g_source_remove(it->second);
         appear_timers_.erase(it);
     }
-    page_on_screen(std::string(label));
 }
 
 void FirstPages::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
@@ -118,10 +122,7 @@ void FirstPages::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpo
     guard_callback([&] {
         FirstPages* self = watch->owner;
         if (!watch->appear_with_page) return;
-        if (const auto it = self->appear_timers_.find(watch->label); it != self->appear_timers_.end()) {
-            g_source_remove(it->second);
-            self->appear_timers_.erase(it);
-        }
+        self->cancel_appear_timer(watch->label);
         self->actions_.appear(watch->label);
     });
     // The page is on screen with the next frame the view draws.

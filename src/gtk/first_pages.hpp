@@ -60,6 +60,7 @@ private:
     static gboolean on_draw(GtkWidget* widget, cairo_t* cairo, gpointer data);
     static gboolean on_appear_wait(gpointer data);
     void page_on_screen(const std::string& label);
+    void cancel_appear_timer(std::string_view label);
     void check_soon();
     void wait_at_most_the_hold();
     void go_ahead();
