@@ -1,6 +1,6 @@
 #include "bridge/built_in_grants.hpp"
 
-#include "app/app.hpp"
+#include "state/app.hpp"
 #include "commands/command_table.hpp"
 #include "grants/grants.hpp"
 #include "shell/local_pages.hpp"

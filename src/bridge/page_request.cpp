@@ -1,6 +1,7 @@
 #include "bridge/page_request.hpp"
 
 #include <exception>
+#include <memory>
 
 #include "base/placeholders.hpp"
 #include "commands/command_table.hpp"
@@ -13,31 +14,35 @@ Reply refusal(std::string_view pattern, std::string_view name) {
     return Reply{false, fill_placeholders(pattern, {name})};
 }
 
-Reply run_window_operation(WindowOperation operation, WindowControl& window) {
+// The action a window operation stands for; is_maximized is a question, not an action.
+std::optional<WindowAction> window_action(WindowOperation operation) {
     switch (operation) {
-        case WindowOperation::start_dragging: window.start_dragging(); break;
+        case WindowOperation::start_dragging: return WindowAction::start_dragging;
         case WindowOperation::toggle_maximize_by_drag:
-        case WindowOperation::toggle_maximize: window.toggle_maximize(); break;
-        case WindowOperation::minimize: window.minimize(); break;
-        case WindowOperation::is_maximized: return Reply{true, window.is_maximized()};
-        case WindowOperation::close: window.close(); break;
+        case WindowOperation::toggle_maximize: return WindowAction::toggle_maximize;
+        case WindowOperation::minimize: return WindowAction::minimize;
+        case WindowOperation::close: return WindowAction::ask_to_close;
+        case WindowOperation::is_maximized: break;
     }
+    return std::nullopt;
+}
+
+// The calling window may have gone since the page called; the page gets its answer anyway.
+Reply run_window_operation(WindowOperation operation, std::string_view label, Shell& shell) {
+    const auto action = window_action(operation);
+    if (!action) return Reply{true, shell.is_maximized(label)};
+    (void)shell.act_on_window(label, *action);
     return Reply{true, nullptr};
 }
 
-// The arguments are read only once the caller is known to be granted the command, so an
-// ungranted page cannot make the event loop parse anything.
-Reply handle_command(const PageMessage& message, const GrantRegistry& grants, const CommandRunner& run_command) {
-    // Names outside the table have no permission of their own, so no grant names them.
-    auto permission = permission_for_command(message.name);
-    if (!permission || !page_allowed(grants, message, *permission)) return refusal(NOT_ALLOWED_TEXT, message.name);
-    if (message.args_json.size() > MAX_ARGUMENTS_BYTES) return refusal(ARGUMENTS_TOO_LARGE_TEXT, message.name);
+// Reads the arguments and runs the command; the whole answer to a granted call.
+Reply run_command(const PageMessage& message, const CommandRunner& run) {
     auto args = nlohmann::json::parse(message.args_json, nullptr, false);
     if (args.is_discarded()) return Reply{false, std::string(MALFORMED_CALL_TEXT)};
     Call call{.command = message.name, .args = std::move(args), .window_label = message.window_label,
               .frame_url = message.frame_url};
     try {
-        auto reply = run_command(call);
+        auto reply = run(call);
         if (!reply) return refusal(NOT_FOUND_TEXT, message.name);
         return std::move(*reply);
     } catch (const std::exception&) {
@@ -45,13 +50,28 @@ Reply handle_command(const PageMessage& message, const GrantRegistry& grants, co
     }
 }
 
-Reply handle_window_operation(const PageMessage& message, const GrantRegistry& grants, WindowControl& window) {
+// The arguments are read only once the caller is known to be granted the command, so an
+// ungranted page cannot make the client parse anything.
+void handle_command(const PageMessage& message, const PageCallRoutes& routes, ReplyTo reply) {
+    const CommandEntry* entry = find_command(message.name);
+    // Names outside the table have no permission of their own, so no grant names them.
+    if (entry == nullptr || !page_allowed(routes.grants, message, command_permission(entry->name))) {
+        return reply(refusal(NOT_ALLOWED_TEXT, message.name));
+    }
+    if (message.args_json.size() > MAX_ARGUMENTS_BYTES) return reply(refusal(ARGUMENTS_TOO_LARGE_TEXT, message.name));
+    if (entry->runs_on == RunsOn::event_loop) return reply(run_command(message, routes.run_command));
+    routes.tasks.spawn([message, run = routes.run_command, reply = std::move(reply)] {
+        reply(run_command(message, run));
+    });
+}
+
+Reply handle_window_operation(const PageMessage& message, const PageCallRoutes& routes) {
     auto operation = window_operation_named(message.name);
     if (!operation) return refusal(UNKNOWN_WINDOW_OPERATION_TEXT, message.name);
-    if (!page_allowed(grants, message, window_operation_permission(*operation))) {
+    if (!page_allowed(routes.grants, message, window_operation_permission(*operation))) {
         return refusal(WINDOW_NOT_ALLOWED_TEXT, window_operation_name(*operation));
     }
-    return run_window_operation(*operation, window);
+    return run_window_operation(*operation, message.window_label, routes.shell);
 }
 
 }  // namespace
@@ -62,11 +82,10 @@ bool page_allowed(const GrantRegistry& grants, const PageMessage& message, std::
            grants.allows_in_view(message.window_label, message.installed_url, message.view_url, permission);
 }
 
-Reply handle_page_message(const PageMessage& message, const GrantRegistry& grants, const CommandRunner& run_command,
-                          WindowControl& window) {
-    if (message.kind == KIND_INVOKE) return handle_command(message, grants, run_command);
-    if (message.kind == KIND_WINDOW) return handle_window_operation(message, grants, window);
-    return Reply{false, std::string(MALFORMED_CALL_TEXT)};
+void handle_page_message(const PageMessage& message, const PageCallRoutes& routes, ReplyTo reply) {
+    if (message.kind == KIND_INVOKE) return handle_command(message, routes, std::move(reply));
+    if (message.kind == KIND_WINDOW) return reply(handle_window_operation(message, routes));
+    reply(Reply{false, std::string(MALFORMED_CALL_TEXT)});
 }
 
 }  // namespace velmo

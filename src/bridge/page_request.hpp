@@ -12,10 +12,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/command_entry.hpp"
+#include "state/command_entry.hpp"
+#include "base/tasks.hpp"
 #include "grants/grants.hpp"
 #include "grants/window_permissions.hpp"
 #include "shell/events.hpp"
+#include "shell/shell.hpp"
 
 namespace velmo {
 
@@ -35,8 +37,18 @@ inline constexpr std::string_view KIND_WINDOW = "window";
 // bytes, up to four characters each as JSON), far below what would stall the event loop.
 inline constexpr std::size_t MAX_ARGUMENTS_BYTES = std::size_t{16} * 1024 * 1024;
 
-// Runs one granted command call; nullopt when no command has its name.
+// Runs one granted command call; nullopt when no command has its name. Called on the
+// thread its row names.
 using CommandRunner = std::function<std::optional<Reply>(const Call& call)>;
+
+// What answering a page needs: the grants, the calling window, where long work runs and
+// the commands.
+struct PageCallRoutes {
+    const GrantRegistry& grants;
+    Shell& shell;
+    Tasks& tasks;
+    CommandRunner run_command;
+};
 
 // Whether the calling page may use the permission. The document's engine origin must be
 // the one its address stands for (a sandboxed document has none of its address's rights);
@@ -46,8 +58,9 @@ using CommandRunner = std::function<std::optional<Reply>(const Call& call)>;
 // successor unless both may.
 bool page_allowed(const GrantRegistry& grants, const PageMessage& message, std::string_view permission);
 
-// The whole way of one message: check, read the arguments, run.
-Reply handle_page_message(const PageMessage& message, const GrantRegistry& grants, const CommandRunner& run_command,
-                          WindowControl& window);
+// The whole way of one message: check, read the arguments, run, answer once. Called on the
+// event-loop thread; a command whose row runs on a worker reads its arguments and runs
+// there and answers from there, so that the page's other calls are answered meanwhile.
+void handle_page_message(const PageMessage& message, const PageCallRoutes& routes, ReplyTo reply);
 
 }  // namespace velmo

@@ -13,7 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/command_entry.hpp"
+#include "state/command_entry.hpp"
 #include "base/result.hpp"
 
 namespace velmo {

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/command_entry.hpp"
+#include "state/command_entry.hpp"
 
 namespace velmo {
 

@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "app/app.hpp"
-#include "app/command_entry.hpp"
+#include "state/app.hpp"
+#include "state/command_entry.hpp"
 #include "shell/events.hpp"
 
 namespace velmo {

@@ -1,6 +1,6 @@
 #include "commands/notify.hpp"
 
-#include "app/notifications.hpp"
+#include "state/notifications.hpp"
 #include "commands/picture_cache.hpp"
 #include "base/shorten_text.hpp"
 
@@ -10,7 +10,7 @@ Notification prepare_notification(App& app, std::string_view title, std::string_
                                   const std::optional<std::vector<std::uint8_t>>& image) {
     auto notification = plain_notification(title, body);
     if (image) {
-        if (auto path = cache_picture(app.shell.cache_dir(), *image))
+        if (auto path = cache_picture(app.facts.cache_dir, *image))
             notification.image_path = with_replacement_characters(path->string());
     }
     return notification;

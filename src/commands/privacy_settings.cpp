@@ -1,65 +1,6 @@
 #include "commands/privacy_settings.hpp"
 
-#include <algorithm>
-#include <cctype>
-
-#include "base/utf8.hpp"
-
 namespace velmo {
-namespace {
-
-constexpr std::string_view NO_DESKTOP =
-    "Cannot open the privacy settings: the session does not name its desktop (XDG_CURRENT_DESKTOP is not set)";
-constexpr std::string_view UNKNOWN_DESKTOP_BEFORE = "Cannot open the privacy settings of this desktop (";
-constexpr std::string_view UNKNOWN_DESKTOP_AFTER = "): only GNOME Settings and KDE System Settings are supported";
-constexpr std::string_view GNOME_SETTINGS_MISSING = "GNOME Settings (gnome-control-center) is not installed";
-constexpr std::string_view KDE_SETTINGS_MISSING = "KDE System Settings (systemsettings) is not installed";
-constexpr std::string_view KDE_NO_CAMERA_PANE = "KDE System Settings has no camera settings";
-constexpr std::string_view KDE_NO_SCREEN_PANE = "KDE System Settings has no screen-sharing settings";
-
-enum class Desktop { gnome, kde };
-
-bool same_letters(std::string_view a, std::string_view b) {
-    return std::ranges::equal(a, b, [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-    });
-}
-
-std::optional<Desktop> known_desktop(std::string_view desktops) {
-    while (!desktops.empty()) {
-        const auto end = desktops.find(':');
-        const auto name = desktops.substr(0, end);
-        if (same_letters(name, "GNOME")) return Desktop::gnome;
-        if (same_letters(name, "KDE")) return Desktop::kde;
-        if (end == std::string_view::npos) break;
-        desktops.remove_prefix(end + 1);
-    }
-    return std::nullopt;
-}
-
-// Settings 41 and later (org.gnome.Settings) have a panel per device and the screen-sharing
-// panel; the older gnome-control-center gathers the devices in its privacy panel.
-SettingsLaunch gnome_settings(PrivacyPane pane) {
-    std::string panel = "sharing";
-    std::string older_panel = "sharing";
-    if (pane == PrivacyPane::camera) panel = "camera";
-    if (pane == PrivacyPane::microphone) panel = "microphone";
-    if (pane != PrivacyPane::screen) older_panel = "privacy";
-    return SettingsLaunch{{{"org.gnome.Settings.desktop", {panel}}, {"gnome-control-center.desktop", {older_panel}}},
-                          std::string(GNOME_SETTINGS_MISSING)};
-}
-
-// System Settings opens a module named as its argument; the audio module is where the
-// microphone is chosen and muted. It has none for camera or screen access.
-Result<SettingsLaunch> kde_settings(PrivacyPane pane) {
-    if (pane == PrivacyPane::camera) return fail(std::string(KDE_NO_CAMERA_PANE));
-    if (pane == PrivacyPane::screen) return fail(std::string(KDE_NO_SCREEN_PANE));
-    const std::vector<std::string> arguments{"kcm_pulseaudio"};
-    return SettingsLaunch{{{"systemsettings.desktop", arguments}, {"kdesystemsettings.desktop", arguments}},
-                          std::string(KDE_SETTINGS_MISSING)};
-}
-
-}  // namespace
 
 PrivacyPane privacy_pane(std::string_view kind) {
     if (kind == "camera") return PrivacyPane::camera;
@@ -67,20 +8,8 @@ PrivacyPane privacy_pane(std::string_view kind) {
     return PrivacyPane::microphone;
 }
 
-Result<SettingsLaunch> privacy_settings_launch(std::string_view desktops, PrivacyPane pane) {
-    if (desktops.empty()) return fail(std::string(NO_DESKTOP));
-    const auto desktop = known_desktop(desktops);
-    if (!desktop) {
-        return fail(std::string(UNKNOWN_DESKTOP_BEFORE).append(to_valid_utf8(desktops)).append(UNKNOWN_DESKTOP_AFTER));
-    }
-    if (*desktop == Desktop::gnome) return gnome_settings(pane);
-    return kde_settings(pane);
-}
-
 Result<void> open_privacy_settings(App& app, std::string_view kind) {
-    auto launch = privacy_settings_launch(app.shell.current_desktop(), privacy_pane(kind));
-    if (!launch) return fail(launch.error());
-    return app.shell.launch_settings(launch.value());
+    return app.shell.open_privacy_settings(privacy_pane(kind));
 }
 
 }  // namespace velmo

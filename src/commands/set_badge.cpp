@@ -1,28 +1,15 @@
 #include "commands/set_badge.hpp"
 
 #include "base/dropped_failure.hpp"
+#include "commands/tray_tooltip.hpp"
 
 namespace velmo {
-namespace {
 
-constexpr std::string_view ONE_UNREAD_MENTION = ": 1 unread mention";
-constexpr std::string_view UNREAD_MENTIONS = " unread mentions";
-
-}  // namespace
-
-std::string tray_tooltip(std::string_view product_name, std::uint32_t count) {
-    std::string text(product_name);
-    if (count == 1) return text.append(ONE_UNREAD_MENTION);
-    if (count > 1) text.append(": ").append(std::to_string(count)).append(UNREAD_MENTIONS);
-    return text;
-}
-
-// The overlay picture is accepted from the page but not shown.
+// The overlay picture is accepted from the page but not shown. The badge and the tooltip
+// are updated independently: a desktop without either still gets the other.
 void set_badge(App& app, std::uint32_t count, const std::optional<std::vector<std::uint8_t>>&) {
-    if (app.shell.has_window(MAIN_WINDOW))
-        ignore_in_passing(app.shell.set_badge(MAIN_WINDOW, count == 0 ? std::nullopt : std::optional(count)));
-    if (app.shell.has_tray(TRAY_ID))
-        ignore_in_passing(app.shell.set_tray_tooltip(TRAY_ID, tray_tooltip(app.config.product_name, count)));
+    ignore_in_passing(app.shell.set_badge(count == 0 ? std::nullopt : std::optional(count)));
+    ignore_in_passing(app.shell.set_tray_tooltip(tray_tooltip(app.config.product_name, count)));
 }
 
 }  // namespace velmo

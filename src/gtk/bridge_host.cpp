@@ -3,10 +3,10 @@
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <system_error>
 
 #include "gtk/bridge_protocol.hpp"
-#include "gtk/bridge_window.hpp"
 #include "gtk/gobject_ptr.hpp"
 
 namespace velmo::gtk {
@@ -17,12 +17,8 @@ constexpr std::string_view BRIDGE_FAILED_TEXT = "The call failed";
 
 // What one view's bridge needs; owned by the view.
 struct BridgeHost {
-    BridgeHost(GtkWindow* window, std::string window_label, ShellEvents& shell_events)
-        : label(std::move(window_label)), events(shell_events), window(window) {}
-
     std::string label;
     ShellEvents& events;
-    GtkWindowControl window;
 };
 
 std::filesystem::path executable_folder() {
@@ -43,13 +39,56 @@ std::filesystem::path extension_folder() {
 #endif
 }
 
-Reply answer(BridgeHost& host, WebKitWebView* view, GVariant* parameters) {
+std::string encode(const Reply& reply) {
+    return reply.value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+// A call waiting for its answer. The message is taken out by the first answer, so a second
+// one sends nothing; it is sent and let go on the event-loop thread.
+struct PendingCall {
+    std::mutex mutex;
+    GObjectPtr<WebKitUserMessage> message;
+};
+
+struct ReadyReply {
+    GObjectPtr<WebKitUserMessage> message;
+    Reply reply;
+};
+
+gboolean send_reply(gpointer data) {
+    auto* ready = static_cast<ReadyReply*>(data);
+    const std::string json = encode(ready->reply);
+    webkit_user_message_send_reply(ready->message.get(),
+                                   webkit_user_message_new(REPLY_MESSAGE, g_variant_new(REPLY_FORMAT, ready->reply.ok,
+                                                                                        json.c_str())));
+    return G_SOURCE_REMOVE;
+}
+
+void free_ready(gpointer data) { std::unique_ptr<ReadyReply> owned(static_cast<ReadyReply*>(data)); }
+
+// Callable from any thread; answers at once when called on the event-loop thread.
+ReplyTo reply_to(WebKitUserMessage* message) {
+    auto pending = std::make_shared<PendingCall>();
+    pending->message = retain(message);
+    return [pending](Reply reply) {
+        GObjectPtr<WebKitUserMessage> taken;
+        {
+            std::lock_guard lock(pending->mutex);
+            taken = std::move(pending->message);
+        }
+        if (!taken) return;
+        auto ready = std::make_unique<ReadyReply>(ReadyReply{std::move(taken), std::move(reply)});
+        g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, send_reply, ready.release(), free_ready);
+    };
+}
+
+PageMessage message_of(const BridgeHost& host, WebKitWebView* view, GVariant* parameters) {
     // The top document as this process knows it, whatever the web process reports.
     const char* view_uri = webkit_web_view_get_uri(view);
     std::string view_url = view_uri != nullptr ? view_uri : "";
+    // A message without its fields: the application answers it as a malformed call.
     if (parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE(CALL_FORMAT))) {
-        // A message without its fields: the application answers it as a malformed call.
-        return host.events.page_message(PageMessage{.window_label = host.label, .view_url = view_url}, host.window);
+        return PageMessage{.window_label = host.label, .view_url = std::move(view_url)};
     }
     const char* kind = nullptr;
     const char* name = nullptr;
@@ -58,38 +97,19 @@ Reply answer(BridgeHost& host, WebKitWebView* view, GVariant* parameters) {
     const char* installed_url = nullptr;
     const char* frame_origin = nullptr;
     g_variant_get(parameters, "(&s&s&s&s&s&s)", &kind, &name, &args, &frame_url, &installed_url, &frame_origin);
-    return host.events.page_message(
-        PageMessage{host.label, kind, name, args, frame_url, installed_url, frame_origin, std::move(view_url)},
-        host.window);
-}
-
-std::string encode(const Reply& reply) {
-    return reply.value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    return PageMessage{host.label, kind, name, args, frame_url, installed_url, frame_origin, std::move(view_url)};
 }
 
 gboolean user_message_received(WebKitWebView* view, WebKitUserMessage* message, gpointer data) {
     if (g_strcmp0(webkit_user_message_get_name(message), CALL_MESSAGE) != 0) return FALSE;
-    Reply reply{false, std::string(BRIDGE_FAILED_TEXT)};
-    std::string json;
+    const auto& host = *static_cast<BridgeHost*>(data);
+    ReplyTo reply = reply_to(message);
     try {
-        reply = answer(*static_cast<BridgeHost*>(data), view, webkit_user_message_get_parameters(message));
-        json = encode(reply);
+        host.events.page_message(message_of(host, view, webkit_user_message_get_parameters(message)), reply);
     } catch (const std::exception&) {
-        reply = Reply{false, std::string(BRIDGE_FAILED_TEXT)};
-        json = encode(reply);
+        reply(Reply{false, std::string(BRIDGE_FAILED_TEXT)});
     }
-    webkit_user_message_send_reply(message,
-                                   webkit_user_message_new(REPLY_MESSAGE, g_variant_new(REPLY_FORMAT, reply.ok, json.c_str())));
     return TRUE;
-}
-
-// Remembers the press that a page's drag region may turn into a window move.
-gboolean button_pressed(GtkWidget*, GdkEventButton* event, gpointer data) {
-    if (event->type == GDK_BUTTON_PRESS) {
-        static_cast<BridgeHost*>(data)->window.remember_press(
-            PointerPress{event->button, static_cast<int>(event->x_root), static_cast<int>(event->y_root), event->time});
-    }
-    return FALSE;
 }
 
 void free_host(gpointer data) { std::unique_ptr<BridgeHost> owned(static_cast<BridgeHost*>(data)); }
@@ -100,12 +120,11 @@ void prepare_web_context(WebKitWebContext* context) {
     webkit_web_context_set_web_extensions_directory(context, extension_folder().c_str());
 }
 
-void attach_bridge(WebKitWebView* view, GtkWindow* window, std::string label, ShellEvents& events) {
-    auto host = std::make_unique<BridgeHost>(window, std::move(label), events);
+void attach_bridge(WebKitWebView* view, std::string label, ShellEvents& events) {
+    auto host = std::make_unique<BridgeHost>(BridgeHost{std::move(label), events});
     BridgeHost* raw = host.get();
     g_object_set_data_full(G_OBJECT(view), HOST_KEY, host.release(), free_host);
     g_signal_connect(view, "user-message-received", G_CALLBACK(user_message_received), raw);
-    g_signal_connect(view, "button-press-event", G_CALLBACK(button_pressed), raw);
 }
 
 }  // namespace velmo::gtk

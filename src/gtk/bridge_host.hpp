@@ -1,7 +1,8 @@
 #pragma once
 
 // The UI-process end of the page bridge: receives the calls that the web-process
-// extension forwards, hands them to the application and sends its answer back.
+// extension forwards, hands them to the application and sends its answer back, now or
+// later.
 
 #include <string>
 
@@ -16,6 +17,6 @@ namespace velmo::gtk {
 void prepare_web_context(WebKitWebContext* context);
 
 // Answers the calls made by pages of one window; events outlives the view.
-void attach_bridge(WebKitWebView* view, GtkWindow* window, std::string label, ShellEvents& events);
+void attach_bridge(WebKitWebView* view, std::string label, ShellEvents& events);
 
 }  // namespace velmo::gtk

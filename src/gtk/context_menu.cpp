@@ -60,7 +60,7 @@ ContextMenuTarget target_of(WebKitHitTestResult* hit, const EngineItems& engine)
 void on_open_link(GSimpleAction* action, GVariant*, gpointer data) {
     const char* address = static_cast<const char*>(g_object_get_data(G_OBJECT(action), ADDRESS_KEY));
     // The new-window policy hands web and mail addresses to the browser, and nothing else.
-    if (address != nullptr) guard_callback([&] { static_cast<ShellEvents*>(data)->new_window(address); });
+    if (address != nullptr) guard_callback([&] { static_cast<ShellEvents*>(data)->navigation(NavigationRequest{address, true}); });
 }
 
 void on_save_image(GSimpleAction* action, GVariant*, gpointer view) {

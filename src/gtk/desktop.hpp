@@ -1,7 +1,7 @@
 #pragma once
 
 // What the client asks of the desktop outside its windows: the per-user folders and the
-// default handler of an address, the settings programs.
+// default handler of an address.
 
 #include <filesystem>
 #include <optional>
@@ -24,12 +24,5 @@ std::optional<std::filesystem::path> private_folder(const std::optional<std::fil
 
 // Launches the default handler in this process; the error names the reason.
 Result<void> open_with_default_handler(std::string_view url);
-
-// Starts the first of the programs whose desktop entry is installed, with its arguments;
-// fails with launch.missing when none is. Event-loop thread.
-Result<void> launch_settings_program(const SettingsLaunch& launch);
-
-// XDG_CURRENT_DESKTOP, empty when unset.
-std::string current_desktop_names();
 
 }  // namespace velmo::gtk

@@ -1,7 +1,7 @@
 #pragma once
 
 // The desktop backend: a GtkApplication (one running copy per user session) with
-// WebKitGTK windows, the tray and notifications, the geometry store and a task runner.
+// WebKitGTK windows, the tray, the launcher badge, notifications and the geometry store.
 
 #include <atomic>
 #include <memory>
@@ -14,8 +14,8 @@
 #include "gtk/colour_scheme.hpp"
 #include "gtk/gobject_ptr.hpp"
 #include "gtk/loop_thread.hpp"
-#include "gtk/presence.hpp"
-#include "gtk/task_runner.hpp"
+#include "gtk/notification_service.hpp"
+#include "gtk/tray.hpp"
 #include "gtk/window_state.hpp"
 #include "gtk/windows.hpp"
 #include "shell/platform.hpp"
@@ -31,44 +31,27 @@ public:
     int run(ShellEvents& events) override;
 
     Result<void> create_window(const WindowOptions& request) override;
-    bool has_window(std::string_view label) override;
-    Result<void> show_window(std::string_view label) override;
-    Result<void> hide_window(std::string_view label) override;
-    Result<void> unminimize_window(std::string_view label) override;
-    Result<void> focus_window(std::string_view label) override;
-    Result<void> close_window(std::string_view label) override;
+    Result<void> act_on_window(std::string_view label, WindowAction action) override;
     Result<void> navigate_window(std::string_view label, std::string_view url) override;
     std::optional<std::string> window_url(std::string_view label) override;
+    bool is_maximized(std::string_view label) override;
     void remember_window_geometry(WindowGeometries geometries) override;
-    Result<void> apply_window_geometry(std::string_view label) override;
-    Result<void> set_badge(std::string_view label, std::optional<std::uint32_t> count) override;
 
+    Result<void> set_badge(std::optional<std::uint32_t> count) override;
     Result<void> create_tray(const TrayOptions& request) override;
-    bool has_tray(std::string_view id) override;
-    Result<void> set_tray_tooltip(std::string_view id, std::string_view text) override;
+    Result<void> set_tray_tooltip(std::string_view text) override;
     Result<void> set_menu_item(std::string_view item_id, std::string_view label, bool enabled) override;
     bool tray_host_present() override;
-
     Result<void> show_notification(const Notification& notification) override;
+
     Result<void> open_url(std::string_view url) override;
-    std::string current_desktop() override;
-    Result<void> launch_settings(const SettingsLaunch& launch) override;
-    std::optional<std::filesystem::path> config_dir() override;
-    std::optional<std::filesystem::path> cache_dir() override;
-    void spawn(std::function<void()> task) override;
-    void spawn_after(std::chrono::milliseconds delay, std::function<void()> task) override;
+    Result<void> open_privacy_settings(PrivacyPane pane) override;
     void exit(int status) override;
     void restart(const Relaunch& relaunch) override;
-    std::vector<std::string> launch_arguments() override;
-    LaunchOptions launch_options() override;
 
 private:
-    bool has(Facility facility) const;
-    GApplicationFlags application_flags() const;
-    Result<void> on_presence(std::function<Result<void>(Presence&)> work);
+    Result<void> on_tray(std::function<Result<void>(Tray&)> work);
     void start();
-    void hand_over(GApplicationCommandLine* command_line);
-    void deliver_links(const std::vector<std::string>& links);
     void quit_loop();
     void finish();
     void restart_into(Relaunch relaunch) const;
@@ -79,14 +62,16 @@ private:
 
     const Config& config_;
     ShellSettings settings_;
-    std::vector<std::string> arguments_;
-    LaunchOptions launch_options_;  // set before set-up, read-only afterwards
+    StartFacts facts_;  // complete before set-up, read-only afterwards
     LoopThread loop_;
-    TaskRunner tasks_;
     WindowStateStore geometry_;
     GObjectPtr<WebKitWebContext> web_context_;
     std::unique_ptr<Windows> windows_;
-    std::unique_ptr<Presence> presence_;
+    // Made as the loop starts, kept until the shell is gone.
+    GObjectPtr<GDBusConnection> bus_;  // null without a session bus
+    std::string launcher_uri_;
+    std::unique_ptr<Tray> tray_;
+    std::unique_ptr<NotificationService> notifications_;
     std::unique_ptr<ColourScheme> colour_scheme_;
     GObjectPtr<GtkApplication> application_;
     ShellEvents* events_ = nullptr;

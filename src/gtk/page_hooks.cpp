@@ -45,13 +45,13 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
     auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
     const char* uri = action_uri(webkit_navigation_policy_decision_get_navigation_action(navigation));
     if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-        if (uri != nullptr) guard_callback([&] { target->events->new_window(uri); });
+        if (uri != nullptr) guard_callback([&] { target->events->navigation(NavigationRequest{uri, true}); });
         webkit_policy_decision_ignore(decision);
         return TRUE;
     }
     const bool allowed =
         uri != nullptr &&
-        guard_callback([&] { return target->events->navigation(uri); }, NavigationDecision::refuse) ==
+        guard_callback([&] { return target->events->navigation(NavigationRequest{uri}); }, NavigationDecision::refuse) ==
             NavigationDecision::allow;
     if (allowed) {
         webkit_policy_decision_use(decision);
@@ -64,7 +64,7 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
 GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
     auto* events = static_cast<ShellEvents*>(data);
     const char* uri = action_uri(action);
-    if (events != nullptr && uri != nullptr) guard_callback([&] { events->new_window(uri); });
+    if (events != nullptr && uri != nullptr) guard_callback([&] { events->navigation(NavigationRequest{uri, true}); });
     return nullptr;
 }
 

@@ -32,6 +32,14 @@ void look_up_host(WebKitWebContext* context, const std::string& url) {
 
 }  // namespace
 
+// Where and with which button the pointer was last pressed in the page, for a move drag.
+struct PointerPress {
+    guint button = 0;
+    int root_x = 0;
+    int root_y = 0;
+    guint32 time = 0;
+};
+
 struct Windows::Entry {
     Windows* owner;
     std::string label;
@@ -39,6 +47,7 @@ struct Windows::Entry {
     bool focused;
     GObjectPtr<GtkWindow> window;
     WebKitWebView* view;  // owned by the window
+    std::optional<PointerPress> last_press;
 };
 
 Windows::Windows(WebKitWebContext* context, WindowStateStore& geometry) : context_(context), geometry_(geometry) {}
@@ -86,7 +95,7 @@ Result<void> Windows::create(const WindowOptions& request) {
     refuse_new_windows(view, request.policy_hooks ? events_ : nullptr);
     connect_context_menu(view, request.policy_hooks ? events_ : nullptr);
     if (request.policy_hooks) connect_page_hooks(view, window, *events_);
-    attach_bridge(view, window, request.label, *events_);
+    attach_bridge(view, request.label, *events_);
     if (request.zoom) connect_zoom(view, window, request.label, *request.zoom, *events_);
     menu_.add_shortcuts(window, GTK_WIDGET(view), request.window_menu);
 
@@ -94,6 +103,7 @@ Result<void> Windows::create(const WindowOptions& request) {
     g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), raw);
     g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), raw);
     g_signal_connect(window, "realize", G_CALLBACK(on_realize), raw);
+    g_signal_connect(view, "button-press-event", G_CALLBACK(on_button_press), raw);
     entries_.emplace(request.label, std::move(entry));
     geometry_.track(request.label, window);
 
@@ -121,51 +131,92 @@ void Windows::appear(std::string_view label) {
     if (entry->focused) gtk_window_present(entry->window.get());
 }
 
-bool Windows::has(std::string_view label) const { return find(label) != nullptr; }
-
-Result<void> Windows::show(std::string_view label) {
+Result<void> Windows::act(std::string_view label, WindowAction action) {
     Entry* entry = find(label);
     if (entry == nullptr) return fail(NO_WINDOW);
     GtkWindow* window = entry->window.get();
-    if (auto held = first_pages_.release(label)) load(label, *held);
-    if (gtk_widget_get_visible(GTK_WIDGET(window))) return {};
+    switch (action) {
+        case WindowAction::show: show(*entry); break;
+        case WindowAction::hide: gtk_widget_hide(GTK_WIDGET(window)); break;
+        case WindowAction::unminimize: gtk_window_deiconify(window); break;
+        case WindowAction::focus: bring_forward(window); break;
+        // The destroy handler forgets the window.
+        case WindowAction::close: gtk_widget_destroy(GTK_WIDGET(window)); break;
+        case WindowAction::ask_to_close: ask_to_close(window); break;
+        case WindowAction::minimize: gtk_window_iconify(window); break;
+        case WindowAction::toggle_maximize:
+            if (gtk_window_is_maximized(window)) {
+                gtk_window_unmaximize(window);
+            } else {
+                gtk_window_maximize(window);
+            }
+            break;
+        case WindowAction::start_dragging: start_dragging(*entry); break;
+        case WindowAction::apply_geometry: geometry_.apply(label, window); break;
+    }
+    return {};
+}
+
+void Windows::show(Entry& entry) {
+    GtkWindow* window = entry.window.get();
+    if (auto held = first_pages_.release(entry.label)) load(entry.label, *held);
+    if (gtk_widget_get_visible(GTK_WIDGET(window))) return;
     // A window is shown only to bring it forward: it maps with focus-on-map on and the
     // request's time, so a window manager that guards against focus stealing gives it the
     // focus instead of leaving it behind the window in use.
     gtk_window_set_focus_on_map(window, TRUE);
     gtk_widget_realize(GTK_WIDGET(window));
     gtk_window_present_with_time(window, present_time(window));
-    return {};
 }
 
-Result<void> Windows::hide(std::string_view label) {
-    Entry* entry = find(label);
-    if (entry == nullptr) return fail(NO_WINDOW);
-    gtk_widget_hide(GTK_WIDGET(entry->window.get()));
-    return {};
-}
-
-Result<void> Windows::unminimize(std::string_view label) {
-    Entry* entry = find(label);
-    if (entry == nullptr) return fail(NO_WINDOW);
-    gtk_window_deiconify(entry->window.get());
-    return {};
-}
-
-Result<void> Windows::focus(std::string_view label) {
-    Entry* entry = find(label);
-    if (entry == nullptr) return fail(NO_WINDOW);
+void Windows::bring_forward(GtkWindow* window) {
     // A window brought forward takes the focus, also when this maps it.
-    gtk_window_set_focus_on_map(entry->window.get(), TRUE);
-    gtk_window_present_with_time(entry->window.get(), present_time(entry->window.get()));
-    return {};
+    gtk_window_set_focus_on_map(window, TRUE);
+    gtk_window_present_with_time(window, present_time(window));
 }
 
-Result<void> Windows::close(std::string_view label) {
+void Windows::start_dragging(const Entry& entry) {
+    if (!entry.last_press) return;
+    const PointerPress& press = *entry.last_press;
+    gtk_window_begin_move_drag(entry.window.get(), static_cast<gint>(press.button), press.root_x, press.root_y,
+                               press.time);
+}
+
+namespace {
+
+gboolean close_later(gpointer data) {
+    auto window = adopt(static_cast<GtkWindow*>(g_weak_ref_get(static_cast<GWeakRef*>(data))));
+    if (window) gtk_window_close(window.get());
+    return G_SOURCE_REMOVE;
+}
+
+void free_weak_ref(gpointer data) {
+    auto* ref = static_cast<GWeakRef*>(data);
+    g_weak_ref_clear(ref);
+    g_free(ref);
+}
+
+}  // namespace
+
+// The close request may destroy the asking page's view: it waits until the event is done.
+void Windows::ask_to_close(GtkWindow* window) {
+    auto* ref = g_new0(GWeakRef, 1);
+    g_weak_ref_init(ref, window);
+    g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, close_later, ref, free_weak_ref);
+}
+
+bool Windows::is_maximized(std::string_view label) const {
     Entry* entry = find(label);
-    if (entry == nullptr) return fail(NO_WINDOW);
-    gtk_widget_destroy(GTK_WIDGET(entry->window.get()));  // the destroy handler forgets it
-    return {};
+    return entry != nullptr && gtk_window_is_maximized(entry->window.get());
+}
+
+// Remembers the press that a page's drag region may turn into a window move.
+gboolean Windows::on_button_press(GtkWidget*, GdkEventButton* event, gpointer data) {
+    if (event->type == GDK_BUTTON_PRESS) {
+        static_cast<Entry*>(data)->last_press =
+            PointerPress{event->button, static_cast<int>(event->x_root), static_cast<int>(event->y_root), event->time};
+    }
+    return FALSE;
 }
 
 Result<void> Windows::navigate(std::string_view label, std::string_view url) {
@@ -183,13 +234,6 @@ std::optional<std::string> Windows::url(std::string_view label) const {
     const char* uri = webkit_web_view_get_uri(entry->view);
     if (uri == nullptr) return std::nullopt;
     return std::string(uri);
-}
-
-Result<void> Windows::apply_geometry(std::string_view label) {
-    Entry* entry = find(label);
-    if (entry == nullptr) return fail(NO_WINDOW);
-    geometry_.apply(label, entry->window.get());
-    return {};
 }
 
 void Windows::close_all() {
@@ -210,6 +254,7 @@ void Windows::on_destroy(GtkWidget* widget, gpointer data) {
     auto* entry = static_cast<Entry*>(data);
     Windows* owner = entry->owner;
     g_signal_handlers_disconnect_by_data(widget, entry);
+    g_signal_handlers_disconnect_by_data(entry->view, entry);
     const std::string label = entry->label;
     owner->geometry_.untrack(label);
     owner->first_pages_.forget(label);

@@ -33,15 +33,10 @@ public:
     void set_events(ShellEvents& events) { events_ = &events; }
 
     Result<void> create(const WindowOptions& request);
-    bool has(std::string_view label) const;
-    Result<void> show(std::string_view label);
-    Result<void> hide(std::string_view label);
-    Result<void> unminimize(std::string_view label);
-    Result<void> focus(std::string_view label);
-    Result<void> close(std::string_view label);
+    Result<void> act(std::string_view label, WindowAction action);
     Result<void> navigate(std::string_view label, std::string_view url);
     std::optional<std::string> url(std::string_view label) const;
-    Result<void> apply_geometry(std::string_view label);
+    bool is_maximized(std::string_view label) const;
 
     // Destroys every window, without close requests.
     void close_all();
@@ -57,6 +52,11 @@ private:
     Entry* find(std::string_view label) const;
     void load(std::string_view label, const std::string& url);
     void appear(std::string_view label);
+    void show(Entry& entry);
+    static void bring_forward(GtkWindow* window);
+    static void start_dragging(const Entry& entry);
+    static void ask_to_close(GtkWindow* window);
+    static gboolean on_button_press(GtkWidget* widget, GdkEventButton* event, gpointer data);
     static gboolean on_delete(GtkWidget* widget, GdkEvent* event, gpointer data);
     static void on_destroy(GtkWidget* widget, gpointer data);
     static void on_realize(GtkWidget* widget, gpointer data);

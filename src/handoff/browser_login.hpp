@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "app/app.hpp"
+#include "state/app.hpp"
 #include "handoff/monotonic_clock.hpp"
 
 namespace velmo {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "handoff/handoff_token.hpp"
-#include "app/showing_main_window.hpp"
+#include "state/showing_main_window.hpp"
 #include "base/dropped_failure.hpp"
 #include "url/form_urlencoded.hpp"
 
@@ -52,7 +52,7 @@ void complete_sign_in(App& app, const SignInResult& result) {
     if (!server) return;
     const auto address = completion_address(*server, result);
     if (!address) return;
-    if (app.shell.has_window(MAIN_WINDOW)) ignore_in_passing(app.shell.navigate_window(MAIN_WINDOW, *address));
+    ignore_in_passing(app.shell.navigate_window(MAIN_WINDOW, *address));
     show_main_window(app);
 }
 

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/app.hpp"
+#include "state/app.hpp"
 #include "handoff/monotonic_clock.hpp"
 #include "url/url.hpp"
 

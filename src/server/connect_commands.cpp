@@ -1,6 +1,6 @@
 #include "server/connect_commands.hpp"
 
-#include "app/showing_main_window.hpp"
+#include "state/showing_main_window.hpp"
 #include "base/dropped_failure.hpp"
 #include "server/landing_page.hpp"
 #include "server/server_capability.hpp"
@@ -33,9 +33,7 @@ Result<void> reset_server_choice(App& app) {
     // at the next start, which the user may want to know.
     report_failure(save_server(app, std::nullopt), "cannot forget the saved server");
     app.state.server.set(std::nullopt);
-    if (!app.shell.has_window(MAIN_WINDOW)) return {};
-
-    ignore_in_passing(app.shell.set_badge(MAIN_WINDOW, std::nullopt));
+    ignore_in_passing(app.shell.set_badge(std::nullopt));
     if (auto navigated = app.shell.navigate_window(MAIN_WINDOW, local_page_url(CONNECT_PAGE)); !navigated)
         return navigated;
     show_main_window(app);

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/app.hpp"
+#include "state/app.hpp"
 
 namespace velmo {
 

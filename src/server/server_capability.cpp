@@ -1,6 +1,6 @@
 #include "server/server_capability.hpp"
 
-#include "app/command_entry.hpp"
+#include "state/command_entry.hpp"
 #include "grants/window_permissions.hpp"
 #include "shell/local_pages.hpp"
 

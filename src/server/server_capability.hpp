@@ -3,8 +3,8 @@
 #include <span>
 #include <string>
 
-#include "app/app.hpp"
-#include "app/command_entry.hpp"
+#include "state/app.hpp"
+#include "state/command_entry.hpp"
 #include "origin/server_origin.hpp"
 
 namespace velmo {

@@ -35,7 +35,7 @@ bool is_retired(const ServerOrigin& server, const ServerOrigin& fallback) {
 }  // namespace
 
 std::optional<std::filesystem::path> server_file_path(App& app) {
-    auto folder = app.shell.config_dir();
+    auto folder = app.facts.config_dir;
     if (!folder) return std::nullopt;
     return *folder / SERVER_FILE_NAME;
 }

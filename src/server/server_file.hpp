@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "app/app.hpp"
+#include "state/app.hpp"
 #include "origin/server_origin.hpp"
 
 namespace velmo {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/app.hpp"
+#include "state/app.hpp"
 #include "base/result.hpp"
 
 namespace velmo {

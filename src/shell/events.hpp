@@ -3,6 +3,7 @@
 // What the shell reports to the application. Every method is called on the event-loop
 // thread unless its comment says otherwise.
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "base/result.hpp"
 #include "shell/context_menu.hpp"
 #include "shell/downloads.hpp"
+#include "shell/shell.hpp"
 #include "shell/window_geometry.hpp"
 
 namespace velmo {
@@ -22,7 +24,17 @@ enum class MediaDecision { grant, ask_user };
 enum class ZoomRequest { in, out, reset };
 // Why a window's page could not be loaded, in the terms the user can act on.
 enum class LoadFailure { name_not_resolved, refused, timed_out, tls, network, other };
-enum class TrayClick { left_up, left_down, right, middle, double_click, enter, move, leave };
+// How links of the application's scheme reached this copy: on its own command line, on a
+// second start's (handed over with that start's whole argument list), or as the desktop's
+// request to open them.
+enum class LinkRoad { first_start, second_start, open_request };
+
+// A navigation the window's page or the user asks for.
+struct NavigationRequest {
+    std::string url;
+    // A new window asked for (window.open, a link with a target): never opened as one.
+    bool new_window = false;
+};
 
 // A page's request for capture devices, and the answer: granted, or the origin to name
 // when the user is asked.
@@ -58,33 +70,25 @@ struct Reply {
     nlohmann::ordered_json value;
 };
 
-// The window that shows the calling page.
-class WindowControl {
-public:
-    virtual ~WindowControl() = default;
-    virtual void start_dragging() = 0;
-    virtual void toggle_maximize() = 0;
-    virtual void minimize() = 0;
-    virtual bool is_maximized() = 0;
-    virtual void close() = 0;
-};
+// Answers a page's call; callable once, from any thread.
+using ReplyTo = std::function<void(Reply)>;
 
 class ShellEvents {
 public:
     virtual ~ShellEvents() = default;
 
     // Once, when the event loop is ready and before any window exists; a failure is fatal.
-    virtual Result<void> setup() = 0;
+    virtual Result<void> setup(const StartFacts& facts) = 0;
     // A window asks to close; true cancels the close (the application handled it).
     virtual bool close_requested(std::string_view label) = 0;
-    // The user activates the running application again.
+    // The user activates the running application again (a start from the launcher, a
+    // click on the tray icon).
     virtual void reopen() = 0;
     // Once, as the run ends: the geometry of the windows to remember for the next run.
     virtual void exiting(const WindowGeometries& geometries) = 0;
 
     // Hooks of windows created with policy_hooks.
-    virtual NavigationDecision navigation(std::string_view url) = 0;
-    virtual void new_window(std::string_view url) = 0;
+    virtual NavigationDecision navigation(const NavigationRequest& request) = 0;
     virtual void page_load(bool finished, std::string_view url) = 0;
     // The window's top document could not be loaded; the page_load that finishes the load
     // follows. A navigation that was refused or interrupted by another is no failure.
@@ -94,16 +98,14 @@ public:
     // The user zooms a window created with a zoom level; returns the level to show.
     virtual double zoom(std::string_view label, ZoomRequest request, double current) = 0;
 
+    // An item of the tray menu, or of a window's own menu, was chosen.
     virtual void tray_menu(std::string_view id) = 0;
-    virtual void tray_click(TrayClick click) = 0;
 
-    // A second start handed its arguments over. Runs on a worker thread.
-    virtual void second_instance(std::vector<std::string> args, std::string cwd) = 0;
-    // Links of the application's scheme delivered while it runs, as a JSON array of strings.
-    virtual void link_event(std::string_view payload) = 0;
+    // Arguments that may hold links, and the road they came by; after set-up only.
+    virtual void links(std::vector<std::string> arguments, LinkRoad road) = 0;
 
-    // A message of a page's bridge object; window operations act on window.
-    virtual Reply page_message(const PageMessage& message, WindowControl& window) = 0;
+    // A message of a page's bridge object; the answer may come later, from any thread.
+    virtual void page_message(const PageMessage& message, ReplyTo reply) = 0;
 
     // A download is about to write a file; nothing is written before the answer.
     virtual DownloadAnswer download(const DownloadRequest& request) = 0;

@@ -14,20 +14,12 @@
 
 namespace velmo {
 
-// Facilities of the shell that the application may leave off.
-enum class Facility {
-    single_instance,
-    deep_links,
-    window_state,
-};
-
 struct WindowStateSettings {
     std::vector<std::string> never_remembered;  // labels
     std::vector<std::string> applied_on_reveal;  // labels whose geometry is applied by apply_window_geometry
 };
 
 struct ShellSettings {
-    std::vector<Facility> facilities;
     WindowStateSettings window_state;
     // The command line's options, and what they ask of a start.
     std::vector<CommandOption> options;
@@ -36,7 +28,8 @@ struct ShellSettings {
 
 class PlatformShell : public Shell {
 public:
-    // Runs the event loop; calls events.setup() once it is ready. Returns the exit status.
+    // Runs the event loop; calls events.setup() once it is ready, with the start's facts.
+    // Returns the exit status.
     virtual int run(ShellEvents& events) = 0;
 };
 

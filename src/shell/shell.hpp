@@ -4,10 +4,8 @@
 // Behaviour code sees only these types; the GTK backend (src/gtk) and the recording fake
 // used by the unit tests implement it.
 
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -61,7 +59,6 @@ struct MenuItem {
 };
 
 struct TrayOptions {
-    std::string id;
     std::string tooltip;
     std::vector<MenuItem> menu;
     bool with_icon = true;  // the default window icon, in its own colours
@@ -70,18 +67,6 @@ struct TrayOptions {
 };
 
 enum class PrivacyPane { camera, screen, microphone };
-
-// A desktop's settings program, by its desktop entry, and the arguments that open a pane.
-struct SettingsProgram {
-    std::string desktop_entry;  // e.g. "org.gnome.Settings.desktop"
-    std::vector<std::string> arguments;
-};
-
-// The programs to try, in order; missing is the text to fail with when none is installed.
-struct SettingsLaunch {
-    std::vector<SettingsProgram> programs;
-    std::string missing;
-};
 
 struct Notification {
     std::string title;
@@ -104,67 +89,75 @@ struct LaunchOptions {
     bool background = false;
 };
 
+// What the desktop tells once, before set-up, and what stays true for the whole run.
+struct StartFacts {
+    // Per-user folders named after the application identifier; nullopt when unresolvable.
+    std::optional<std::filesystem::path> config_dir;
+    std::optional<std::filesystem::path> cache_dir;
+    // The arguments the process was started with, the program's name first.
+    std::vector<std::string> arguments;
+    // The options of the first start's command line.
+    LaunchOptions options;
+};
+
+// What can be done to a window, by the client or by a page in it.
+enum class WindowAction {
+    show,
+    hide,
+    unminimize,
+    focus,
+    // Destroys the window without asking anyone.
+    close,
+    // As the window's close button does: the application is asked first. Carried out once
+    // the current event has been handled, so a page's answer leaves before its view goes.
+    ask_to_close,
+    minimize,
+    toggle_maximize,
+    // Follows the pointer with the window until the button is released; only while a
+    // button is held.
+    start_dragging,
+    // Applies the remembered size, position, maximised and full-screen state.
+    apply_geometry,
+};
+
 class Shell {
 public:
     virtual ~Shell() = default;
 
     // Windows, found by label. Operations requested from a worker thread are carried out
-    // on the event-loop thread.
+    // on the event-loop thread; an operation on a window that does not exist fails.
     virtual Result<void> create_window(const WindowOptions& options) = 0;
-    virtual bool has_window(std::string_view label) = 0;
-    virtual Result<void> show_window(std::string_view label) = 0;
-    virtual Result<void> hide_window(std::string_view label) = 0;
-    virtual Result<void> unminimize_window(std::string_view label) = 0;
-    virtual Result<void> focus_window(std::string_view label) = 0;
-    virtual Result<void> close_window(std::string_view label) = 0;
+    virtual Result<void> act_on_window(std::string_view label, WindowAction action) = 0;
     virtual Result<void> navigate_window(std::string_view label, std::string_view url) = 0;
     // The address the window's webview shows now. Answered directly when asked on the
     // event-loop thread (the policy hooks run there).
     virtual std::optional<std::string> window_url(std::string_view label) = 0;
+    virtual bool is_maximized(std::string_view label) = 0;
     // The geometry the previous run left, applied to the windows created from now on
-    // (or, for the labels the settings name, when apply_window_geometry is called).
+    // (or, for the labels the settings name, on WindowAction::apply_geometry).
     virtual void remember_window_geometry(WindowGeometries geometries) = 0;
-    // Applies the remembered size, position, maximised and full-screen state.
-    virtual Result<void> apply_window_geometry(std::string_view label) = 0;
-    // The application's badge count; nullopt removes it.
-    virtual Result<void> set_badge(std::string_view label, std::optional<std::uint32_t> count) = 0;
 
-    // Tray icon with its menu; menu items are found by their id.
+    // The application's badge count on the launcher; nullopt removes it.
+    virtual Result<void> set_badge(std::optional<std::uint32_t> count) = 0;
+    // The one tray icon with its menu; menu items are found by their id.
     virtual Result<void> create_tray(const TrayOptions& options) = 0;
-    virtual bool has_tray(std::string_view id) = 0;
-    virtual Result<void> set_tray_tooltip(std::string_view id, std::string_view text) = 0;
+    virtual Result<void> set_tray_tooltip(std::string_view text) = 0;
     virtual Result<void> set_menu_item(std::string_view item_id, std::string_view label, bool enabled) = 0;
     // Whether the desktop shows tray icons now (a host is registered with the tray watcher).
     virtual bool tray_host_present() = 0;
-
     // Shows one desktop notification attributed to the application. Never waits for the
     // desktop: displays are queued, a bounded number of them, and shown one at a time.
     virtual Result<void> show_notification(const Notification& notification) = 0;
 
     // Opens an address with the desktop's default handler; waits until it is launched.
     virtual Result<void> open_url(std::string_view url) = 0;
-    // The desktops the session names in XDG_CURRENT_DESKTOP ("ubuntu:GNOME"); empty when unset.
-    virtual std::string current_desktop() = 0;
-    // Starts the first installed settings program with its arguments; never through a shell.
-    virtual Result<void> launch_settings(const SettingsLaunch& launch) = 0;
-
-    // Per-user folders named after the application identifier; nullopt when unresolvable.
-    virtual std::optional<std::filesystem::path> config_dir() = 0;
-    virtual std::optional<std::filesystem::path> cache_dir() = 0;
-
-    // Asynchronous task runner: a pool of worker threads.
-    virtual void spawn(std::function<void()> task) = 0;
-    // Runs the task on the pool once the delay has passed; no thread waits meanwhile.
-    virtual void spawn_after(std::chrono::milliseconds delay, std::function<void()> task) = 0;
+    // Opens the desktop's own settings where the user allows or refuses the device.
+    virtual Result<void> open_privacy_settings(PrivacyPane pane) = 0;
 
     // Ends the event loop; the process exits with the status.
     virtual void exit(int status) = 0;
     // Ends the event loop as exit does, then replaces the process with the program.
     virtual void restart(const Relaunch& relaunch) = 0;
-    // The arguments the process was started with, the program's name first.
-    virtual std::vector<std::string> launch_arguments() = 0;
-    // The options of the first start's command line; known before set-up runs.
-    virtual LaunchOptions launch_options() = 0;
 };
 
 }  // namespace velmo

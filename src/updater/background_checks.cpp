@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "app/notifications.hpp"
+#include "state/notifications.hpp"
 #include "base/placeholders.hpp"
 #include "updater/pending_install.hpp"
 
@@ -47,7 +47,7 @@ void periodic_check(App& app) {
 }
 
 void run_periodic_checks(App app, std::chrono::milliseconds interval) {
-    app.shell.spawn_after(interval, [app, interval] {
+    app.tasks.spawn_after(interval, [app, interval] {
         App task = app;
         periodic_check(task);
         run_periodic_checks(app, interval);

@@ -7,7 +7,7 @@
 #include <chrono>
 #include <string_view>
 
-#include "app/app.hpp"
+#include "state/app.hpp"
 
 namespace velmo {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "base/result.hpp"
-#include "app/update_info.hpp"
+#include "state/update_info.hpp"
 
 namespace velmo {
 

@@ -4,7 +4,7 @@
 #include <span>
 
 #include "base/result.hpp"
-#include "app/update_info.hpp"
+#include "state/update_info.hpp"
 
 namespace velmo {
 

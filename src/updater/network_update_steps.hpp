@@ -3,7 +3,7 @@
 // The update steps as the client runs them: the current server's manifest over HTTPS, the
 // archive download, the minisign check and the installation over the bundle.
 
-#include "app/update_steps.hpp"
+#include "state/update_steps.hpp"
 
 namespace velmo {
 

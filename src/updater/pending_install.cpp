@@ -1,6 +1,6 @@
 #include "updater/pending_install.hpp"
 
-#include "app/notifications.hpp"
+#include "state/notifications.hpp"
 #include "base/dropped_failure.hpp"
 #include "updater/restart.hpp"
 

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "app/app.hpp"
+#include "state/app.hpp"
 
 namespace velmo {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "base/result.hpp"
-#include "app/update_info.hpp"
+#include "state/update_info.hpp"
 
 namespace velmo {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/app.hpp"
+#include "state/app.hpp"
 
 namespace velmo {
 

@@ -3,18 +3,14 @@
 #include <chrono>
 #include <cstdio>
 
-#include "app/showing_main_window.hpp"
-#include "base/dropped_failure.hpp"
+#include "state/main_window_hand_over.hpp"
 #include "base/placeholders.hpp"
 #include "updater/restart.hpp"
 
 namespace velmo {
-
 namespace {
 
 constexpr auto MANIFEST_TIME_LIMIT = std::chrono::seconds(8);
-// The main window is shown after this long even if its page has not finished loading.
-constexpr auto MAIN_WINDOW_WAIT = std::chrono::seconds(8);
 
 void set_phase(App& app, std::string_view phase) {
     app.state.startup.status.update([&](StartupStatus& status) { status.phase = std::string(phase); });
@@ -52,7 +48,7 @@ bool update_at_startup(App& app) {
             set_phase(app, PHASE_INSTALLING);
             outcome = app.updates.install(update, archive.value());
             if (outcome) {
-                restart_application(app, update.install_place, app.shell.launch_options().background);
+                restart_application(app, update.install_place, app.facts.options.background);
                 return true;
             }
         }
@@ -63,22 +59,13 @@ bool update_at_startup(App& app) {
     return false;
 }
 
-// Woken by the page-load hook, so the main window appears as soon as its page is ready.
-void wait_for_main_window(App& app) { app.state.startup.main_loaded.wait_for(MAIN_WINDOW_WAIT); }
-
 }  // namespace
 
 void run_startup_update(App app) {
     set_phase(app, PHASE_CHECKING);
     if (update_at_startup(app)) return;
     set_phase(app, PHASE_STARTING);
-    wait_for_main_window(app);
-    reveal_main_window_unless_background(app);
-    if (app.shell.has_window(LAUNCH_WINDOW)) ignore_in_passing(app.shell.close_window(LAUNCH_WINDOW));
-}
-
-void mark_main_loaded(App& app, bool finished) {
-    if (finished) app.state.startup.main_loaded.raise();
+    hand_over_to_main_window(app);
 }
 
 }  // namespace velmo

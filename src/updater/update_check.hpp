@@ -6,11 +6,11 @@
 #include <string>
 #include <string_view>
 
-#include "app/app.hpp"
+#include "state/app.hpp"
 #include "base/config.hpp"
 #include "base/result.hpp"
 #include "origin/server_origin.hpp"
-#include "app/update_info.hpp"
+#include "state/update_info.hpp"
 
 namespace velmo {
 

@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "app/app.hpp"
-#include "app/startup.hpp"
+#include "state/app.hpp"
+#include "state/startup.hpp"
 
 namespace velmo {
 

@@ -2,9 +2,10 @@
 """Fails when a source file includes one from a higher layer.
 
 The layers, from the bottom: base, url, origin, shell (the seam to the desktop), grants,
-app (the application handle and shared state), the features (server, handoff, updater,
-which do not include each other), commands, bridge, main. The GTK backend in src/gtk may
-include the seam and the base layer only, and no file outside it a toolkit header.
+state (the application handle and the shared state every feature reads), the features
+(server, handoff, updater, which do not include each other), commands, bridge, client (the
+client's own behaviour and its entry point). The GTK backend in src/gtk may include the
+seam and the base layer only, and no file outside it a toolkit header.
 """
 import pathlib
 import re
@@ -16,11 +17,11 @@ LAYERS = [
     ["origin"],
     ["shell"],
     ["grants"],
-    ["app"],
+    ["state"],
     ["server", "handoff", "updater"],
     ["commands"],
     ["bridge"],
-    ["main"],
+    ["client"],
 ]
 RANK = {folder: rank for rank, folders in enumerate(LAYERS) for folder in folders}
 BACKEND = "gtk"

@@ -8,7 +8,7 @@
 
 #include <filesystem>
 
-#include "app/app.hpp"
+#include "state/app.hpp"
 #include "bridge/built_in_grants.hpp"
 #include "commands/command_table.hpp"
 #include "fake_shell.hpp"

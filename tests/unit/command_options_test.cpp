@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "base/config.hpp"
-#include "main/command_options.hpp"
+#include "client/command_options.hpp"
 
 namespace velmo {
 namespace {

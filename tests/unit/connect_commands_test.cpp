@@ -1,7 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "app/showing_main_window.hpp"
+#include "state/showing_main_window.hpp"
 #include "bridge/built_in_grants.hpp"
 #include "commands/command_table.hpp"
 #include "app_fixture.hpp"

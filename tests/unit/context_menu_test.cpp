@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "main/context_menu.hpp"
+#include "client/context_menu.hpp"
 
 namespace velmo {
 namespace {

@@ -7,7 +7,7 @@
 #include "fake_shell.hpp"
 #include "fake_updates.hpp"
 #include "handoff/browser_login.hpp"
-#include "main/deep_links.hpp"
+#include "client/deep_links.hpp"
 
 namespace velmo {
 namespace {

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app_fixture.hpp"
-#include "main/downloads.hpp"
+#include "client/downloads.hpp"
 
 namespace velmo {
 namespace {

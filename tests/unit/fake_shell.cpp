@@ -56,22 +56,38 @@ Result<void> FakeShell::create_window(const WindowOptions& request) {
     return result;
 }
 
-bool FakeShell::has_window(std::string_view label) { return window_urls.contains(std::string(label)); }
+namespace {
 
-Result<void> FakeShell::show_window(std::string_view label) { return record("show_window", join("show_window", label)); }
-Result<void> FakeShell::hide_window(std::string_view label) { return record("hide_window", join("hide_window", label)); }
-Result<void> FakeShell::unminimize_window(std::string_view label) {
-    return record("unminimize_window", join("unminimize_window", label));
+std::string_view action_name(WindowAction action) {
+    switch (action) {
+        case WindowAction::show: return "show";
+        case WindowAction::hide: return "hide";
+        case WindowAction::unminimize: return "unminimize";
+        case WindowAction::focus: return "focus";
+        case WindowAction::close: return "close";
+        case WindowAction::minimize: return "minimize";
+        case WindowAction::toggle_maximize: return "toggle_maximize";
+        case WindowAction::start_dragging: return "start_dragging";
+        case WindowAction::apply_geometry: return "apply";
+    }
+    return "unknown";
 }
-Result<void> FakeShell::focus_window(std::string_view label) { return record("focus_window", join("focus_window", label)); }
 
-Result<void> FakeShell::close_window(std::string_view label) {
-    auto result = record("close_window", join("close_window", label));
-    if (result) window_urls.erase(std::string(label));
+}  // namespace
+
+Result<void> FakeShell::act_on_window(std::string_view label, WindowAction action) {
+    if (!window_urls.contains(std::string(label))) return fail("no such window");
+    std::string op = std::string(action_name(action)) + "_window";
+    if (action == WindowAction::apply_geometry) op += "_geometry";
+    auto result = record(op, join(op, label));
+    if (result && action == WindowAction::close) window_urls.erase(std::string(label));
     return result;
 }
 
+bool FakeShell::is_maximized(std::string_view) { return maximized; }
+
 Result<void> FakeShell::navigate_window(std::string_view label, std::string_view url) {
+    if (!window_urls.contains(std::string(label))) return fail("no such window");
     auto result = record("navigate_window", join(join("navigate_window", label), url));
     if (result) window_urls[std::string(label)] = std::string(url);
     return result;
@@ -88,12 +104,8 @@ void FakeShell::remember_window_geometry(WindowGeometries geometries) {
     remembered_geometry = std::move(geometries);
 }
 
-Result<void> FakeShell::apply_window_geometry(std::string_view label) {
-    return record("apply_window_geometry", join("apply_window_geometry", label));
-}
-
-Result<void> FakeShell::set_badge(std::string_view label, std::optional<std::uint32_t> count) {
-    return record("set_badge", join(join("set_badge", label), count ? std::to_string(*count) : "none"));
+Result<void> FakeShell::set_badge(std::optional<std::uint32_t> count) {
+    return record("set_badge", join("set_badge", count ? std::to_string(*count) : "none"));
 }
 
 Result<void> FakeShell::create_tray(const TrayOptions& request) {
@@ -102,14 +114,11 @@ Result<void> FakeShell::create_tray(const TrayOptions& request) {
     return result;
 }
 
-bool FakeShell::has_tray(std::string_view id) {
-    return std::any_of(trays.begin(), trays.end(), [&](const TrayOptions& t) { return t.id == id; });
-}
-
 bool FakeShell::tray_host_present() { return tray_host; }
 
-Result<void> FakeShell::set_tray_tooltip(std::string_view id, std::string_view text) {
-    return record("set_tray_tooltip", join(join("set_tray_tooltip", id), text));
+Result<void> FakeShell::set_tray_tooltip(std::string_view text) {
+    if (trays.empty()) return fail("no tray");
+    return record("set_tray_tooltip", join("set_tray_tooltip", text));
 }
 
 Result<void> FakeShell::set_menu_item(std::string_view item_id, std::string_view label, bool enabled) {
@@ -126,19 +135,10 @@ Result<void> FakeShell::show_notification(const Notification& notification) {
 
 Result<void> FakeShell::open_url(std::string_view url) { return record("open_url", join("open_url", url)); }
 
-std::string FakeShell::current_desktop() { return desktop; }
-
-Result<void> FakeShell::launch_settings(const SettingsLaunch& launch) {
-    std::string line = "launch_settings";
-    for (const auto& program : launch.programs) {
-        line = join(line, program.desktop_entry);
-        for (const auto& argument : program.arguments) line = join(line, argument);
-    }
-    return record("launch_settings", line);
+Result<void> FakeShell::open_privacy_settings(PrivacyPane pane) {
+    const std::string_view names[] = {"camera", "screen", "microphone"};
+    return record("open_privacy_settings", join("open_privacy_settings", names[static_cast<int>(pane)]));
 }
-
-std::optional<std::filesystem::path> FakeShell::config_dir() { return config_folder; }
-std::optional<std::filesystem::path> FakeShell::cache_dir() { return cache_folder; }
 
 void FakeShell::spawn(std::function<void()> task) {
     note("spawn");
@@ -162,9 +162,5 @@ void FakeShell::restart(const Relaunch& relaunch) {
     relaunched = relaunch;
     note("restart " + relaunch.program.string());
 }
-
-std::vector<std::string> FakeShell::launch_arguments() { return arguments; }
-
-LaunchOptions FakeShell::launch_options() { return launch; }
 
 }  // namespace velmo::testing

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/update_steps.hpp"
+#include "state/update_steps.hpp"
 
 namespace velmo::testing {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "main/mail_address.hpp"
+#include "client/mail_address.hpp"
 
 namespace velmo {
 namespace {

@@ -8,8 +8,8 @@
 
 #include "app_fixture.hpp"
 #include "base/file_io.hpp"
-#include "main/main_window.hpp"
-#include "main/page_zoom.hpp"
+#include "client/main_window.hpp"
+#include "client/page_zoom.hpp"
 
 namespace velmo {
 namespace {

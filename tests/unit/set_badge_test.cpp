@@ -8,7 +8,7 @@
 #include "app_fixture.hpp"
 #include "fake_shell.hpp"
 #include "temp_folder.hpp"
-#include "main/tray.hpp"
+#include "client/tray.hpp"
 
 namespace velmo {
 namespace {

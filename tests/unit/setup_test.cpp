@@ -6,13 +6,13 @@
 #include <iterator>
 #include <string>
 
-#include "app/showing_main_window.hpp"
+#include "state/showing_main_window.hpp"
 #include "app_fixture.hpp"
-#include "main/app_events.hpp"
-#include "main/deep_links.hpp"
-#include "main/lifecycle.hpp"
-#include "main/setup.hpp"
-#include "main/shell_settings.hpp"
+#include "client/app_events.hpp"
+#include "client/deep_links.hpp"
+#include "client/lifecycle.hpp"
+#include "client/setup.hpp"
+#include "client/shell_settings.hpp"
 
 namespace velmo {
 namespace {

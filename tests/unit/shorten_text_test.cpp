@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/notifications.hpp"
+#include "state/notifications.hpp"
 #include "base/shorten_text.hpp"
 
 namespace velmo {

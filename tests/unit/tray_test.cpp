@@ -7,7 +7,7 @@
 #include "app_fixture.hpp"
 #include "fake_shell.hpp"
 #include "temp_folder.hpp"
-#include "main/tray.hpp"
+#include "client/tray.hpp"
 #include "origin/server_origin.hpp"
 #include "server/server_file.hpp"
 

@@ -3,7 +3,7 @@
 
 #include "app_fixture.hpp"
 #include "commands/dispatcher.hpp"
-#include "main/app_events.hpp"
+#include "client/app_events.hpp"
 #include "server/unreachable_server.hpp"
 
 namespace velmo {

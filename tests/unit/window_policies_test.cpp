@@ -2,7 +2,7 @@
 
 #include "app_fixture.hpp"
 #include "fake_shell.hpp"
-#include "main/window_policies.hpp"
+#include "client/window_policies.hpp"
 
 namespace velmo {
 namespace {

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app_fixture.hpp"
-#include "main/window_state_file.hpp"
+#include "client/window_state_file.hpp"
 
 namespace velmo {
 namespace {

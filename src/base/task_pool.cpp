@@ -1,0 +1,92 @@
+#include "base/task_pool.hpp"
+
+#include <cstdio>
+#include <exception>
+
+namespace velmo {
+
+namespace {
+
+void run_reporting_failure(const std::function<void()>& task) {
+    try {
+        task();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "background task failed: %s\n", error.what());
+    } catch (...) {
+        std::fprintf(stderr, "background task failed\n");
+    }
+}
+
+}  // namespace
+
+TaskPool::TaskPool() : timer_([this] { time(); }) {}
+
+TaskPool::~TaskPool() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+        queue_.clear();
+        delayed_.clear();
+    }
+    work_ready_.notify_all();
+    timer_changed_.notify_all();
+    timer_.join();
+    for (auto& worker : workers_) worker.join();
+}
+
+void TaskPool::spawn(std::function<void()> task) {
+    std::lock_guard lock(mutex_);
+    if (stopping_) return;
+    queue_.push_back(std::move(task));
+    // A new thread only when every existing one is busy.
+    if (idle_ >= queue_.size()) {
+        work_ready_.notify_one();
+    } else {
+        workers_.emplace_back([this] { work(); });
+    }
+}
+
+void TaskPool::spawn_after(std::chrono::milliseconds delay, std::function<void()> task) {
+    std::lock_guard lock(mutex_);
+    if (stopping_) return;
+    delayed_.emplace(Clock::now() + delay, std::move(task));
+    timer_changed_.notify_one();
+}
+
+void TaskPool::work() {
+    std::unique_lock lock(mutex_);
+    while (true) {
+        ++idle_;
+        work_ready_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+        --idle_;
+        if (stopping_) return;
+        auto task = std::move(queue_.front());
+        queue_.pop_front();
+        lock.unlock();
+        run_reporting_failure(task);
+        task = nullptr;  // what the task held is released outside the lock
+        lock.lock();
+    }
+}
+
+void TaskPool::time() {
+    std::unique_lock lock(mutex_);
+    while (!stopping_) {
+        if (delayed_.empty()) {
+            timer_changed_.wait(lock);
+            continue;
+        }
+        const auto due = delayed_.begin()->first;
+        if (Clock::now() < due) {
+            timer_changed_.wait_until(lock, due);
+            continue;
+        }
+        auto task = std::move(delayed_.begin()->second);
+        delayed_.erase(delayed_.begin());
+        lock.unlock();
+        spawn(std::move(task));
+        lock.lock();
+    }
+}
+
+}  // namespace velmo

@@ -1,0 +1,74 @@
+#include "client/app_events.hpp"
+
+#include "state/showing_main_window.hpp"
+#include "base/dropped_failure.hpp"
+#include "bridge/page_request.hpp"
+#include "commands/dispatcher.hpp"
+#include "client/context_menu.hpp"
+#include "client/deep_links.hpp"
+#include "client/downloads.hpp"
+#include "client/lifecycle.hpp"
+#include "client/page_zoom.hpp"
+#include "client/setup.hpp"
+#include "client/tray.hpp"
+#include "client/window_policies.hpp"
+#include "client/window_state_file.hpp"
+#include "server/unreachable_server.hpp"
+#include "state/main_window_hand_over.hpp"
+
+namespace velmo {
+
+Result<void> AppEvents::setup(const StartFacts& facts) {
+    facts_ = facts;
+    app_.shell.remember_window_geometry(load_window_geometries(app_));
+    return setup_application(app_);
+}
+
+bool AppEvents::close_requested(std::string_view label) { return handle_close_request(app_, label); }
+
+void AppEvents::reopen() { handle_reopen(app_); }
+
+void AppEvents::exiting(const WindowGeometries& geometries) {
+    report_failure(save_window_geometries(app_, geometries), "cannot save the window state");
+}
+
+NavigationDecision AppEvents::navigation(const NavigationRequest& request) {
+    return navigation_policy(app_, request);
+}
+
+void AppEvents::page_load(bool finished, std::string_view) { mark_main_loaded(app_, finished); }
+
+// The page that tells of the failure is what the start-up hand-over waits for.
+bool AppEvents::page_load_failed(std::string_view url, LoadFailure failure) {
+    if (!show_unreachable_page(app_, url, failure)) return false;
+    mark_main_loaded(app_, true);
+    return true;
+}
+
+MediaAnswer AppEvents::media_request(const MediaRequest& request) { return media_answer(app_, request); }
+
+double AppEvents::zoom(std::string_view label, ZoomRequest request, double current) {
+    return handle_zoom(app_, label, request, current);
+}
+
+void AppEvents::tray_menu(std::string_view id) { handle_tray_menu(app_, id); }
+
+void AppEvents::links(std::vector<std::string> arguments, LinkRoad road) { handle_links(app_, arguments, road); }
+
+void AppEvents::page_message(const PageMessage& message, ReplyTo reply) {
+    // A command may run on a worker after this returns; it gets a copy of the handle.
+    const App app = app_;
+    auto run_command = [app](const Call& call) {
+        App caller = app;
+        return dispatch(caller, call);
+    };
+    handle_page_message(message, PageCallRoutes{app_.grants, app_.shell, app_.tasks, run_command}, std::move(reply));
+}
+
+DownloadAnswer AppEvents::download(const DownloadRequest& request) { return download_policy(app_, request); }
+
+void AppEvents::download_finished(std::string_view path) { announce_download(app_, path); }
+
+ContextMenuItems AppEvents::context_menu(const ContextMenuTarget& target) { return context_menu_items(target); }
+
+}  // namespace velmo

@@ -1,0 +1,34 @@
+#include "client/command_options.hpp"
+
+#include <algorithm>
+#include <array>
+
+#include "shell/shell.hpp"
+
+namespace velmo {
+namespace {
+
+constexpr std::string_view VERSION_OPTION = "version";
+constexpr std::string_view BACKGROUND_HELP = "Start without showing a window; the tray icon opens it";
+
+constexpr std::array OPTIONS{
+    CommandOption{VERSION_OPTION, "Print the version and exit"},
+    CommandOption{BACKGROUND_OPTION.substr(2), BACKGROUND_HELP},
+};
+
+bool given_option(const std::vector<std::string>& given, std::string_view name) {
+    return std::find(given.begin(), given.end(), name) != given.end();
+}
+
+}  // namespace
+
+std::vector<CommandOption> command_options() { return {OPTIONS.begin(), OPTIONS.end()}; }
+
+std::optional<OptionsAnswer> answer_command_options(const Config& config, const std::vector<std::string>& given) {
+    if (given_option(given, VERSION_OPTION)) {
+        return OptionsAnswer{0, std::string(config.product_name) + " " + std::string(config.version) + "\n"};
+    }
+    return std::nullopt;
+}
+
+}  // namespace velmo

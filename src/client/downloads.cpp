@@ -1,0 +1,73 @@
+#include "client/downloads.hpp"
+
+#include <filesystem>
+
+#include "base/dropped_failure.hpp"
+#include "base/utf8.hpp"
+#include "url/url.hpp"
+
+namespace velmo {
+namespace {
+
+constexpr std::string_view DOWNLOAD_COMPLETE = "Download complete";
+constexpr std::string_view UNNAMED_DOWNLOAD = "download";
+constexpr std::size_t LONGEST_NAME = 255;  // bytes, what common file systems allow
+
+bool from_server(App& app, std::string_view address) {
+    auto parsed = url::parse(address);
+    if (!parsed) return false;
+    const auto& scheme = parsed.value().scheme();
+    if (scheme != "http" && scheme != "https" && scheme != "blob") return false;
+    auto server = app.state.server.get();
+    return server && url::same_origin(parsed.value(), server->url());
+}
+
+bool may_start(App& app, const DownloadRequest& request) {
+    if (request.window_label != MAIN_WINDOW) return false;
+    if (request.chosen_by_user) return true;
+    return !request.from_subframe && from_server(app, request.url);
+}
+
+std::string_view last_part(std::string_view name) {
+    const auto slash = name.find_last_of("/\\");
+    return slash == std::string_view::npos ? name : name.substr(slash + 1);
+}
+
+// Cuts at a character boundary of the (already valid) UTF-8 text.
+std::string shortened(std::string name) {
+    std::size_t end = 0;
+    while (end < name.size()) {
+        const auto length = utf8_sequence_at(std::string_view(name).substr(end)).length;
+        if (end + length > LONGEST_NAME) break;
+        end += length;
+    }
+    name.resize(end);
+    return name;
+}
+
+}  // namespace
+
+DownloadAnswer download_policy(App& app, const DownloadRequest& request) {
+    if (!may_start(app, request)) return DownloadAnswer{DownloadDecision::cancel, {}};
+    return DownloadAnswer{DownloadDecision::ask_user, download_file_name(request.suggested_name)};
+}
+
+std::string download_file_name(std::string_view suggested) {
+    std::string name = to_valid_utf8(last_part(suggested));
+    for (char& c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f) c = '_';
+    }
+    const auto first = name.find_first_not_of(". ");
+    name.erase(0, first == std::string::npos ? name.size() : first);
+    name = shortened(std::move(name));
+    if (name.empty()) return std::string(UNNAMED_DOWNLOAD);
+    return name;
+}
+
+void announce_download(App& app, std::string_view path) {
+    const auto name = std::filesystem::path(std::string(path)).filename().string();
+    ignore_in_passing(app.shell.show_notification(Notification{std::string(DOWNLOAD_COMPLETE), name, std::nullopt}));
+}
+
+}  // namespace velmo

@@ -1,0 +1,49 @@
+#include "client/main_window.hpp"
+
+#include "client/page_zoom.hpp"
+#include "shell/local_pages.hpp"
+
+namespace velmo {
+namespace {
+
+// The built-in pages' own backgrounds (ui/connect.css, ui/updater.css), shown from the
+// window's first frame so that no other colour flashes before a page paints.
+constexpr std::string_view MAIN_WINDOW_BACKGROUND = "#1a1b1f";
+constexpr std::string_view LAUNCH_WINDOW_BACKGROUND = "#1b1c22";
+
+}  // namespace
+
+Result<void> create_main_window(App& app, std::string_view first_url, bool visible) {
+    return app.shell.create_window(WindowOptions{
+        .label = std::string(MAIN_WINDOW),
+        .title = std::string(app.config.product_name),
+        .url = std::string(first_url),
+        .size = {1280, 800},
+        .min_size = WindowSize{940, 600},
+        .visible = visible,
+        .titlebar_marker = std::string(TITLEBAR_MARKER),
+        .policy_hooks = true,
+        .zoom = load_zoom_level(app),
+        .window_menu = true,
+        .background = std::string(MAIN_WINDOW_BACKGROUND),
+    });
+}
+
+Result<void> create_launch_window(App& app) {
+    return app.shell.create_window(WindowOptions{
+        .label = std::string(LAUNCH_WINDOW),
+        .title = std::string(app.config.product_name),
+        .url = local_page_url(LAUNCH_PAGE),
+        .size = {300, 340},
+        .visible = true,
+        .resizable = false,
+        .maximizable = false,
+        .decorated = false,
+        .centered = true,
+        .focused = true,
+        .background = std::string(LAUNCH_WINDOW_BACKGROUND),
+        .appears_with_page = true,
+    });
+}
+
+}  // namespace velmo

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string_view>
+
+#include "state/app.hpp"
+#include "base/result.hpp"
+
+namespace velmo {
+
+// The window keeps the desktop's own title bar on Linux, so pages need no drag strip or
+// window buttons of their own; the marker still tells them they run inside the client.
+inline constexpr std::string_view TITLEBAR_MARKER = "linux";
+
+Result<void> create_main_window(App& app, std::string_view first_url, bool visible);
+// The launch window shown while the start-up update runs.
+Result<void> create_launch_window(App& app);
+
+}  // namespace velmo

@@ -1,0 +1,73 @@
+#include "client/tray.hpp"
+
+#include "state/notifications.hpp"
+#include "state/showing_main_window.hpp"
+#include "base/dropped_failure.hpp"
+#include "commands/tray_tooltip.hpp"
+#include "server/connect_commands.hpp"
+#include "updater/background_checks.hpp"
+#include "updater/pending_install.hpp"
+
+namespace velmo {
+namespace {
+
+constexpr std::string_view OPEN_LABEL_PREFIX = "Open ";
+constexpr std::string_view CHANGE_LABEL = "Change server\u2026";
+constexpr std::string_view CHECK_UPDATES_LABEL = "Check for updates\u2026";
+constexpr std::string_view COULD_NOT_CHECK = "Couldn't check for updates";
+constexpr std::string_view QUIT_LABEL_PREFIX = "Quit ";
+
+MenuItem item(std::string_view id, std::string label, bool enabled = true) {
+    return MenuItem{std::string(id), std::move(label), enabled};
+}
+
+// The window's own menu lives in the window it would open.
+MenuItem outside_window_menu(MenuItem item) {
+    item.in_window_menu = false;
+    return item;
+}
+
+std::string with_product(std::string_view prefix, std::string_view product_name) {
+    return std::string(prefix).append(product_name);
+}
+
+}  // namespace
+
+Result<void> build_tray(App& app) {
+    const auto product = app.config.product_name;
+    auto open = outside_window_menu(item(OPEN_ITEM, with_product(OPEN_LABEL_PREFIX, product)));
+    auto change = item(CHANGE_ITEM, std::string(CHANGE_LABEL));
+    auto check_updates = item(CHECK_UPDATES_ITEM, std::string(CHECK_UPDATES_LABEL));
+    auto restart = item(RESTART_ITEM, std::string(NO_UPDATE_LABEL), false);
+    auto quit = item(QUIT_ITEM, with_product(QUIT_LABEL_PREFIX, product));
+    const MenuItem separator{};
+
+    TrayOptions tray{tray_tooltip(product, 0),
+                  {std::move(open), std::move(change), separator, std::move(check_updates), std::move(restart),
+                   separator, std::move(quit)},
+                  !app.config.window_icon_rgba.empty(), std::string(QUIT_ITEM)};
+    return app.shell.create_tray(tray);
+}
+
+void handle_tray_menu(App& app, std::string_view id) {
+    if (id == OPEN_ITEM) {
+        show_main_window(app);
+    } else if (id == CHANGE_ITEM) {
+        ignore_in_passing(reset_server_choice(app));
+    } else if (id == CHECK_UPDATES_ITEM) {
+        app.tasks.spawn([app] {
+            App task = app;
+            if (auto checked = check_for_update(task, true); !checked) notify_plain(task, COULD_NOT_CHECK, checked.error());
+        });
+    } else if (id == RESTART_ITEM) {
+        // Unpacking, swapping and the administrator's password prompt take their time.
+        app.tasks.spawn([app] {
+            App task = app;
+            install_pending_update(task);
+        });
+    } else if (id == QUIT_ITEM) {
+        app.shell.exit(0);
+    }
+}
+
+}  // namespace velmo

@@ -1,0 +1,74 @@
+#include "client/window_policies.hpp"
+
+#include "shell/local_pages.hpp"
+#include "base/dropped_failure.hpp"
+#include "client/mail_address.hpp"
+#include "url/url.hpp"
+
+namespace velmo {
+
+namespace {
+
+bool on_local_origin(const url::Url& address) {
+    static const auto local = url::parse(LOCAL_ORIGIN);
+    return local && address.scheme() == local.value().scheme() &&
+           address.host_text() == local.value().host_text() &&
+           address.port_number() == local.value().port_number();
+}
+
+bool is_web_scheme(std::string_view scheme) { return scheme == "http" || scheme == "https"; }
+
+// Only web addresses share the server's origin; blob: and the like never do here, even
+// though a browser would give them their creator's origin.
+bool on_server(App& app, const url::Url& address) {
+    if (!is_web_scheme(address.scheme())) return false;
+    auto server = app.state.server.get();
+    return server && url::same_origin(address, server->url());
+}
+
+bool goes_to_browser(std::string_view scheme) { return is_web_scheme(scheme) || scheme == "mailto"; }
+
+}  // namespace
+
+NavigationDecision navigation_policy(App& app, const NavigationRequest& request) {
+    auto parsed = url::parse(request.url);
+    if (!parsed) return NavigationDecision::refuse;
+    const auto& target = parsed.value();
+    const auto& scheme = target.scheme();
+    if (request.new_window) {
+        if (goes_to_browser(scheme)) ignore_in_passing(app.shell.open_url(address_to_open(target)));
+        return NavigationDecision::refuse;
+    }
+    if (on_local_origin(target)) return NavigationDecision::allow;
+    if (scheme == "about" || scheme == "blob" || scheme == "data") return NavigationDecision::allow;
+    if (on_server(app, target)) return NavigationDecision::allow;
+    if (goes_to_browser(scheme)) ignore_in_passing(app.shell.open_url(address_to_open(target)));
+    return NavigationDecision::refuse;
+}
+
+MediaDecision media_permission_policy(App& app, MediaKind kind) {
+    // Only the devices a call needs are granted silently; the screen always asks.
+    if (kind != MediaKind::microphone && kind != MediaKind::camera) return MediaDecision::ask_user;
+    auto shown = app.shell.window_url(MAIN_WINDOW);
+    if (!shown) return MediaDecision::ask_user;
+    auto parsed = url::parse(*shown);
+    if (parsed && on_server(app, parsed.value())) return MediaDecision::grant;
+    return MediaDecision::ask_user;
+}
+
+MediaAnswer media_answer(App& app, const MediaRequest& request) {
+    bool granted = !request.kinds.empty();
+    for (const MediaKind kind : request.kinds) {
+        granted = granted && media_permission_policy(app, kind) == MediaDecision::grant;
+    }
+    if (granted) return MediaAnswer{MediaDecision::grant, {}};
+    return MediaAnswer{MediaDecision::ask_user, prompt_origin(request.page_url)};
+}
+
+std::string prompt_origin(std::string_view page_url) {
+    auto parsed = url::parse(page_url);
+    if (!parsed || parsed.value().origin() == "null") return std::string(page_url);
+    return parsed.value().origin();
+}
+
+}  // namespace velmo

@@ -1,0 +1,90 @@
+#include "gtk/tray.hpp"
+
+#include <string>
+
+#include <gio/gio.h>
+
+#include "gtk/dbusmenu_menu.hpp"
+#include "gtk/gobject_ptr.hpp"
+#include "gtk/tray_host_watch.hpp"
+#include "gtk/tray_item.hpp"
+
+namespace velmo::gtk {
+namespace {
+
+constexpr const char* MENU_PATH = "/MenuBar";
+constexpr int ICON_SIDE = 32;
+constexpr const char* NO_TRAY = "there is no tray icon";
+constexpr const char* TRAY_EXISTS = "the tray icon exists already";
+constexpr const char* NO_MENU_ITEM = "there is no menu item with that id";
+
+// The session bus is already open for the application itself, so this does not wait.
+GObjectPtr<GDBusConnection> session_bus() {
+    return adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
+}
+
+}  // namespace
+
+struct Tray::Impl {
+    Impl(const Config& config, ShellEvents& events) : config(config), events(events), bus(session_bus()) {
+        if (bus) host_watch = std::make_unique<TrayHostWatch>(bus.get());
+    }
+
+    TrayItemInfo item_info(const TrayOptions& request) const {
+        TrayItemInfo info{std::string(config.identifier), std::string(config.product_name), {}, 0, MENU_PATH};
+        if (request.with_icon) {
+            info.icon_rgba.assign(config.window_icon_rgba.begin(), config.window_icon_rgba.end());
+            info.icon_side = ICON_SIDE;
+        }
+        return info;
+    }
+
+    TrayItemHandlers item_handlers() {
+        return {[this] { events.reopen(); }, [] {}, [] {}};
+    }
+
+    const Config& config;
+    ShellEvents& events;
+    GObjectPtr<GDBusConnection> bus;  // null without a session bus
+    bool created = false;
+    std::unique_ptr<DbusmenuMenu> menu;
+    std::unique_ptr<TrayItem> item;  // null without a session bus
+    std::unique_ptr<TrayHostWatch> host_watch;  // null without a session bus
+};
+
+Tray::Tray(const Config& config, ShellEvents& events) : impl_(std::make_unique<Impl>(config, events)) {}
+
+Tray::~Tray() = default;
+
+// Without a session bus there is nowhere to show the icon; the client still runs, as it
+// does when no tray host is present.
+Result<void> Tray::create(const TrayOptions& request) {
+    if (impl_->created) return fail(TRAY_EXISTS);
+    auto& events = impl_->events;
+    auto menu = std::make_unique<DbusmenuMenu>(MENU_PATH, request.menu,
+                                               [&events](std::string_view id) { events.tray_menu(id); });
+    if (impl_->bus) {
+        g_autoptr(GError) error = nullptr;
+        impl_->item = TrayItem::create(impl_->bus.get(), impl_->item_info(request), request.tooltip, impl_->item_handlers(),
+                                       &error);
+        if (!impl_->item) return fail(error != nullptr ? error->message : TRAY_EXISTS);
+    }
+    impl_->menu = std::move(menu);
+    impl_->created = true;
+    return {};
+}
+
+bool Tray::host_present() const { return impl_->host_watch && impl_->host_watch->present(); }
+
+Result<void> Tray::set_tooltip(std::string_view text) {
+    if (!impl_->created) return fail(NO_TRAY);
+    if (impl_->item) impl_->item->set_tooltip(std::string(text));
+    return {};
+}
+
+Result<void> Tray::set_menu_item(std::string_view item_id, std::string_view label, bool enabled) {
+    if (!impl_->menu || !impl_->menu->set_item(item_id, label, enabled)) return fail(NO_MENU_ITEM);
+    return {};
+}
+
+}  // namespace velmo::gtk

@@ -1,0 +1,36 @@
+#pragma once
+
+// The client's tray icon with its menu (StatusNotifierItem + dbusmenu), and whether the
+// desktop shows tray icons at all.
+
+#include <memory>
+#include <string_view>
+
+#include "base/config.hpp"
+#include "shell/events.hpp"
+#include "shell/shell.hpp"
+
+namespace velmo::gtk {
+
+class Tray {
+public:
+    // Event-loop thread, once the loop runs; events outlives the object. A click on the
+    // icon reopens the application; a menu item goes to tray_menu.
+    Tray(const Config& config, ShellEvents& events);
+    ~Tray();
+    Tray(const Tray&) = delete;
+    Tray& operator=(const Tray&) = delete;
+
+    // Event-loop thread only.
+    Result<void> create(const TrayOptions& request);
+    Result<void> set_tooltip(std::string_view text);
+    Result<void> set_menu_item(std::string_view item_id, std::string_view label, bool enabled);
+    // Whether the desktop shows tray icons now.
+    bool host_present() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace velmo::gtk

@@ -1,0 +1,52 @@
+#pragma once
+
+// The application handle that every routine, command and hook receives.
+
+#include <span>
+#include <string_view>
+
+#include "state/handoff.hpp"
+#include "state/pending_update.hpp"
+#include "state/server_failure.hpp"
+#include "state/server_state.hpp"
+#include "state/startup.hpp"
+#include "state/update_steps.hpp"
+#include "base/config.hpp"
+#include "base/tasks.hpp"
+#include "grants/grants.hpp"
+#include "shell/shell.hpp"
+
+namespace velmo {
+
+inline constexpr std::string_view MAIN_WINDOW = "main";
+inline constexpr std::string_view LAUNCH_WINDOW = "updater";
+
+struct CommandEntry;
+
+// The shared state of the whole run, created in this order before the shell starts.
+struct SharedState {
+    ServerState server;
+    PendingUpdate pending_update;
+    Startup startup;
+    Handoff handoff;
+    // What the page for an unreachable server names; set when a load of the server fails.
+    LastServerFailure server_failure;
+};
+
+struct App {
+    Shell& shell;
+    // Where long work runs, off the event-loop thread.
+    Tasks& tasks;
+    // What the desktop told at start; filled before set-up runs.
+    const StartFacts& facts;
+    const Config& config;
+    SharedState& state;
+    // Which page may use which permission; capabilities are added at run time.
+    GrantRegistry& grants;
+    // The commands that pages may call.
+    std::span<const CommandEntry> commands;
+    // How updates are found, fetched, checked and installed.
+    UpdateSteps& updates;
+};
+
+}  // namespace velmo

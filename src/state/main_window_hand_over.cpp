@@ -1,0 +1,27 @@
+#include "state/main_window_hand_over.hpp"
+
+#include <chrono>
+
+#include "base/dropped_failure.hpp"
+#include "state/showing_main_window.hpp"
+
+namespace velmo {
+namespace {
+
+// The main window is shown after this long even if its page has not finished loading.
+constexpr auto MAIN_WINDOW_WAIT = std::chrono::seconds(8);
+
+}  // namespace
+
+void hand_over_to_main_window(App& app) {
+    // Woken by the page-load hook, so the main window appears as soon as its page is ready.
+    app.state.startup.main_loaded.wait_for(MAIN_WINDOW_WAIT);
+    reveal_main_window_unless_background(app);
+    ignore_in_passing(app.shell.act_on_window(LAUNCH_WINDOW, WindowAction::close));
+}
+
+void mark_main_loaded(App& app, bool finished) {
+    if (finished) app.state.startup.main_loaded.raise();
+}
+
+}  // namespace velmo

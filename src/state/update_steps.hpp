@@ -1,0 +1,36 @@
+#pragma once
+
+// The network and disk half of an update, behind one interface: the start-up task and the
+// later checks drive these steps, and the unit tests drive the same flows with a fake.
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "state/update_info.hpp"
+#include "base/result.hpp"
+
+namespace velmo {
+
+struct App;
+
+// What a look for an update found: whether a server was current at all, and a newer
+// version if there is one.
+struct UpdateSearch {
+    bool server_known = false;
+    std::optional<UpdateInfo> update;
+};
+
+class UpdateSteps {
+public:
+    virtual ~UpdateSteps() = default;
+    // Asks the current server for its newest client; the time limit bounds the manifest request.
+    virtual Result<UpdateSearch> find(App& app, std::optional<std::chrono::milliseconds> timeout) = 0;
+    virtual Result<std::vector<std::uint8_t>> download(const UpdateInfo& update, const ChunkObserver& observer) = 0;
+    virtual Result<void> verify(const UpdateInfo& update, std::span<const std::uint8_t> archive) = 0;
+    virtual Result<void> install(const UpdateInfo& update, std::span<const std::uint8_t> archive) = 0;
+};
+
+}  // namespace velmo
