@@ -15,8 +15,8 @@ namespace velmo {
 Notification prepare_notification(App& app, std::string_view title, std::string_view body,
                                   const std::optional<std::vector<std::uint8_t>>& image);
 
-// Shows a desktop notification with an optional PNG picture; never fails. The display runs
-// on the shell's task runner.
+// Shows a desktop notification with an optional PNG picture; never fails. Storing the
+// picture writes a file, so it runs on a worker; the desktop queues the display.
 void notify(App& app, std::string_view title, std::string_view body,
             const std::optional<std::vector<std::uint8_t>>& image);
 

@@ -20,19 +20,22 @@ namespace velmo::testing {
 class AppTest : public ::testing::Test {
 protected:
     AppTest() {
-        shell.config_folder = folder / "config";
-        shell.cache_folder = folder / "cache";
+        facts.config_dir = folder / "config";
+        facts.cache_dir = folder / "cache";
+        facts.arguments = {"velmo"};
     }
 
     TempFolder temp;
     std::filesystem::path folder = temp.path();
     FakeShell shell;
+    // What the desktop told at start; a test may change it.
+    StartFacts facts;
     SharedState state;
     // A copy the test may change (for example the build flags).
     Config config_record = app_config();
     FakeUpdates updates;
     GrantRegistry grants{built_in_capabilities(), command_permissions()};
-    App app{shell, config_record, state, grants, command_table(), updates};
+    App app{shell, shell, facts, config_record, state, grants, command_table(), updates};
 };
 
 }  // namespace velmo::testing

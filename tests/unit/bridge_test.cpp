@@ -6,6 +6,7 @@
 #include "bridge/built_in_grants.hpp"
 #include "bridge/page_request.hpp"
 #include "commands/command_table.hpp"
+#include "fake_shell.hpp"
 
 namespace velmo {
 namespace {
@@ -32,24 +33,10 @@ public:
     }
 };
 
-class RecordingWindow : public WindowControl {
-public:
-    std::vector<std::string> calls;
-    bool maximized = false;
-
-    void start_dragging() override { calls.push_back("start_dragging"); }
-    void toggle_maximize() override { calls.push_back("toggle_maximize"); }
-    void minimize() override { calls.push_back("minimize"); }
-    bool is_maximized() override {
-        calls.push_back("is_maximized");
-        return maximized;
-    }
-    void close() override { calls.push_back("close"); }
-};
-
 class BridgeTest : public ::testing::Test {
 protected:
     BridgeTest() {
+        shell.window_urls = {{"main", SERVER_PAGE}, {"updater", LAUNCH_PAGE}};
         EXPECT_TRUE(grants.add(Capability{
             .identifier = "server-http---localhost-3000",
             .windows = {"main"},
@@ -75,8 +62,22 @@ protected:
                            view ? view : url};
     }
 
+    // The one answer to the message, once the work it left for the workers has run.
     Reply handle(const PageMessage& page_message) {
-        return handle_page_message(page_message, grants, runner, window_control);
+        std::vector<Reply> replies;
+        handle_page_message(page_message, routes, [&](Reply reply) { replies.push_back(std::move(reply)); });
+        shell.run_queued_tasks();
+        EXPECT_EQ(replies.size(), 1u);
+        return replies.empty() ? Reply{} : replies.front();
+    }
+
+    // What the shell was asked to do to windows.
+    std::vector<std::string> window_calls() const {
+        std::vector<std::string> calls;
+        for (const auto& call : shell.calls()) {
+            if (call.find("_window ") != std::string::npos) calls.push_back(call);
+        }
+        return calls;
     }
 
     Reply invoke(const char* window, const char* url, const char* command, const char* args = "{}",
@@ -90,8 +91,8 @@ protected:
 
     GrantRegistry grants{built_in_capabilities(), command_permissions()};
     RecordingCommands events;
-    CommandRunner runner = [this](const Call& call) { return events.run(call); };
-    RecordingWindow window_control;
+    testing::FakeShell shell;
+    PageCallRoutes routes{grants, shell, shell, [this](const Call& call) { return events.run(call); }};
 };
 
 TEST_F(BridgeTest, CallsReachTheDispatcherOnlyWhenGranted) {
@@ -174,7 +175,7 @@ TEST_F(BridgeTest, WindowOperationsNeedTheirOwnPermissions) {
         const char* performed;  // nullptr: refused
     };
     const Case cases[] = {
-        {"main", CONNECT_PAGE, "close", "close"},
+        {"main", CONNECT_PAGE, "close", "ask_to_close"},
         {"main", CONNECT_PAGE, "minimize", "minimize"},
         {"main", CONNECT_PAGE, "toggleMaximize", "toggle_maximize"},
         {"main", CONNECT_PAGE, "toggleMaximizeByDrag", "toggle_maximize"},
@@ -189,19 +190,19 @@ TEST_F(BridgeTest, WindowOperationsNeedTheirOwnPermissions) {
         {"main", "https://other.example/", "isMaximized", nullptr},
     };
     for (const auto& c : cases) {
-        window_control.calls.clear();
+        shell.clear_calls();
         Reply reply = operate(c.window, c.url, c.operation);
         if (c.performed) {
             EXPECT_TRUE(reply.ok) << c.window << " " << c.operation;
             EXPECT_TRUE(reply.value.is_null());
-            EXPECT_THAT(window_control.calls, ElementsAre(c.performed));
+            EXPECT_THAT(window_calls(), ElementsAre(std::string(c.performed) + "_window " + c.window));
         } else {
             EXPECT_FALSE(reply.ok) << c.window << " " << c.operation;
             EXPECT_EQ(reply.value, std::string("Window operation ") + c.operation + " not allowed by ACL");
-            EXPECT_THAT(window_control.calls, IsEmpty());
+            EXPECT_THAT(window_calls(), IsEmpty());
         }
     }
-    window_control.maximized = true;
+    shell.maximized = true;
     EXPECT_EQ(operate("main", SERVER_PAGE, "isMaximized").value, true);
     EXPECT_THAT(events.calls, IsEmpty());
 }
@@ -238,7 +239,7 @@ TEST_F(BridgeTest, ADocumentWhoseEngineOriginIsNotItsAddressesGetsNothing) {
     auto window_operation = message("main", "window", "startDragging", "", SERVER_PAGE);
     window_operation.frame_origin = "null";
     EXPECT_EQ(handle(window_operation).value, "Window operation startDragging not allowed by ACL");
-    EXPECT_THAT(window_control.calls, IsEmpty());
+    EXPECT_THAT(window_calls(), IsEmpty());
 }
 
 TEST_F(BridgeTest, TheWindowsOwnAddressMustBeCoveredByTheSameGrant) {
@@ -274,7 +275,7 @@ TEST_F(BridgeTest, TheWindowsOwnAddressMustBeCoveredByTheSameGrant) {
     }
     Reply framed_close = handle(message("main", "window", "close", "", CONNECT_PAGE, nullptr, SERVER_PAGE));
     EXPECT_FALSE(framed_close.ok);
-    EXPECT_THAT(window_control.calls, IsEmpty());
+    EXPECT_THAT(window_calls(), IsEmpty());
 }
 
 TEST_F(BridgeTest, ArgumentsAreReadOnlyForAGrantedCallAndOnlyUpToTheLimit) {

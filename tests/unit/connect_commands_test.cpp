@@ -27,7 +27,7 @@ constexpr std::string_view OLD_SERVER = "https://old.example.com/";
 class ConnectCommandsTest : public testing::AppTest {
 protected:
     ConnectCommandsTest() {
-        shell.config_folder = config;
+        facts.config_dir = config;
         shell.window_urls["main"] = "https://old.example.com/channels/me";
         write_text(file, std::string(OLD_FILE));
         state.server.set(normalize_server_url(OLD_SERVER).value());
@@ -89,13 +89,14 @@ TEST_F(ConnectCommandsTest, ConnectStopsAtTheFirstFailingStep) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         FakeShell shell;
-        shell.config_folder = c.without_config_folder ? std::nullopt : std::optional(config);
+        shell.window_urls["main"] = "velmo-ui://app/index.html";
+        facts.config_dir = c.without_config_folder ? std::nullopt : std::optional(config);
         if (!c.failing_op.empty()) shell.failing.insert(std::string(c.failing_op));
         write_text(file, std::string(OLD_FILE));
         state.server.set(normalize_server_url(OLD_SERVER).value());
         GrantRegistry registry(built_in_capabilities(),
                                c.failing_op == "grant" ? std::vector<std::string>{} : command_permissions());
-        App app{shell, config_record, state, registry, command_table(), updates};
+        App app{shell, shell, facts, config_record, state, registry, command_table(), updates};
 
         auto connected = connect(app, "main", c.typed);
         ASSERT_FALSE(connected);
@@ -141,7 +142,7 @@ TEST_F(ConnectCommandsTest, ChangeServerForgetsTheChoiceAndBringsTheConnectPageF
 
     EXPECT_FALSE(std::filesystem::exists(file));
     EXPECT_EQ(state_url(), std::nullopt);
-    EXPECT_THAT(shell.calls(), ElementsAre("set_badge main none", "navigate_window main velmo-ui://app/index.html",
+    EXPECT_THAT(shell.calls(), ElementsAre("set_badge none", "navigate_window main velmo-ui://app/index.html",
                                            "unminimize_window main", "show_window main", "focus_window main"));
     // The connect page is then pre-filled with the default server.
     EXPECT_EQ(current_server(app).url, default_server()->url_text());
@@ -149,29 +150,29 @@ TEST_F(ConnectCommandsTest, ChangeServerForgetsTheChoiceAndBringsTheConnectPageF
 
 TEST_F(ConnectCommandsTest, ChangeServerWithoutAMainWindowStillForgetsTheChoice) {
     shell.window_urls.clear();
-    ASSERT_TRUE(change_server(app));
+    EXPECT_FALSE(change_server(app));
     EXPECT_FALSE(std::filesystem::exists(file));
     EXPECT_EQ(state_url(), std::nullopt);
-    EXPECT_THAT(shell.calls(), IsEmpty());
+    EXPECT_THAT(shell.calls(), ElementsAre("set_badge none"));
 }
 
 TEST_F(ConnectCommandsTest, ChangeServerIgnoresEveryFailureButTheNavigation) {
     shell.failing = {"set_badge", "unminimize_window", "show_window", "focus_window"};
-    shell.config_folder.reset();  // the file cannot be deleted
+    facts.config_dir.reset();  // the file cannot be deleted
     ASSERT_TRUE(reset_server_choice(app));
     EXPECT_EQ(state_url(), std::nullopt);
     EXPECT_EQ(shell.calls().size(), 5u);
 
     shell.clear_calls();
     shell.failing = {"navigate_window"};
-    shell.config_folder = config;
+    facts.config_dir = config;
     state.server.set(normalize_server_url(OLD_SERVER).value());
     auto changed = change_server(app);
     ASSERT_FALSE(changed);
     EXPECT_EQ(changed.error(), "navigate_window failed");
     EXPECT_FALSE(std::filesystem::exists(file));
     EXPECT_EQ(state_url(), std::nullopt);
-    EXPECT_THAT(shell.calls(), ElementsAre("set_badge main none", "navigate_window main velmo-ui://app/index.html"));
+    EXPECT_THAT(shell.calls(), ElementsAre("set_badge none", "navigate_window main velmo-ui://app/index.html"));
 }
 
 TEST_F(ConnectCommandsTest, ShowMainWindowUnminimisesShowsAndFocusesInThisOrder) {

@@ -53,22 +53,22 @@ protected:
 };
 
 TEST_F(DeepLinksTest, SecondStartWithoutArgumentsOnlyShowsTheMainWindow) {
-    handle_second_instance(app, {}, "/");
+    handle_links(app, {}, LinkRoad::second_start);
     EXPECT_EQ(shell.calls(), SHOWN);
-    handle_second_instance(app, {"/usr/bin/velmo"}, "/");
+    handle_links(app, {"/usr/bin/velmo"}, LinkRoad::second_start);
     EXPECT_EQ(shell.calls_starting("show_window").size(), 2u);
     EXPECT_THAT(shell.calls_starting("create_window"), IsEmpty());
     EXPECT_TRUE(still_pending());
 }
 
 TEST_F(DeepLinksTest, SecondStartWithASignInLinkCompletesItAndShowsTheWindow) {
-    handle_second_instance(app, {"/usr/bin/velmo", "--verbose", sign_in_link(token)}, "/home");
+    handle_links(app, {"/usr/bin/velmo", "--verbose", sign_in_link(token)}, LinkRoad::second_start);
     // Once by the accepted link, once by the second start itself.
     EXPECT_EQ(shell.calls(), completed_and_shown(2));
 }
 
 TEST_F(DeepLinksTest, SecondStartWithARejectedLinkShowsTheWindowAllTheSame) {
-    handle_second_instance(app, {"/usr/bin/velmo", sign_in_link(std::string(48, '0'))}, "/");
+    handle_links(app, {"/usr/bin/velmo", sign_in_link(std::string(48, '0'))}, LinkRoad::second_start);
     EXPECT_EQ(shell.calls(), SHOWN);
     EXPECT_FALSE(still_pending());
 }
@@ -90,66 +90,66 @@ TEST_F(DeepLinksTest, SecondStartTakesOnlyArgumentsWithTheExactPrefix) {
     };
     for (const auto& c : cases) {
         shell.clear_calls();
-        handle_second_instance(app, {"/usr/bin/velmo", c.argument}, "/");
+        handle_links(app, {"/usr/bin/velmo", c.argument}, LinkRoad::second_start);
         EXPECT_EQ(shell.calls(), SHOWN) << c.name;
         EXPECT_TRUE(still_pending()) << c.name;
     }
 }
 
 TEST_F(DeepLinksTest, SecondStartHandsLinksOverInOrder) {
-    handle_second_instance(app, {sign_in_link(token), sign_in_link(std::string(48, '0'))}, "/");
+    handle_links(app, {sign_in_link(token), sign_in_link(std::string(48, '0'))}, LinkRoad::second_start);
     EXPECT_EQ(shell.calls(), completed_and_shown(2));
 }
 
 TEST_F(DeepLinksTest, AWrongLinkBeforeTheRightOneSpendsTheSignIn) {
-    handle_second_instance(app, {sign_in_link(std::string(48, '0')), sign_in_link(token)}, "/");
+    handle_links(app, {sign_in_link(std::string(48, '0')), sign_in_link(token)}, LinkRoad::second_start);
     EXPECT_EQ(shell.calls(), SHOWN);
 }
 
 TEST_F(DeepLinksTest, SecondStartBeforeTheMainWindowExistsDoesNothing) {
     shell.window_urls.clear();
-    handle_second_instance(app, {sign_in_link(std::string(48, '0'))}, "/");
+    handle_links(app, {sign_in_link(std::string(48, '0'))}, LinkRoad::second_start);
     EXPECT_THAT(shell.calls(), IsEmpty());
 }
 
 TEST_F(DeepLinksTest, LinkEventWithTheRightLinkCompletesTheSignIn) {
-    handle_link_event(app, R"(["velmo://elsewhere", ")" + sign_in_link(token) + R"("])");
+    handle_links(app, {"velmo://elsewhere", sign_in_link(token)}, LinkRoad::open_request);
     EXPECT_EQ(shell.calls(), completed_and_shown());
 }
 
 TEST_F(DeepLinksTest, LinkEventWithARejectedLinkChangesNothingOnScreen) {
-    handle_link_event(app, R"([")" + sign_in_link(std::string(48, '0')) + R"("])");
+    handle_links(app, {sign_in_link(std::string(48, '0'))}, LinkRoad::open_request);
     EXPECT_THAT(shell.calls(), IsEmpty());
     EXPECT_FALSE(still_pending());
 }
 
-// A malformed delivery is ignored as a whole: even its good link is never looked at.
-TEST_F(DeepLinksTest, MalformedLinkEventsAreIgnoredWhole) {
+// A delivery with an element that does not parse is ignored as a whole: even its good link
+// is never looked at.
+TEST_F(DeepLinksTest, MalformedOpenRequestsAreIgnoredWhole) {
     const std::string good = sign_in_link(token);
-    struct Case {
-        std::string_view name;
-        std::string payload;
+    const std::vector<std::string> cases[] = {
+        {good, "not a url"},
+        {"velmo://auth:99999", good},
+        {},
     };
-    const Case cases[] = {
-        {"one element does not parse", R"([")" + good + R"(", "not a url"])"},
-        {"bad element first", R"(["velmo://auth:99999", ")" + good + R"("])"},
-        {"an element that is no string", R"([")" + good + R"(", 1])"},
-        {"a null element", R"([")" + good + R"(", null])"},
-        {"nested array", R"([[")" + good + R"("]])"},
-        {"an object", R"({"url": ")" + good + R"("})"},
-        {"a bare string", R"(")" + good + R"(")"},
-        {"not JSON", good},
-        {"truncated JSON", R"([")" + good + R"(")"},
-        {"empty", ""},
-    };
-    for (const auto& c : cases) {
-        handle_link_event(app, c.payload);
-        EXPECT_THAT(shell.calls(), IsEmpty()) << c.name;
-        EXPECT_TRUE(still_pending()) << c.name;
+    for (const auto& links : cases) {
+        handle_links(app, links, LinkRoad::open_request);
+        EXPECT_THAT(shell.calls(), IsEmpty());
+        EXPECT_TRUE(still_pending());
     }
-    handle_link_event(app, "[]");
+}
+
+// The first start's own command line: only the exact prefix counts, every such link must
+// parse, and set-up, not the link, decides what is shown.
+TEST_F(DeepLinksTest, TheFirstStartsLinksCompleteTheSignInWithoutShowingAnything) {
+    handle_links(app, {"/usr/bin/velmo", "--background", sign_in_link(token, "VELMO://"),
+                       "velmo://auth:99999"},
+                 LinkRoad::first_start);
     EXPECT_THAT(shell.calls(), IsEmpty());
     EXPECT_TRUE(still_pending());
+    handle_links(app, {"/usr/bin/velmo", "--background", sign_in_link(token, "VELMO://"), sign_in_link(token)},
+                 LinkRoad::first_start);
+    EXPECT_EQ(shell.calls(), completed_and_shown());
 }
 
 }  // namespace

@@ -13,9 +13,7 @@ namespace velmo {
 namespace {
 
 using ::testing::ElementsAre;
-using ::testing::HasSubstr;
 using ::testing::IsEmpty;
-using ::testing::StartsWith;
 
 class DispatcherTest : public testing::AppTest {
 protected:
@@ -92,7 +90,7 @@ TEST_F(DispatcherTest, BadArgumentsRejectBeforeTheBodyRuns) {
 
 TEST_F(DispatcherTest, PrivacySettingsComparesKindExactly) {
     const std::pair<const char*, std::string_view> cases[] = {
-        {"camera", "camera"}, {"screen", "sharing"}, {"Camera", "microphone"},
+        {"camera", "camera"}, {"screen", "screen"}, {"Camera", "microphone"},
         {"camera ", "microphone"}, {"", "microphone"}, {"microphone", "microphone"},
     };
     for (const auto& [kind, pane] : cases) {
@@ -101,27 +99,16 @@ TEST_F(DispatcherTest, PrivacySettingsComparesKindExactly) {
         ASSERT_TRUE(reply);
         EXPECT_TRUE(reply->ok) << kind;
         EXPECT_TRUE(reply->value.is_null());
-        EXPECT_THAT(shell.calls(),
-                    ElementsAre(StartsWith("launch_settings org.gnome.Settings.desktop " + std::string(pane) + " ")))
-            << kind;
+        EXPECT_THAT(shell.calls(), ElementsAre("open_privacy_settings " + std::string(pane))) << kind;
     }
 }
 
-TEST_F(DispatcherTest, PrivacySettingsRejectsWithTheLaunchersText) {
-    shell.failing.insert("launch_settings");
+TEST_F(DispatcherTest, PrivacySettingsRejectsWithTheDesktopsText) {
+    shell.failing.insert("open_privacy_settings");
     auto reply = call("open_privacy_settings", R"({"kind":"screen"})");
     ASSERT_TRUE(reply);
     EXPECT_FALSE(reply->ok);
-    EXPECT_EQ(reply->value, "launch_settings failed");
-}
-
-TEST_F(DispatcherTest, PrivacySettingsOnAnUnknownDesktopRejectsWithoutLaunching) {
-    shell.desktop = "XFCE";
-    auto reply = call("open_privacy_settings", R"({"kind":"camera"})");
-    ASSERT_TRUE(reply);
-    EXPECT_FALSE(reply->ok);
-    EXPECT_THAT(reply->value.get<std::string>(), HasSubstr("(XFCE)"));
-    EXPECT_THAT(shell.calls(), IsEmpty());
+    EXPECT_EQ(reply->value, "open_privacy_settings failed");
 }
 
 }  // namespace

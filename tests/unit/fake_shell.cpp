@@ -65,6 +65,7 @@ std::string_view action_name(WindowAction action) {
         case WindowAction::unminimize: return "unminimize";
         case WindowAction::focus: return "focus";
         case WindowAction::close: return "close";
+        case WindowAction::ask_to_close: return "ask_to_close";
         case WindowAction::minimize: return "minimize";
         case WindowAction::toggle_maximize: return "toggle_maximize";
         case WindowAction::start_dragging: return "start_dragging";
@@ -109,7 +110,7 @@ Result<void> FakeShell::set_badge(std::optional<std::uint32_t> count) {
 }
 
 Result<void> FakeShell::create_tray(const TrayOptions& request) {
-    auto result = record("create_tray", join("create_tray", request.id));
+    auto result = record("create_tray", "create_tray");
     if (result) trays.push_back(request);
     return result;
 }

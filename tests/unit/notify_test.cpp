@@ -53,17 +53,18 @@ Bytes png_like(std::size_t size) {
 class NotifyTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        shell.cache_folder = folder / "cache";
+        facts.cache_dir = folder / "cache";
         shell.run_tasks_inline = true;
     }
 
     testing::TempFolder temp;
     std::filesystem::path folder = temp.path();
     WaitingShell shell;
+    StartFacts facts;
     SharedState state;
     testing::FakeUpdates updates;
     GrantRegistry grants{built_in_capabilities(), command_permissions()};
-    App app{shell, app_config(), state, grants, command_table(), updates};
+    App app{shell, shell, facts, app_config(), state, grants, command_table(), updates};
 };
 
 TEST_F(NotifyTest, ShowsTheShortenedTextsWithTheCachedPictureOnAThreadOfItsOwn) {
@@ -74,28 +75,28 @@ TEST_F(NotifyTest, ShowsTheShortenedTextsWithTheCachedPictureOnAThreadOfItsOwn) 
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].title, std::string(120, 't') + "\u2026");
     EXPECT_EQ(shown[0].body, std::string(300, 'b') + "\u2026");
-    const auto expected_path = *shell.cache_folder / "notification-pictures" / picture_file_name(picture);
+    const auto expected_path = *facts.cache_dir / "notification-pictures" / picture_file_name(picture);
     EXPECT_EQ(shown[0].image_path, expected_path.string());
     EXPECT_TRUE(std::filesystem::exists(expected_path));
 }
 
 TEST_F(NotifyTest, ShowsTheNotificationWithoutPictureWhenThePictureStepFails) {
-    std::filesystem::create_directories(*shell.cache_folder);
-    std::ofstream(*shell.cache_folder / "notification-pictures") << "in the way";
+    std::filesystem::create_directories(*facts.cache_dir);
+    std::ofstream(*facts.cache_dir / "notification-pictures") << "in the way";
     const struct {
         const char* name;
         std::optional<std::filesystem::path> cache;
         std::optional<Bytes> picture;
     } cases[] = {
-        {"no picture", shell.cache_folder, std::nullopt},
+        {"no picture", facts.cache_dir, std::nullopt},
         {"jpeg", folder / "other-cache", Bytes{0xFF, 0xD8, 0xFF, 0xE0, 0, 0}},
         {"too large", folder / "other-cache", png_like(LARGEST_PICTURE + 1)},
         {"no cache folder", std::nullopt, png_like(8)},
-        {"plain file in the folder's place", shell.cache_folder, png_like(8)},
+        {"plain file in the folder's place", facts.cache_dir, png_like(8)},
     };
     std::size_t count = 0;
     for (const auto& c : cases) {
-        shell.cache_folder = c.cache;
+        facts.cache_dir = c.cache;
         notify(app, c.name, "body", c.picture);
         const auto shown = shell.wait_for(++count);
         ASSERT_EQ(shown.size(), count) << c.name;
@@ -108,13 +109,13 @@ TEST_F(NotifyTest, ShowsTheNotificationWithoutPictureWhenThePictureStepFails) {
 }
 
 TEST_F(NotifyTest, PicturePathIsValidTextEvenWhenTheCacheFolderIsNot) {
-    shell.cache_folder = folder / "caf\xe9";
+    facts.cache_dir = folder / "caf\xe9";
     const Bytes picture = png_like(8);
     const auto notification = prepare_notification(app, "t", "b", picture);
     ASSERT_TRUE(notification.image_path);
     EXPECT_EQ(*notification.image_path,
               (folder / "caf\uFFFD" / "notification-pictures" / picture_file_name(picture)).string());
-    EXPECT_TRUE(std::filesystem::exists(*shell.cache_folder / "notification-pictures" / picture_file_name(picture)));
+    EXPECT_TRUE(std::filesystem::exists(*facts.cache_dir / "notification-pictures" / picture_file_name(picture)));
 }
 
 TEST_F(NotifyTest, ARefusedNotificationChangesNothingForTheCaller) {

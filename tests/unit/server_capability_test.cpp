@@ -57,7 +57,7 @@ TEST_F(RegisterServerCapabilityTest, RegisteringAddsItToTheGrantsAndPassesOnThei
     EXPECT_TRUE(shell.calls().empty());
 
     GrantRegistry refusing(built_in_capabilities(), {});
-    App refused{shell, app_config(), state, refusing, command_table(), updates};
+    App refused{shell, shell, facts, app_config(), state, refusing, command_table(), updates};
     auto failed = register_server_capability(refused, origin("https://chat.example.com"));
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error(), "Permission allow-notify not found");

@@ -28,7 +28,7 @@ std::string os_text(int error) { return std::error_code(error, std::system_categ
 
 class ServerFileTest : public testing::AppTest {
 protected:
-    ServerFileTest() { shell.config_folder = config; }
+    ServerFileTest() { facts.config_dir = config; }
 
     std::optional<std::string> loaded_url() {
         auto server = load_server(app);
@@ -42,7 +42,7 @@ protected:
 
 TEST_F(ServerFileTest, ThePathIsServerJsonInTheConfigurationFolder) {
     EXPECT_EQ(server_file_path(app), file);
-    shell.config_folder.reset();
+    facts.config_dir.reset();
     EXPECT_EQ(server_file_path(app), std::nullopt);
 }
 
@@ -52,7 +52,7 @@ TEST_F(ServerFileTest, WithoutAFileTheDefaultIsLoadedAndNoFileIsMade) {
 }
 
 TEST_F(ServerFileTest, WithoutAConfigurationFolderTheDefaultIsLoaded) {
-    shell.config_folder.reset();
+    facts.config_dir.reset();
     EXPECT_EQ(loaded_url(), default_url());
 }
 
@@ -191,7 +191,7 @@ TEST_F(ServerFileTest, DeletingRemovesTheFileAndAMissingFileIsNoFailure) {
     EXPECT_FALSE(std::filesystem::exists(file));
 
     EXPECT_TRUE(save_server(app, std::nullopt));
-    shell.config_folder = temp.path() / "missing";
+    facts.config_dir = temp.path() / "missing";
     EXPECT_TRUE(save_server(app, std::nullopt));
 }
 
@@ -221,7 +221,7 @@ TEST_F(ServerFileTest, SaveAndDeleteFailuresCarryTheirTexts) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        shell.config_folder = c.folder;
+        facts.config_dir = c.folder;
         if (c.folder) c.prepare(*c.folder);
         auto result = c.deleting ? save_server(app, std::nullopt) : save_server(app, origin("chat.example.com"));
         ASSERT_FALSE(result);

@@ -5,6 +5,7 @@
 
 
 #include "commands/set_badge.hpp"
+#include "commands/tray_tooltip.hpp"
 #include "app_fixture.hpp"
 #include "fake_shell.hpp"
 #include "temp_folder.hpp"
@@ -44,10 +45,10 @@ TEST_F(SetBadgeTest, SetsTheBadgeAndThenTheTooltip) {
         std::uint32_t count;
         std::vector<std::string> calls;
     } cases[] = {
-        {0, {"set_badge main none", "set_tray_tooltip tray Velmo"}},
-        {1, {"set_badge main 1", "set_tray_tooltip tray Velmo: 1 unread mention"}},
-        {2, {"set_badge main 2", "set_tray_tooltip tray Velmo: 2 unread mentions"}},
-        {4294967295u, {"set_badge main 4294967295", "set_tray_tooltip tray Velmo: 4294967295 unread mentions"}},
+        {0, {"set_badge none", "set_tray_tooltip Velmo"}},
+        {1, {"set_badge 1", "set_tray_tooltip Velmo: 1 unread mention"}},
+        {2, {"set_badge 2", "set_tray_tooltip Velmo: 2 unread mentions"}},
+        {4294967295u, {"set_badge 4294967295", "set_tray_tooltip Velmo: 4294967295 unread mentions"}},
     };
     for (const auto& c : cases) {
         for (const auto& overlay : {std::optional<std::vector<std::uint8_t>>{}, std::optional(std::vector<std::uint8_t>{1, 2})}) {
@@ -58,19 +59,14 @@ TEST_F(SetBadgeTest, SetsTheBadgeAndThenTheTooltip) {
     }
 }
 
-TEST_F(SetBadgeTest, EachPlaceIsUpdatedWithoutTheOther) {
+// The badge belongs to the application; the tooltip needs the tray.
+TEST_F(SetBadgeTest, TheBadgeIsSetWithoutATray) {
+    set_badge(app, 3, std::nullopt);
+    EXPECT_THAT(shell.calls(), ElementsAre("set_badge 3"));
     create_tray();
     shell.clear_calls();
     set_badge(app, 3, std::nullopt);
-    EXPECT_THAT(shell.calls(), ElementsAre("set_tray_tooltip tray Velmo: 3 unread mentions")) << "no main window";
-
-    SharedState other_state;
-    testing::FakeShell windows_only;
-    App other{windows_only, app_config(), other_state, grants, command_table(), updates};
-    ASSERT_TRUE(windows_only.create_window(WindowOptions{.label = "main"}));
-    windows_only.clear_calls();
-    set_badge(other, 3, std::nullopt);
-    EXPECT_THAT(windows_only.calls(), ElementsAre("set_badge main 3")) << "no tray";
+    EXPECT_THAT(shell.calls(), ElementsAre("set_badge 3", "set_tray_tooltip Velmo: 3 unread mentions"));
 }
 
 TEST_F(SetBadgeTest, AFailedBadgeStillUpdatesTheTooltip) {
@@ -79,7 +75,7 @@ TEST_F(SetBadgeTest, AFailedBadgeStillUpdatesTheTooltip) {
     shell.failing = {"set_badge", "set_tray_tooltip"};
     shell.clear_calls();
     set_badge(app, 5, std::nullopt);
-    EXPECT_THAT(shell.calls(), ElementsAre("set_badge main 5", "set_tray_tooltip tray Velmo: 5 unread mentions"));
+    EXPECT_THAT(shell.calls(), ElementsAre("set_badge 5", "set_tray_tooltip Velmo: 5 unread mentions"));
 }
 
 TEST_F(SetBadgeTest, ChangingTheServerRemovesTheBadgeAndKeepsTheTooltip) {
@@ -90,7 +86,7 @@ TEST_F(SetBadgeTest, ChangingTheServerRemovesTheBadgeAndKeepsTheTooltip) {
 
     handle_tray_menu(app, "change");
 
-    EXPECT_THAT(shell.calls_starting("set_badge"), ElementsAre("set_badge main none"));
+    EXPECT_THAT(shell.calls_starting("set_badge"), ElementsAre("set_badge none"));
     EXPECT_THAT(shell.calls_starting("set_tray_tooltip"), IsEmpty());
 }
 

@@ -36,7 +36,7 @@ TEST_F(SetupTest, WithAServerTheMainWindowLoadsItHiddenBehindTheLaunchWindow) {
     EXPECT_TRUE(grants.allows("main", "https://app.velmo.chat/channels/me", "allow-notify"));
     EXPECT_THAT(window_and_task_calls(),
                 ElementsAre("create_window main https://app.velmo.chat/channels/me",
-                            "create_window updater velmo-ui://app/updater.html", "spawn", "create_tray tray",
+                            "create_window updater velmo-ui://app/updater.html", "spawn", "create_tray",
                             "spawn_after 21600000"));
     ASSERT_EQ(shell.windows.size(), 2u);
     const auto& main = shell.windows[0];
@@ -102,10 +102,10 @@ TEST_F(SetupTest, StartupTaskRevealsTheLoadedMainWindowAndClosesTheLaunchWindow)
 // Everything but what is shown stays as in an ordinary start: the server's page loads, the
 // start-up check runs, the tray and the periodic check are there.
 TEST_F(SetupTest, InTheBackgroundNothingIsShownYetTheMainWindowLoadsAndTheStartupCheckRuns) {
-    shell.launch.background = true;
+    facts.options.background = true;
     ASSERT_TRUE(setup_application(app));
     EXPECT_THAT(window_and_task_calls(), ElementsAre("create_window main https://app.velmo.chat/channels/me", "spawn",
-                                                     "create_tray tray", "spawn_after 21600000"));
+                                                     "create_tray", "spawn_after 21600000"));
     ASSERT_EQ(shell.windows.size(), 1u);
     EXPECT_FALSE(shell.windows[0].visible);
 
@@ -117,14 +117,14 @@ TEST_F(SetupTest, InTheBackgroundNothingIsShownYetTheMainWindowLoadsAndTheStartu
     EXPECT_EQ(state.startup.status.get().phase, "starting");
 
     shell.clear_calls();
-    handle_second_instance(app, {"velmo"}, "/");
+    handle_links(app, {"velmo"}, LinkRoad::second_start);
     EXPECT_THAT(shell.calls(), ElementsAre("unminimize_window main", "show_window main", "focus_window main"));
 }
 
 TEST_F(SetupTest, ASecondStartInTheBackgroundLeavesTheRunningClientAsItIs) {
     ASSERT_TRUE(shell.create_window(WindowOptions{.label = "main", .visible = false}));
     shell.clear_calls();
-    handle_second_instance(app, {"velmo", "--background"}, "/");
+    handle_links(app, {"velmo", "--background"}, LinkRoad::second_start);
     EXPECT_TRUE(shell.calls().empty());
 }
 
@@ -132,12 +132,11 @@ TEST_F(SetupTest, EachFailingStepEndsSetUp) {
     for (std::string op : {"grant", "create_window", "create_tray"}) {
         SCOPED_TRACE(op);
         FakeShell failing_shell;
-        failing_shell.config_folder = shell.config_folder;
         failing_shell.failing = {op};
         SharedState fresh;
         // A registry that knows none of the commands' permissions refuses the server's grant.
         GrantRegistry registry(built_in_capabilities(), op == "grant" ? std::vector<std::string>{} : command_permissions());
-        App failing_app{failing_shell, app_config(), fresh, registry, command_table(), updates};
+        App failing_app{failing_shell, failing_shell, facts, app_config(), fresh, registry, command_table(), updates};
         EXPECT_FALSE(setup_application(failing_app));
         if (op == "grant") {
             EXPECT_TRUE(failing_shell.windows.empty());
@@ -147,6 +146,7 @@ TEST_F(SetupTest, EachFailingStepEndsSetUp) {
 }
 
 TEST_F(SetupTest, ClosingTheMainWindowHidesItWhileTheDesktopShowsTheTrayAndQuitsOtherwise) {
+    shell.window_urls["main"] = "https://app.velmo.chat/channels/me";
     const struct {
         bool tray_host;
         const char* action;
@@ -185,10 +185,8 @@ TEST_F(SetupTest, RevealAndReopenTouchOnlyAnExistingMainWindow) {
     EXPECT_THAT(shell.calls(), ElementsAre("unminimize_window main", "show_window main", "focus_window main"));
 }
 
-TEST(ShellSettingsTest, FacilitiesInOrderAndTheLaunchWindowIsNeverRemembered) {
+TEST(ShellSettingsTest, TheLaunchWindowIsNeverRemembered) {
     auto settings = shell_settings();
-    EXPECT_THAT(settings.facilities,
-                ElementsAre(Facility::single_instance, Facility::deep_links, Facility::window_state));
     EXPECT_THAT(settings.window_state.never_remembered, ElementsAre("updater"));
     EXPECT_THAT(settings.window_state.applied_on_reveal, ElementsAre("main"));
 }

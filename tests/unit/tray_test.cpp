@@ -26,10 +26,9 @@ protected:
 TEST_F(TrayTest, BuildsTheIconWithItsMenuInDisplayOrder) {
     ASSERT_TRUE(build_tray(app));
 
-    EXPECT_THAT(shell.calls(), ElementsAre("create_tray tray"));
+    EXPECT_THAT(shell.calls(), ElementsAre("create_tray"));
     ASSERT_EQ(shell.trays.size(), 1u);
     const auto& tray = shell.trays[0];
-    EXPECT_EQ(tray.id, "tray");
     EXPECT_EQ(tray.tooltip, "Velmo");
     EXPECT_TRUE(tray.with_icon);
 
@@ -86,7 +85,7 @@ TEST_F(TrayTest, MenuItemsRunTheirActions) {
     } cases[] = {
         {"open", shows},
         {"check-updates", {"spawn"}},  // the check runs as a task of its own
-        {"restart-to-update", {}},
+        {"restart-to-update", {"spawn"}},  // unpacking and swapping take their time
         {"quit", {"exit 0"}},
         {"Open", {}},
         {"open ", {}},
@@ -112,26 +111,6 @@ TEST_F(TrayTest, ChangeForgetsTheServerEvenWithoutAMainWindow) {
     EXPECT_FALSE(state.server.get());
     const auto loaded = load_server(app);
     EXPECT_TRUE(!loaded || loaded->url_text() != "https://chat.example/") << "the choice is forgotten";
-}
-
-TEST_F(TrayTest, OnlyTheReleaseOfALeftClickShowsTheMainWindow) {
-    create_main_window();
-    const struct {
-        TrayClick click;
-        bool shows;
-    } cases[] = {
-        {TrayClick::left_up, true},  {TrayClick::left_down, false},    {TrayClick::right, false},
-        {TrayClick::middle, false},  {TrayClick::double_click, false}, {TrayClick::enter, false},
-        {TrayClick::move, false},    {TrayClick::leave, false},
-    };
-    for (const auto& c : cases) {
-        shell.clear_calls();
-        handle_tray_click(app, c.click);
-        const std::vector<std::string> expected =
-            c.shows ? std::vector<std::string>{"unminimize_window main", "show_window main", "focus_window main"}
-                    : std::vector<std::string>{};
-        EXPECT_THAT(shell.calls(), ElementsAreArray(expected)) << static_cast<int>(c.click);
-    }
 }
 
 }  // namespace

@@ -18,9 +18,12 @@ constexpr const char* PAGE_NAVIGATION = "navigate_window main velmo-ui://app/unr
 
 class UnreachableServerTest : public testing::AppTest {
 protected:
-    UnreachableServerTest() { state.server.set(normalize_server_url(SERVER).value()); }
+    UnreachableServerTest() {
+        state.server.set(normalize_server_url(SERVER).value());
+        shell.window_urls["main"] = LANDING;
+    }
 
-    AppEvents events{app};
+    AppEvents events{app, facts};
 };
 
 TEST_F(UnreachableServerTest, AFailedLoadOfTheServerShowsThePageThatNamesServerAndReason) {

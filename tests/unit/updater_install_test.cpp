@@ -399,7 +399,7 @@ TEST(RestartTest, ARestartInTheBackgroundCarriesTheOptionOnce) {
 class RestartApplicationTest : public testing::AppTest {};
 
 TEST_F(RestartApplicationTest, RestartingAsksTheShellToRunTheInstalledProgram) {
-    shell.arguments = {"/tmp/old/velmo", "velmo://auth?code=9", "--flag"};
+    facts.arguments = {"/tmp/old/velmo", "velmo://auth?code=9", "--flag"};
     restart_application(app, "/home/u/Velmo", false);
     ASSERT_TRUE(shell.relaunched);
     EXPECT_EQ(shell.relaunched->program, "/home/u/Velmo/velmo");

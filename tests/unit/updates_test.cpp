@@ -8,6 +8,7 @@
 #include "app_fixture.hpp"
 #include "updater/background_checks.hpp"
 #include "updater/pending_install.hpp"
+#include "state/main_window_hand_over.hpp"
 #include "updater/startup_update.hpp"
 #include "updater/update_commands.hpp"
 
@@ -85,8 +86,8 @@ TEST_F(UpdatesTest, TheStartupTaskGoesOnToTheMainWindowAfterAnyOutcomeButAnInsta
         c.script(scripted);
         SharedState fresh;
         fresh.startup.main_loaded.raise();
-        App run{shell, app_config(), fresh, grants, command_table(), scripted};
-        if (!shell.has_window("updater")) {
+        App run{shell, shell, facts, app_config(), fresh, grants, command_table(), scripted};
+        if (!shell.window_url("updater")) {
             EXPECT_TRUE(shell.create_window(WindowOptions{.label = "updater"}));
         }
         shell.clear_calls();
@@ -105,8 +106,8 @@ TEST_F(UpdatesTest, TheStartupTaskGoesOnToTheMainWindowAfterAnyOutcomeButAnInsta
 }
 
 TEST_F(UpdatesTest, AnUpdateFoundAtAStartInTheBackgroundRestartsInTheBackground) {
-    shell.launch.background = true;
-    shell.arguments = {"/opt/velmo/velmo", "--background"};
+    facts.options.background = true;
+    facts.arguments = {"/opt/velmo/velmo", "--background"};
     updates.search.update = testing::FakeUpdates::update_to("0.3.7");
     run_startup_update(app);
     ASSERT_TRUE(shell.relaunched);
@@ -114,8 +115,8 @@ TEST_F(UpdatesTest, AnUpdateFoundAtAStartInTheBackgroundRestartsInTheBackground)
 }
 
 TEST_F(UpdatesTest, ARestartTheUserAsksForShowsTheClientEvenAfterAStartInTheBackground) {
-    shell.launch.background = true;
-    shell.arguments = {"/opt/velmo/velmo", "--background"};
+    facts.options.background = true;
+    facts.arguments = {"/opt/velmo/velmo", "--background"};
     state.pending_update.set(PendingRecord{testing::FakeUpdates::update_to("0.3.7"), {1, 2}, true});
     install_pending_update(app);
     ASSERT_TRUE(shell.relaunched);
@@ -140,7 +141,7 @@ TEST_F(UpdatesTest, DownloadProgressGrowsWithEveryChunkAndKeepsTheAnnouncedTotal
 
 TEST_F(UpdatesTest, TheStartupTaskHandsOverWhenTheMainPageFinishesLoading) {
     SharedState fresh;
-    App run{shell, app_config(), fresh, grants, command_table(), updates};
+    App run{shell, shell, facts, app_config(), fresh, grants, command_table(), updates};
     shell.clear_calls();
     auto task = std::async(std::launch::async, [&] { run_startup_update(run); });
     for (int i = 0; i < 3000 && fresh.startup.status.get().phase != PHASE_STARTING; ++i)
@@ -206,7 +207,7 @@ TEST_F(UpdatesTest, ChecksTellTheUserWhatTheyFound) {
         testing::FakeUpdates scripted;
         c.script(scripted);
         SharedState fresh;
-        App run{shell, app_config(), fresh, grants, command_table(), scripted};
+        App run{shell, shell, facts, app_config(), fresh, grants, command_table(), scripted};
         shell.notifications.clear();
         shell.clear_calls();
 
@@ -261,7 +262,7 @@ TEST_F(UpdatesTest, ApplyingThePendingUpdate) {
         if (c.install_error) scripted.install_error = c.install_error;
         SharedState fresh;
         if (c.installed) fresh.pending_update.set(PendingRecord{testing::FakeUpdates::update_to("0.3.7"), {1, 2}, *c.installed});
-        App run{shell, app_config(), fresh, grants, command_table(), scripted};
+        App run{shell, shell, facts, app_config(), fresh, grants, command_table(), scripted};
         shell.notifications.clear();
         shell.clear_calls();
 

@@ -44,7 +44,7 @@ TEST_F(WindowPoliciesTest, NavigationKeepsTheWindowOnLocalPagesAndTheServer) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.address);
         shell.clear_calls();
-        EXPECT_EQ(navigation_policy(app, c.address), c.want);
+        EXPECT_EQ(navigation_policy(app, {.url = std::string(c.address)}), c.want);
         auto opened = shell.calls_starting("open_url");
         if (c.opened.empty())
             EXPECT_TRUE(opened.empty());
@@ -55,19 +55,19 @@ TEST_F(WindowPoliciesTest, NavigationKeepsTheWindowOnLocalPagesAndTheServer) {
 
 TEST_F(WindowPoliciesTest, InternationalServerNamesCompareInTheirAsciiForm) {
     state.server.set(server("https://bücher.example"));
-    EXPECT_EQ(navigation_policy(app, "https://xn--bcher-kva.example/channels/me"), NavigationDecision::allow);
-    EXPECT_EQ(navigation_policy(app, "https://BÜCHER.example/"), NavigationDecision::allow);
+    EXPECT_EQ(navigation_policy(app, {.url = "https://xn--bcher-kva.example/channels/me"}), NavigationDecision::allow);
+    EXPECT_EQ(navigation_policy(app, {.url = "https://BÜCHER.example/"}), NavigationDecision::allow);
 }
 
 TEST_F(WindowPoliciesTest, DefaultPortsAreFilledInForPlainHttp) {
     state.server.set(server("http://localhost"));
-    EXPECT_EQ(navigation_policy(app, "http://localhost:80/x"), NavigationDecision::allow);
-    EXPECT_EQ(navigation_policy(app, "http://localhost:3000/x"), NavigationDecision::refuse);
+    EXPECT_EQ(navigation_policy(app, {.url = "http://localhost:80/x"}), NavigationDecision::allow);
+    EXPECT_EQ(navigation_policy(app, {.url = "http://localhost:3000/x"}), NavigationDecision::refuse);
 }
 
 TEST_F(WindowPoliciesTest, WithoutAServerOnlyLocalPagesStay) {
-    EXPECT_EQ(navigation_policy(app, "velmo-ui://app/index.html"), NavigationDecision::allow);
-    EXPECT_EQ(navigation_policy(app, "https://chat.example.com/channels/me"), NavigationDecision::refuse);
+    EXPECT_EQ(navigation_policy(app, {.url = "velmo-ui://app/index.html"}), NavigationDecision::allow);
+    EXPECT_EQ(navigation_policy(app, {.url = "https://chat.example.com/channels/me"}), NavigationDecision::refuse);
     EXPECT_EQ(shell.calls_starting("open_url"),
               std::vector<std::string>{"open_url https://chat.example.com/channels/me"});
 }
@@ -76,12 +76,12 @@ TEST_F(WindowPoliciesTest, NewWindowsNeverOpenButWebAndMailAddressesGoToTheBrows
     state.server.set(server("https://chat.example.com"));
     for (std::string_view address : {"https://chat.example.com/file", "http://example.org/", "mailto:a@b.c"}) {
         shell.clear_calls();
-        new_window_policy(app, address);
+        navigation_policy(app, {.url = std::string(address), .new_window = true});
         EXPECT_EQ(shell.calls_starting("open_url").size(), 1u) << address;
     }
     for (std::string_view address : {"file:///tmp/x", "velmo://auth", "about:blank", "data:,x", ""}) {
         shell.clear_calls();
-        new_window_policy(app, address);
+        navigation_policy(app, {.url = std::string(address), .new_window = true});
         EXPECT_TRUE(shell.calls().empty()) << address;
     }
 }

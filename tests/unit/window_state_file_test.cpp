@@ -12,7 +12,7 @@ using testing::write_text;
 
 class WindowStateFileTest : public testing::AppTest {
 protected:
-    std::filesystem::path file() const { return *shell.config_folder / ".window-state.json"; }
+    std::filesystem::path file() const { return *facts.config_dir / ".window-state.json"; }
 };
 
 constexpr WindowGeometry MAXIMISED{.width = 1280, .height = 800, .x = 0, .y = 0, .prev_x = 40, .prev_y = 60,
@@ -56,7 +56,7 @@ TEST_F(WindowStateFileTest, BrokenEntriesAndTheLaunchWindowAreDropped) {
 }
 
 TEST_F(WindowStateFileTest, WithoutAConfigurationFolderNothingIsReadOrWritten) {
-    shell.config_folder.reset();
+    facts.config_dir.reset();
     EXPECT_TRUE(load_window_geometries(app).empty());
     EXPECT_FALSE(save_window_geometries(app, {{"main", MAXIMISED}}));
 }

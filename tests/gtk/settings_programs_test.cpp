@@ -1,9 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "commands/privacy_settings.hpp"
+#include "gtk/settings_programs.hpp"
 
-namespace velmo {
+namespace velmo::gtk {
 namespace {
 
 using ::testing::ElementsAre;
@@ -73,4 +73,4 @@ TEST(PrivacySettingsTest, AnUnreadableDesktopNameStillGivesAReadableText) {
 }
 
 }  // namespace
-}  // namespace velmo
+}  // namespace velmo::gtk
