@@ -15,8 +15,6 @@ namespace velmo {
 
 namespace {
 
-Error last_os_error() { return fail(os_error_text(errno)); }
-
 bool write_all(int fd, std::string_view data) {
     while (!data.empty()) {
         auto written = ::write(fd, data.data(), data.size());
@@ -50,6 +48,8 @@ int write_new_file(const std::filesystem::path& path, std::string_view contents)
 }
 
 }  // namespace
+
+Error last_os_error() { return fail(os_error_text(errno)); }
 
 std::string os_error_text(int error) { return std::error_code(error, std::system_category()).message(); }
 

@@ -33,6 +33,8 @@ void sync_folder(const std::filesystem::path& folder);
 
 // The operating system's text for an errno value.
 std::string os_error_text(int error);
+// A failure named by the operating system's text for errno as it is now.
+Error last_os_error();
 
 // Deletes the file; a file that does not exist counts as deleted.
 Result<void> remove_file(const std::filesystem::path& path);

@@ -14,12 +14,8 @@ constexpr std::string_view UNNAMED_DOWNLOAD = "download";
 constexpr std::size_t LONGEST_NAME = 255;  // bytes, what common file systems allow
 
 bool from_server(App& app, std::string_view address) {
-    auto parsed = url::parse(address);
-    if (!parsed) return false;
-    const auto& scheme = parsed.value().scheme();
-    if (scheme != "http" && scheme != "https" && scheme != "blob") return false;
     auto server = app.state.server.get();
-    return server && url::same_origin(parsed.value(), server->url());
+    return server && on_server(*server, address, BlobAddresses::of_their_creator);
 }
 
 bool may_start(App& app, const DownloadRequest& request) {

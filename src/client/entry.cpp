@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: %s\n", FAILED_TO_START, shell.error().c_str());
         return 1;
     }
-    velmo::NetworkUpdateSteps updates;
+    velmo::NetworkUpdateSteps updates(config);
     velmo::TaskPool tasks;
     velmo::StartFacts facts;
     velmo::AppEvents events(

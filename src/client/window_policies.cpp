@@ -20,13 +20,17 @@ bool is_web_scheme(std::string_view scheme) { return scheme == "http" || scheme 
 
 // Only web addresses share the server's origin; blob: and the like never do here, even
 // though a browser would give them their creator's origin.
-bool on_server(App& app, const url::Url& address) {
-    if (!is_web_scheme(address.scheme())) return false;
+bool on_connected_server(App& app, const url::Url& address) {
     auto server = app.state.server.get();
-    return server && url::same_origin(address, server->url());
+    return server && on_server(*server, address);
 }
 
-bool goes_to_browser(std::string_view scheme) { return is_web_scheme(scheme) || scheme == "mailto"; }
+// Web and mail addresses go to the user's browser or mail program; nothing else leaves.
+void hand_to_browser(App& app, const url::Url& address) {
+    if (is_web_scheme(address.scheme()) || address.scheme() == "mailto") {
+        ignore_in_passing(app.shell.open_url(address_to_open(address)));
+    }
+}
 
 }  // namespace
 
@@ -36,13 +40,13 @@ NavigationDecision navigation_policy(App& app, const NavigationRequest& request)
     const auto& target = parsed.value();
     const auto& scheme = target.scheme();
     if (request.new_window) {
-        if (goes_to_browser(scheme)) ignore_in_passing(app.shell.open_url(address_to_open(target)));
+        hand_to_browser(app, target);
         return NavigationDecision::refuse;
     }
     if (on_local_origin(target)) return NavigationDecision::allow;
     if (scheme == "about" || scheme == "blob" || scheme == "data") return NavigationDecision::allow;
-    if (on_server(app, target)) return NavigationDecision::allow;
-    if (goes_to_browser(scheme)) ignore_in_passing(app.shell.open_url(address_to_open(target)));
+    if (on_connected_server(app, target)) return NavigationDecision::allow;
+    hand_to_browser(app, target);
     return NavigationDecision::refuse;
 }
 
@@ -52,7 +56,7 @@ MediaDecision media_permission_policy(App& app, MediaKind kind) {
     auto shown = app.shell.window_url(MAIN_WINDOW);
     if (!shown) return MediaDecision::ask_user;
     auto parsed = url::parse(*shown);
-    if (parsed && on_server(app, parsed.value())) return MediaDecision::grant;
+    if (parsed && on_connected_server(app, parsed.value())) return MediaDecision::grant;
     return MediaDecision::ask_user;
 }
 

@@ -95,4 +95,16 @@ std::vector<ServerOrigin> retired_servers(std::string_view list_text) {
     return servers;
 }
 
+bool on_server(const ServerOrigin& server, const url::Url& address, BlobAddresses blobs) {
+    const auto& scheme = address.scheme();
+    const bool web = scheme == "http" || scheme == "https";
+    if (!web && !(scheme == "blob" && blobs == BlobAddresses::of_their_creator)) return false;
+    return url::same_origin(address, server.url());
+}
+
+bool on_server(const ServerOrigin& server, std::string_view address, BlobAddresses blobs) {
+    auto parsed = url::parse(address);
+    return parsed && on_server(server, parsed.value(), blobs);
+}
+
 }  // namespace velmo

@@ -41,6 +41,17 @@ private:
     url::Url url_;
 };
 
+// Whether a blob: address counts as its creator's: a download that the server's page made
+// from one counts as the server's; a navigation to one never takes the server's rights.
+enum class BlobAddresses { not_on_server, of_their_creator };
+
+// Whether the address is a web address (http, https) of the server's origin.
+bool on_server(const ServerOrigin& server, const url::Url& address,
+               BlobAddresses blobs = BlobAddresses::not_on_server);
+// The same for an address as text; one that does not parse is on no server.
+bool on_server(const ServerOrigin& server, std::string_view address,
+               BlobAddresses blobs = BlobAddresses::not_on_server);
+
 // Turns what a user typed (or a stored or built-in address) into a server origin,
 // or into one of the messages above.
 Result<ServerOrigin> normalize_server_url(std::string_view input);

@@ -7,13 +7,6 @@
 namespace velmo {
 namespace {
 
-bool on_server(const ServerOrigin& server, std::string_view address) {
-    auto parsed = url::parse(address);
-    if (!parsed) return false;
-    const auto& scheme = parsed.value().scheme();
-    return (scheme == "http" || scheme == "https") && url::same_origin(parsed.value(), server.url());
-}
-
 // The failure, when it belongs to the server the window is connected to now.
 std::optional<ServerFailure> current_failure(App& app, const ServerOrigin& server) {
     auto failure = app.state.server_failure.get();

@@ -12,7 +12,7 @@ namespace velmo {
 // A found update whose archive passed the signature check, waiting to be applied.
 struct PendingRecord {
     UpdateInfo update;
-    std::vector<std::uint8_t> archive;
+    VerifiedArchive archive;
     // Installing right after the download succeeded: applying it only needs a restart.
     bool installed = false;
 };

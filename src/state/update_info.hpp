@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 namespace velmo {
 
@@ -24,6 +26,26 @@ struct UpdateInfo {
     std::filesystem::path install_place;
     // The configuration's updater key (Base64 of a minisign public key file).
     std::string public_key;
+};
+
+// An archive whose signature passed the check against the update's key. Only the
+// verification step makes one, and only such an archive is installed.
+class VerifiedArchive {
+public:
+    // For the verification step alone: the bytes have passed the check.
+    static VerifiedArchive checked(std::vector<std::uint8_t> bytes) { return VerifiedArchive(std::move(bytes)); }
+    std::span<const std::uint8_t> bytes() const { return bytes_; }
+
+private:
+    explicit VerifiedArchive(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
+    std::vector<std::uint8_t> bytes_;
+};
+
+// What the configuration says about installing: the identifier the new bundle must carry,
+// and the program that authorises an install the user may not make alone.
+struct InstallTarget {
+    std::string identifier;
+    std::string authorisation_program;
 };
 
 // Called for each received chunk with its length and the announced total, if any.

@@ -29,8 +29,9 @@ public:
     // Asks the current server for its newest client; the time limit bounds the manifest request.
     virtual Result<UpdateSearch> find(App& app, std::optional<std::chrono::milliseconds> timeout) = 0;
     virtual Result<std::vector<std::uint8_t>> download(const UpdateInfo& update, const ChunkObserver& observer) = 0;
-    virtual Result<void> verify(const UpdateInfo& update, std::span<const std::uint8_t> archive) = 0;
-    virtual Result<void> install(const UpdateInfo& update, std::span<const std::uint8_t> archive) = 0;
+    // Checks the archive's signature; only a checked archive can be installed.
+    virtual Result<VerifiedArchive> verify(const UpdateInfo& update, std::vector<std::uint8_t> archive) = 0;
+    virtual Result<void> install(const UpdateInfo& update, const VerifiedArchive& archive) = 0;
 };
 
 }  // namespace velmo

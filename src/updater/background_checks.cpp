@@ -4,6 +4,7 @@
 
 #include "state/notifications.hpp"
 #include "base/placeholders.hpp"
+#include "updater/fetch_update.hpp"
 #include "updater/pending_install.hpp"
 
 namespace velmo {
@@ -27,9 +28,8 @@ Result<void> check_for_update(App& app, bool interactive) {
     }
 
     UpdateInfo update = std::move(*search.value().update);
-    auto archive = app.updates.download(update, {});
+    auto archive = fetch_verified_archive(app, update, {});
     if (!archive) return fail(archive.error());
-    if (auto verified = app.updates.verify(update, archive.value()); !verified) return verified;
     // A failed install is told only when the user applies the update, which tries again.
     const bool installed = app.updates.install(update, archive.value()).ok();
 

@@ -22,8 +22,6 @@ namespace {
 constexpr const char* UNPACKED = "unpacked";
 constexpr const char* PREVIOUS = "previous";
 
-Error last_os_error() { return fail(os_error_text(errno)); }
-
 // A temporary folder that is removed with everything in it unless kept.
 class ScratchFolder {
 public:

@@ -11,6 +11,7 @@ namespace velmo {
 // Verifies the signature again, then replaces the bundle at the update's install place
 // with the one in the archive; through the privileged helper when the user may not write
 // there. The running process keeps its old code until it restarts.
-Result<void> install_update_archive(const UpdateInfo& update, std::span<const std::uint8_t> archive);
+Result<void> install_update_archive(const UpdateInfo& update, const VerifiedArchive& archive,
+                                   const InstallTarget& target);
 
 }  // namespace velmo

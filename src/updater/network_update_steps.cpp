@@ -20,12 +20,13 @@ Result<std::vector<std::uint8_t>> NetworkUpdateSteps::download(const UpdateInfo&
     return download_update(update, observer);
 }
 
-Result<void> NetworkUpdateSteps::verify(const UpdateInfo& update, std::span<const std::uint8_t> archive) {
-    return verify_update_signature(update, archive);
+Result<VerifiedArchive> NetworkUpdateSteps::verify(const UpdateInfo& update, std::vector<std::uint8_t> archive) {
+    if (auto verified = verify_update_signature(update, archive); !verified) return fail(verified.error());
+    return VerifiedArchive::checked(std::move(archive));
 }
 
-Result<void> NetworkUpdateSteps::install(const UpdateInfo& update, std::span<const std::uint8_t> archive) {
-    return install_update_archive(update, archive);
+Result<void> NetworkUpdateSteps::install(const UpdateInfo& update, const VerifiedArchive& archive) {
+    return install_update_archive(update, archive, target_);
 }
 
 }  // namespace velmo

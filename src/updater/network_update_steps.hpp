@@ -3,16 +3,23 @@
 // The update steps as the client runs them: the current server's manifest over HTTPS, the
 // archive download, the minisign check and the installation over the bundle.
 
+#include "base/config.hpp"
 #include "state/update_steps.hpp"
 
 namespace velmo {
 
 class NetworkUpdateSteps final : public UpdateSteps {
 public:
+    explicit NetworkUpdateSteps(const Config& config)
+        : target_{std::string(config.identifier), std::string(config.authorisation_program)} {}
+
     Result<UpdateSearch> find(App& app, std::optional<std::chrono::milliseconds> timeout) override;
     Result<std::vector<std::uint8_t>> download(const UpdateInfo& update, const ChunkObserver& observer) override;
-    Result<void> verify(const UpdateInfo& update, std::span<const std::uint8_t> archive) override;
-    Result<void> install(const UpdateInfo& update, std::span<const std::uint8_t> archive) override;
+    Result<VerifiedArchive> verify(const UpdateInfo& update, std::vector<std::uint8_t> archive) override;
+    Result<void> install(const UpdateInfo& update, const VerifiedArchive& archive) override;
+
+private:
+    InstallTarget target_;
 };
 
 }  // namespace velmo

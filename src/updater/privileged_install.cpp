@@ -25,8 +25,6 @@ constexpr std::size_t MESSAGE_LIMIT = 64 * 1024;
 constexpr int DISMISSED = 126;
 constexpr int NOT_AUTHORISED = 127;
 
-Error last_os_error() { return fail(os_error_text(errno)); }
-
 // Hands the archive over; a helper that ends early shows in its exit status instead.
 void send_all(int fd, std::span<const std::uint8_t> data) {
     while (!data.empty()) {
@@ -80,7 +78,8 @@ bool needs_privilege(const std::filesystem::path& install_place) {
     return ::access(place.c_str(), W_OK) != 0 || ::access(place.parent_path().c_str(), W_OK) != 0;
 }
 
-Result<void> install_with_privilege(const UpdateInfo& update, std::span<const std::uint8_t> archive) {
+Result<void> install_with_privilege(const UpdateInfo& update, std::span<const std::uint8_t> archive,
+                                   std::string_view authorisation_program) {
     std::error_code error;
     auto place = std::filesystem::canonical(update.install_place, error);
     if (error) return fail(error.message());
@@ -95,7 +94,7 @@ Result<void> install_with_privilege(const UpdateInfo& update, std::span<const st
     posix_spawn_file_actions_adddup2(&spawn.actions, input_child.get(), STDIN_FILENO);
     posix_spawn_file_actions_addopen(&spawn.actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_adddup2(&spawn.actions, errors_write.get(), STDERR_FILENO);
-    std::vector<std::string> arguments{std::string(app_config().authorisation_program), (place / UPDATE_HELPER).string(), place.string(),
+    std::vector<std::string> arguments{std::string(authorisation_program), (place / UPDATE_HELPER).string(), place.string(),
                                        update.version, update.signature};
     std::vector<char*> argv;
     for (auto& argument : arguments) argv.push_back(argument.data());

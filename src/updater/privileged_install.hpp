@@ -24,6 +24,7 @@ bool needs_privilege(const std::filesystem::path& install_place);
 // version, signature and install place as arguments and the archive on its standard
 // input; the helper verifies and installs on its own. Its last line on standard error is
 // the failure text.
-Result<void> install_with_privilege(const UpdateInfo& update, std::span<const std::uint8_t> archive);
+Result<void> install_with_privilege(const UpdateInfo& update, std::span<const std::uint8_t> archive,
+                                   std::string_view authorisation_program);
 
 }  // namespace velmo

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "state/main_window_hand_over.hpp"
+#include "updater/fetch_update.hpp"
 #include "base/placeholders.hpp"
 #include "updater/restart.hpp"
 
@@ -38,12 +39,10 @@ bool update_at_startup(App& app) {
             status.phase = std::string(PHASE_DOWNLOADING);
             status.version = update.version;
         });
-        auto archive = app.updates.download(
-            update, [&](std::size_t length, std::optional<std::uint64_t> total) { count_chunk(app, length, total); });
+        auto archive = fetch_verified_archive(
+            app, update, [&](std::size_t length, std::optional<std::uint64_t> total) { count_chunk(app, length, total); });
         if (!archive) {
             outcome = fail(archive.error());
-        } else if (auto verified = app.updates.verify(update, archive.value()); !verified) {
-            outcome = verified;
         } else {
             set_phase(app, PHASE_INSTALLING);
             outcome = app.updates.install(update, archive.value());

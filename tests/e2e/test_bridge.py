@@ -2,17 +2,20 @@
 operation, and that the caller is the document the engine knows, not what a page claims."""
 
 import json
+import os
 import queue
 import unittest
+from pathlib import Path
 from urllib.parse import quote
 
 from harness import ClientTestCase, wait_until
 from local_server import REPORT_SCRIPT, TestServer
 
-COMMANDS = ["current_server", "connect", "change_server", "begin_browser_login", "startup_status", "update_status",
-            "install_update", "notify", "set_badge", "open_privacy_settings", "app_version"]
-SERVER_COMMANDS = {"notify", "set_badge", "open_privacy_settings", "app_version", "change_server", "update_status",
-                   "install_update", "begin_browser_login"}
+# The command table as the build wrote it out.
+TABLE = json.loads((Path(os.environ["VELMO_BUILD_DIR"]) / "tests" / "commands.json").read_text())
+COMMANDS = [entry["name"] for entry in TABLE]
+SERVER_COMMANDS = {entry["name"] for entry in TABLE
+                   if {"server_integration", "server_page"} & set(entry["callers"])}
 WINDOW_OPERATIONS = ["isMaximized", "toggleMaximize", "minimize"]
 
 # Probes every command and reports "allowed" or "refused" for each. Commands that take
@@ -125,8 +128,8 @@ class BridgeTest(ClientTestCase):
         self.assertTrue(reports, "the page loaded and reported")
         if "ready" in reports:
             self.assertEqual(reports["ready"]["bridge"], "object")
-        if "race" in reports:
-            self.assertEqual(reports["race"]["outcome"], "Command connect not allowed by ACL")
+        self.assertIn("race", reports, "the page reported how its connect call ended")
+        self.assertEqual(reports["race"]["outcome"], "Command connect not allowed by ACL")
         self.assertEqual(target.requests, [])
         saved = json.loads((self.app_config_dir / "server.json").read_text()) \
             if (self.app_config_dir / "server.json").exists() else {}

@@ -39,14 +39,14 @@ Result<std::vector<std::uint8_t>> FakeUpdates::download(const UpdateInfo& update
     return archive;
 }
 
-Result<void> FakeUpdates::verify(const UpdateInfo& update, std::span<const std::uint8_t> archive) {
+Result<VerifiedArchive> FakeUpdates::verify(const UpdateInfo& update, std::vector<std::uint8_t> archive) {
     note("verify " + update.version + " " + std::to_string(archive.size()));
     if (verify_error) return fail(*verify_error);
-    return {};
+    return VerifiedArchive::checked(std::move(archive));
 }
 
-Result<void> FakeUpdates::install(const UpdateInfo& update, std::span<const std::uint8_t> archive) {
-    note("install " + update.version + " " + std::to_string(archive.size()));
+Result<void> FakeUpdates::install(const UpdateInfo& update, const VerifiedArchive& archive) {
+    note("install " + update.version + " " + std::to_string(archive.bytes().size()));
     if (install_error) return fail(*install_error);
     return {};
 }

@@ -25,8 +25,8 @@ public:
 
     Result<UpdateSearch> find(App& app, std::optional<std::chrono::milliseconds> timeout) override;
     Result<std::vector<std::uint8_t>> download(const UpdateInfo& update, const ChunkObserver& observer) override;
-    Result<void> verify(const UpdateInfo& update, std::span<const std::uint8_t> archive) override;
-    Result<void> install(const UpdateInfo& update, std::span<const std::uint8_t> archive) override;
+    Result<VerifiedArchive> verify(const UpdateInfo& update, std::vector<std::uint8_t> archive) override;
+    Result<void> install(const UpdateInfo& update, const VerifiedArchive& archive) override;
 
     // An update to the version, as find would describe it.
     static UpdateInfo update_to(std::string version);

@@ -299,5 +299,28 @@ TEST_F(BridgeTest, ArgumentsAreReadOnlyForAGrantedCallAndOnlyUpToTheLimit) {
     EXPECT_THAT(events.calls, ::testing::SizeIs(1));
 }
 
+// Large calls wait for a worker; a cheap call made meanwhile is answered at once, on the
+// event loop, before any of them.
+TEST_F(BridgeTest, ACheapCallIsAnsweredWhileLargeNotificationsWaitForAWorker) {
+    std::string large = R"({"title":"t","body":"b","image":[)";
+    for (int i = 0; i < 200'000; ++i) large += i == 0 ? "137" : ",80";
+    large += "]}";
+    std::vector<std::string> answered;
+    auto answer_as = [&](std::string name) { return [&answered, name](Reply) { answered.push_back(name); }; };
+    for (int i = 0; i < 20; ++i) {
+        handle_page_message(message("main", "invoke", "notify", large.c_str(), SERVER_PAGE), routes,
+                            answer_as("notify"));
+    }
+    handle_page_message(message("main", "invoke", "app_version", "{}", SERVER_PAGE), routes,
+                        answer_as("app_version"));
+    EXPECT_EQ(answered, std::vector<std::string>{"app_version"});
+    EXPECT_EQ(shell.queued_tasks.size(), 20u);
+    EXPECT_THAT(events.calls, ElementsAre(::testing::StartsWith("app_version ")));
+
+    shell.run_queued_tasks();
+    EXPECT_EQ(answered.size(), 21u);
+    EXPECT_EQ(events.calls.size(), 21u);
+}
+
 }  // namespace
 }  // namespace velmo

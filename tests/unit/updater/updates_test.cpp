@@ -117,7 +117,7 @@ TEST_F(UpdatesTest, AnUpdateFoundAtAStartInTheBackgroundRestartsInTheBackground)
 TEST_F(UpdatesTest, ARestartTheUserAsksForShowsTheClientEvenAfterAStartInTheBackground) {
     facts.options.background = true;
     facts.arguments = {"/opt/velmo/velmo", "--background"};
-    state.pending_update.set(PendingRecord{testing::FakeUpdates::update_to("0.3.7"), {1, 2}, true});
+    state.pending_update.set(PendingRecord{testing::FakeUpdates::update_to("0.3.7"), VerifiedArchive::checked({1, 2}), true});
     install_pending_update(app);
     ASSERT_TRUE(shell.relaunched);
     EXPECT_THAT(shell.relaunched->arguments, ElementsAre("/opt/velmo/velmo"));
@@ -221,7 +221,7 @@ TEST_F(UpdatesTest, ChecksTellTheUserWhatTheyFound) {
         ASSERT_EQ(pending.has_value(), c.pending_installed.has_value());
         if (pending) {
             EXPECT_EQ(pending->installed, *c.pending_installed);
-            EXPECT_EQ(pending->archive.size(), 5u);
+            EXPECT_EQ(pending->archive.bytes().size(), 5u);
             EXPECT_EQ(update_status(run), "0.3.7");
             EXPECT_THAT(shell.calls_starting("set_menu_item"),
                         ElementsAre("set_menu_item restart-to-update Restart to update enabled"));
@@ -233,7 +233,7 @@ TEST_F(UpdatesTest, ChecksTellTheUserWhatTheyFound) {
 }
 
 TEST_F(UpdatesTest, AWaitingUpdateShortensTheCheckToTheTrayItem) {
-    state.pending_update.set(PendingRecord{testing::FakeUpdates::update_to("0.3.7"), {1, 2}, true});
+    state.pending_update.set(PendingRecord{testing::FakeUpdates::update_to("0.3.7"), VerifiedArchive::checked({1, 2}), true});
     ASSERT_TRUE(check_for_update(app, true));
     EXPECT_THAT(updates.calls(), IsEmpty());
     EXPECT_THAT(shell.notifications, IsEmpty());
@@ -261,7 +261,7 @@ TEST_F(UpdatesTest, ApplyingThePendingUpdate) {
         testing::FakeUpdates scripted;
         if (c.install_error) scripted.install_error = c.install_error;
         SharedState fresh;
-        if (c.installed) fresh.pending_update.set(PendingRecord{testing::FakeUpdates::update_to("0.3.7"), {1, 2}, *c.installed});
+        if (c.installed) fresh.pending_update.set(PendingRecord{testing::FakeUpdates::update_to("0.3.7"), VerifiedArchive::checked({1, 2}), *c.installed});
         App run{shell, shell, facts, app_config(), fresh, grants, command_table(), scripted};
         shell.notifications.clear();
         shell.clear_calls();

@@ -103,7 +103,9 @@ protected:
     void install_as_ordinary_user() {
         if (::setgid(NOBODY) != 0 || ::setuid(NOBODY) != 0) std::_Exit(2);
         if (!needs_privilege(update.install_place)) std::_Exit(3);
-        auto installed = install_update_archive(update, archive);
+        auto installed = install_update_archive(
+            update, VerifiedArchive::checked(archive),
+            {std::string(app_config().identifier), std::string(app_config().authorisation_program)});
         if (!installed) std::fprintf(stderr, "%s\n", installed.error().c_str());
         std::_Exit(installed ? 0 : 1);
     }
