@@ -15,7 +15,7 @@ struct MenuKey {
     GtkWidget* anchor;  // inside the window, so alive while its shortcut is
 };
 
-void free_menu_key(gpointer data, GClosure*) { delete static_cast<MenuKey*>(data); }
+void free_menu_key(gpointer data, GClosure*) { std::unique_ptr<MenuKey> owned(static_cast<MenuKey*>(data)); }
 
 gboolean destroy_menu(gpointer menu) {
     gtk_widget_destroy(GTK_WIDGET(menu));
@@ -23,8 +23,9 @@ gboolean destroy_menu(gpointer menu) {
     return G_SOURCE_REMOVE;
 }
 
-// The items of the window's menu in order, without separators at either end or side by side.
-std::vector<const MenuItem*> shown_items(const std::vector<MenuItem>& items) {
+}  // namespace
+
+std::vector<const MenuItem*> window_menu_items(const std::vector<MenuItem>& items) {
     std::vector<const MenuItem*> shown;
     for (const auto& item : items) {
         if (!item.in_window_menu) continue;
@@ -34,8 +35,6 @@ std::vector<const MenuItem*> shown_items(const std::vector<MenuItem>& items) {
     if (!shown.empty() && shown.back()->separator()) shown.pop_back();
     return shown;
 }
-
-}  // namespace
 
 void WindowMenu::set_items(const std::vector<MenuItem>& items, std::string quit_item) {
     items_ = items;
@@ -59,7 +58,7 @@ void WindowMenu::add_shortcuts(GtkWindow* window, GtkWidget* anchor, bool with_m
                             g_cclosure_new(G_CALLBACK(on_quit_key), this, nullptr));
     if (!with_menu) return;
     gtk_accel_group_connect(group, GDK_KEY_F10, GdkModifierType{}, GtkAccelFlags{},
-                            g_cclosure_new(G_CALLBACK(on_menu_key), new MenuKey{this, anchor}, free_menu_key));
+                            g_cclosure_new(G_CALLBACK(on_menu_key), std::make_unique<MenuKey>(MenuKey{this, anchor}).release(), free_menu_key));
 }
 
 void WindowMenu::choose(std::string_view id) {
@@ -70,7 +69,7 @@ void WindowMenu::choose(std::string_view id) {
 
 void WindowMenu::pop_up(GtkWidget* anchor) {
     GtkWidget* menu = gtk_menu_new();
-    for (const MenuItem* item : shown_items(items_)) {
+    for (const MenuItem* item : window_menu_items(items_)) {
         GtkWidget* entry = item->separator() ? gtk_separator_menu_item_new()
                                               : gtk_menu_item_new_with_label(item->label.c_str());
         if (!item->separator()) {
@@ -105,7 +104,7 @@ gboolean WindowMenu::on_menu_key(GtkAccelGroup*, GObject*, guint, GdkModifierTyp
     const auto* key = static_cast<const MenuKey*>(data);
     return guard_callback(
         [&]() -> gboolean {
-            if (shown_items(key->menu->items_).empty()) return FALSE;
+            if (window_menu_items(key->menu->items_).empty()) return FALSE;
             key->menu->pop_up(key->anchor);
             return TRUE;
         },

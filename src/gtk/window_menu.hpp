@@ -16,6 +16,10 @@
 
 namespace velmo::gtk {
 
+// The items of the window's menu in order: those offered there, without separators at
+// either end or side by side.
+std::vector<const MenuItem*> window_menu_items(const std::vector<MenuItem>& items);
+
 class WindowMenu {
 public:
     using Chosen = std::function<void(std::string_view id)>;
