@@ -6,6 +6,7 @@
 #include "base/placeholders.hpp"
 #include "commands/command_table.hpp"
 #include "grants/document_origin.hpp"
+#include "state/app.hpp"
 
 namespace velmo {
 namespace {
@@ -27,9 +28,18 @@ std::optional<WindowAction> window_action(WindowOperation operation) {
     return std::nullopt;
 }
 
+// A page may put the main window away but never end the client: the window hides where
+// the desktop shows the tray (the user gets it back from there), and is minimised where it
+// does not. Only the user's own close quits there.
+WindowAction page_close(std::string_view label, Shell& shell) {
+    if (label != MAIN_WINDOW) return WindowAction::ask_to_close;
+    return shell.tray_host_present() ? WindowAction::hide : WindowAction::minimize;
+}
+
 // The calling window may have gone since the page called; the page gets its answer anyway.
 Reply run_window_operation(WindowOperation operation, std::string_view label, Shell& shell) {
-    const auto action = window_action(operation);
+    auto action = window_action(operation);
+    if (action == WindowAction::ask_to_close) action = page_close(label, shell);
     if (!action) return Reply{true, shell.is_maximized(label)};
     (void)shell.act_on_window(label, *action);
     return Reply{true, nullptr};

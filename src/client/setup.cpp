@@ -38,7 +38,7 @@ Result<void> setup_application(App& app) {
 
     if (auto built = build_tray(app); !built) return built;
     run_periodic_checks(app);
-    // The deep-link listener is AppEvents::link_event: the shell delivers links only once
+    // Links reach AppEvents::links: the shell delivers them only once
     // set-up has returned.
     return {};
 }

@@ -3,7 +3,7 @@
 #include "state/notifications.hpp"
 #include "state/showing_main_window.hpp"
 #include "base/dropped_failure.hpp"
-#include "commands/tray_tooltip.hpp"
+#include "state/unread_count.hpp"
 #include "server/connect_commands.hpp"
 #include "updater/background_checks.hpp"
 #include "updater/pending_install.hpp"

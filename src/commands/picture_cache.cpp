@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <vector>
 
 #include "base/file_io.hpp"
 #include "commands/siphash.hpp"
@@ -46,12 +47,46 @@ std::optional<std::filesystem::path> cache_picture(const std::optional<std::file
 
     auto path = folder / picture_file_name(picture);
     std::error_code error;
-    if (std::filesystem::exists(path, error)) return path;
-    // An interrupted write never leaves a truncated picture at the name that later
-    // notifications would reuse as it is.
-    const std::string_view contents(reinterpret_cast<const char*>(picture.data()), picture.size());
-    if (!replace_file(path, contents)) return std::nullopt;
+    if (std::filesystem::exists(path, error)) {
+        std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now(), error);
+    } else {
+        // An interrupted write never leaves a truncated picture at the name that later
+        // notifications would reuse as it is.
+        const std::string_view contents(reinterpret_cast<const char*>(picture.data()), picture.size());
+        if (!replace_file(path, contents)) return std::nullopt;
+    }
+    bound_picture_folder(folder, PICTURE_FOLDER_LIMIT, path);
     return path;
+}
+
+// Notifications run on several workers at once: a picture another one removed first is
+// simply gone.
+void bound_picture_folder(const std::filesystem::path& folder, std::uintmax_t limit,
+                          const std::filesystem::path& keep) {
+    struct Stored {
+        std::filesystem::path path;
+        std::filesystem::file_time_type used;
+        std::uintmax_t size;
+    };
+    std::vector<Stored> pictures;
+    std::uintmax_t total = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        if (entry.path().extension() != PICTURE_EXTENSION || !entry.is_regular_file(error)) continue;
+        const auto size = entry.file_size(error);
+        if (error) continue;
+        const auto used = entry.last_write_time(error);
+        if (error) continue;
+        pictures.push_back({entry.path(), used, size});
+        total += size;
+    }
+    std::sort(pictures.begin(), pictures.end(), [](const Stored& a, const Stored& b) { return a.used < b.used; });
+    for (const auto& picture : pictures) {
+        if (total <= limit) break;
+        if (picture.path == keep) continue;
+        std::filesystem::remove(picture.path, error);
+        total -= picture.size;
+    }
 }
 
 }  // namespace velmo

@@ -32,11 +32,12 @@ std::optional<SignInResult> read_sign_in_link(const url::Url& link, std::string_
 }
 
 // Taking the pending sign-in before comparing makes it single-use: of two links arriving
-// together only the first can match, and a wrong or late one spends it.
-bool redeem_pending_sign_in(App& app, const std::string& state, const MonotonicClock& clock) {
-    const auto pending = app.state.handoff.take();
-    if (!pending) return false;
-    return pending->state == state && clock() - pending->started <= SIGN_IN_LIFETIME;
+// together only the first can match, and a wrong or late one spends it. Gives the server
+// that began the sign-in.
+std::optional<ServerOrigin> redeem_pending_sign_in(App& app, const std::string& state, const MonotonicClock& clock) {
+    auto pending = app.state.handoff.take();
+    if (!pending || pending->state != state || clock() - pending->started > SIGN_IN_LIFETIME) return std::nullopt;
+    return std::move(pending->server);
 }
 
 std::optional<std::string> completion_address(const ServerOrigin& server, const SignInResult& result) {
@@ -47,9 +48,11 @@ std::optional<std::string> completion_address(const ServerOrigin& server, const 
     return page.value().href() + "?code=" + result.code + "&state=" + result.state;
 }
 
-void complete_sign_in(App& app, const SignInResult& result) {
+// The one-time code goes only to the server that began the sign-in, and only while it is
+// the server the window shows.
+void complete_sign_in(App& app, const ServerOrigin& began_on, const SignInResult& result) {
     const auto server = app.state.server.get();
-    if (!server) return;
+    if (!server || !(*server == began_on)) return;
     const auto address = completion_address(*server, result);
     if (!address) return;
     ignore_in_passing(app.shell.navigate_window(MAIN_WINDOW, *address));
@@ -62,8 +65,9 @@ void handle_deep_links(App& app, const std::vector<url::Url>& links, const Monot
     for (const auto& link : links) {
         const auto result = read_sign_in_link(link, app.config.scheme);
         if (!result) continue;
-        if (!redeem_pending_sign_in(app, result->state, clock)) continue;
-        complete_sign_in(app, *result);
+        const auto began_on = redeem_pending_sign_in(app, result->state, clock);
+        if (!began_on) continue;
+        complete_sign_in(app, *began_on, *result);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "server/connect_commands.hpp"
 
 #include "state/showing_main_window.hpp"
+#include "state/unread_count.hpp"
 #include "base/dropped_failure.hpp"
 #include "server/landing_page.hpp"
 #include "server/server_capability.hpp"
@@ -20,6 +21,7 @@ Result<void> connect(App& app, std::string_view window_label, std::string_view u
     if (auto granted = register_server_capability(app, server.value()); !granted) return granted;
     if (auto saved = save_server(app, server.value()); !saved) return saved;
     app.state.server.set(server.value());
+    app.state.handoff.set(std::nullopt);
 
     auto landing = landing_address(server.value());
     if (!landing) return fail(landing.error());
@@ -33,7 +35,9 @@ Result<void> reset_server_choice(App& app) {
     // at the next start, which the user may want to know.
     report_failure(save_server(app, std::nullopt), "cannot forget the saved server");
     app.state.server.set(std::nullopt);
-    ignore_in_passing(app.shell.set_badge(std::nullopt));
+    // Nothing of the old server stays: neither its count nor a sign-in it began.
+    app.state.handoff.set(std::nullopt);
+    show_unread_count(app, 0);
     if (auto navigated = app.shell.navigate_window(MAIN_WINDOW, local_page_url(CONNECT_PAGE)); !navigated)
         return navigated;
     show_main_window(app);

@@ -5,13 +5,16 @@
 #include <string>
 
 #include "base/guarded.hpp"
+#include "origin/server_origin.hpp"
 
 namespace velmo {
 
-// The one pending browser sign-in.
+// The one pending browser sign-in, with the server that began it: only that server may
+// complete it.
 struct PendingLogin {
     std::string state;
     std::chrono::steady_clock::time_point started;
+    ServerOrigin server;
 };
 
 using Handoff = Guarded<std::optional<PendingLogin>>;

@@ -175,7 +175,7 @@ TEST_F(BridgeTest, WindowOperationsNeedTheirOwnPermissions) {
         const char* performed;  // nullptr: refused
     };
     const Case cases[] = {
-        {"main", CONNECT_PAGE, "close", "ask_to_close"},
+        {"main", CONNECT_PAGE, "close", "hide"},  // the desktop shows the tray
         {"main", CONNECT_PAGE, "minimize", "minimize"},
         {"main", CONNECT_PAGE, "toggleMaximize", "toggle_maximize"},
         {"main", CONNECT_PAGE, "toggleMaximizeByDrag", "toggle_maximize"},
@@ -297,6 +297,17 @@ TEST_F(BridgeTest, ArgumentsAreReadOnlyForAGrantedCallAndOnlyUpToTheLimit) {
     ASSERT_LT(picture.size(), MAX_ARGUMENTS_BYTES);
     EXPECT_TRUE(invoke("main", SERVER_PAGE, "notify", picture.c_str()).ok);
     EXPECT_THAT(events.calls, ::testing::SizeIs(1));
+}
+
+// A page's close puts the main window away, never ends the client.
+TEST_F(BridgeTest, APagesCloseHidesOrMinimisesTheMainWindow) {
+    for (const bool tray_host : {true, false}) {
+        shell.tray_host = tray_host;
+        shell.clear_calls();
+        EXPECT_TRUE(operate("main", CONNECT_PAGE, "close").ok);
+        EXPECT_THAT(window_calls(), ElementsAre(tray_host ? "hide_window main" : "minimize_window main"));
+        EXPECT_FALSE(shell.exit_status);
+    }
 }
 
 // Large calls wait for a worker; a cheap call made meanwhile is answered at once, on the

@@ -8,6 +8,7 @@
 #include "fake_updates.hpp"
 #include "handoff/browser_login.hpp"
 #include "client/deep_links.hpp"
+#include "server/connect_commands.hpp"
 
 namespace velmo {
 namespace {
@@ -120,6 +121,12 @@ TEST_F(DeepLinksTest, LinkEventWithTheRightLinkCompletesTheSignIn) {
 TEST_F(DeepLinksTest, LinkEventWithARejectedLinkChangesNothingOnScreen) {
     handle_links(app, {sign_in_link(std::string(48, '0'))}, LinkRoad::open_request);
     EXPECT_THAT(shell.calls(), IsEmpty());
+    EXPECT_FALSE(still_pending());
+}
+
+TEST_F(DeepLinksTest, ChangingTheServerDropsThePendingSignIn) {
+    ASSERT_TRUE(still_pending());
+    (void)change_server(app);
     EXPECT_FALSE(still_pending());
 }
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -160,6 +163,43 @@ TEST_F(PictureCacheTest, AnExistingFileIsUsedAsItIs) {
     EXPECT_EQ(*second, *first);
     EXPECT_EQ(read_file(*second), (Bytes{'k', 'e', 'p', 't'}));
     EXPECT_EQ(folder_entries(), std::vector<std::string>{picture_file_name(bytes)});
+}
+
+// Pictures used least recently go first; the one just stored stays even when it alone is
+// over the bound, and files that are no pictures are left alone.
+TEST_F(PictureCacheTest, TheFolderKeepsToItsBoundByRemovingTheLeastRecentlyUsed) {
+    std::filesystem::create_directories(folder);
+    const auto now = std::filesystem::file_time_type::clock::now();
+    auto store = [&](const char* name, std::size_t size, int minutes_ago) {
+        std::ofstream(folder / name, std::ios::binary) << std::string(size, 'x');
+        std::filesystem::last_write_time(folder / name, now - std::chrono::minutes(minutes_ago));
+    };
+    store("oldest.png", 40, 30);
+    store("older.png", 40, 20);
+    store("recent.png", 40, 10);
+    store("notes.txt", 500, 40);
+    store("new.png", 40, 0);
+
+    bound_picture_folder(folder, 100, folder / "new.png");
+    auto names = folder_entries();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"new.png", "notes.txt", "recent.png"}));
+
+    bound_picture_folder(folder, 10, folder / "new.png");
+    names = folder_entries();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"new.png", "notes.txt"}));
+}
+
+// Using a stored picture again makes it recent, so a bound removes others first.
+TEST_F(PictureCacheTest, UsingAPictureAgainMarksItRecent) {
+    const Bytes picture = png_like(64);
+    const auto path = cache_picture(cache, picture);
+    ASSERT_TRUE(path);
+    const auto long_ago = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24);
+    std::filesystem::last_write_time(*path, long_ago);
+    ASSERT_TRUE(cache_picture(cache, picture));
+    EXPECT_GT(std::filesystem::last_write_time(*path), long_ago);
 }
 
 TEST_F(PictureCacheTest, NoPictureWhenTheFolderCannotBeUsed) {

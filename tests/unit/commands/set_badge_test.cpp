@@ -5,7 +5,7 @@
 
 
 #include "commands/set_badge.hpp"
-#include "commands/tray_tooltip.hpp"
+#include "state/unread_count.hpp"
 #include "app_fixture.hpp"
 #include "fake_shell.hpp"
 #include "temp_folder.hpp"
@@ -78,7 +78,8 @@ TEST_F(SetBadgeTest, AFailedBadgeStillUpdatesTheTooltip) {
     EXPECT_THAT(shell.calls(), ElementsAre("set_badge 5", "set_tray_tooltip Velmo: 5 unread mentions"));
 }
 
-TEST_F(SetBadgeTest, ChangingTheServerRemovesTheBadgeAndKeepsTheTooltip) {
+// The old server's count goes from both places.
+TEST_F(SetBadgeTest, ChangingTheServerClearsTheBadgeAndTheTooltip) {
     create_main_window();
     create_tray();
     set_badge(app, 7, std::nullopt);
@@ -87,7 +88,7 @@ TEST_F(SetBadgeTest, ChangingTheServerRemovesTheBadgeAndKeepsTheTooltip) {
     handle_tray_menu(app, "change");
 
     EXPECT_THAT(shell.calls_starting("set_badge"), ElementsAre("set_badge none"));
-    EXPECT_THAT(shell.calls_starting("set_tray_tooltip"), IsEmpty());
+    EXPECT_THAT(shell.calls_starting("set_tray_tooltip"), ElementsAre("set_tray_tooltip Velmo"));
 }
 
 }  // namespace

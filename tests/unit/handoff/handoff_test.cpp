@@ -300,13 +300,14 @@ TEST_F(HandoffTest, WithoutAMainWindowAValidLinkIsSpentAndNothingShows) {
     EXPECT_EQ(pending_state(), std::nullopt);
 }
 
-TEST_F(HandoffTest, TheCompletionPageIsOnTheServerCurrentWhenTheLinkArrives) {
+// The one-time code goes only to the server that began the sign-in: another server now
+// current gets nothing, and the sign-in is spent.
+TEST_F(HandoffTest, ASignInBegunOnOneServerIsNeverCompletedOnAnother) {
     const auto token = begin();
     state.server.set(normalize_server_url("https://other.example.org:9443").value());
     deliver({sign_in_link(CODE, token)});
-    EXPECT_EQ(shell.calls_starting("navigate_window"),
-              std::vector<std::string>{"navigate_window main https://other.example.org:9443/desktop-auth?code=" +
-                                       std::string(CODE) + "&state=" + token});
+    EXPECT_THAT(shell.calls(), IsEmpty());
+    EXPECT_EQ(pending_state(), std::nullopt);
 }
 
 TEST_F(HandoffTest, WithoutAServerAValidLinkIsSpentAndNothingShows) {

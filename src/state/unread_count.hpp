@@ -4,9 +4,15 @@
 #include <string>
 #include <string_view>
 
+#include "state/app.hpp"
+
 namespace velmo {
 
 // The tray tooltip for an unread-mentions count: the product name alone at 0.
 std::string tray_tooltip(std::string_view product_name, std::uint32_t count);
+
+// Shows the count on the launcher badge (none at 0) and in the tray tooltip; each is set
+// whether or not the other could be.
+void show_unread_count(App& app, std::uint32_t count);
 
 }  // namespace velmo

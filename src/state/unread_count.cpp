@@ -1,4 +1,6 @@
-#include "commands/tray_tooltip.hpp"
+#include "state/unread_count.hpp"
+
+#include "base/dropped_failure.hpp"
 
 namespace velmo {
 namespace {
@@ -13,6 +15,11 @@ std::string tray_tooltip(std::string_view product_name, std::uint32_t count) {
     if (count == 1) return text.append(ONE_UNREAD_MENTION);
     if (count > 1) text.append(": ").append(std::to_string(count)).append(UNREAD_MENTIONS);
     return text;
+}
+
+void show_unread_count(App& app, std::uint32_t count) {
+    ignore_in_passing(app.shell.set_badge(count == 0 ? std::nullopt : std::optional(count)));
+    ignore_in_passing(app.shell.set_tray_tooltip(tray_tooltip(app.config.product_name, count)));
 }
 
 }  // namespace velmo
