@@ -10,10 +10,13 @@ namespace {
 
 constexpr std::string_view VERSION_OPTION = "version";
 constexpr std::string_view BACKGROUND_HELP = "Start without showing a window; the tray icon opens it";
+constexpr std::string_view WITHOUT_SANDBOX_HELP =
+    "Show the server's pages even where they cannot be sandboxed (unsafe; warns at each start)";
 
 constexpr std::array OPTIONS{
     CommandOption{VERSION_OPTION, "Print the version and exit"},
     CommandOption{BACKGROUND_OPTION.substr(2), BACKGROUND_HELP},
+    CommandOption{WITHOUT_SANDBOX_OPTION.substr(2), WITHOUT_SANDBOX_HELP},
 };
 
 bool given_option(const std::vector<std::string>& given, std::string_view name) {

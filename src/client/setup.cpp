@@ -9,10 +9,28 @@
 #include "shell/local_pages.hpp"
 #include "updater/background_checks.hpp"
 #include "updater/startup_update.hpp"
+#include "url/form_urlencoded.hpp"
 
 namespace velmo {
+namespace {
+
+constexpr std::string_view SANDBOX_PAGE = "sandbox.html";
+
+// Where the web processes cannot be sandboxed, the main window shows the page that says
+// why and what an administrator can do; no remote page is loaded (the navigation policy
+// refuses them all), and nothing asks the server for updates.
+Result<void> show_sandbox_page(App& app, const std::string& reason) {
+    const std::string address =
+        local_page_url(SANDBOX_PAGE) + "?" + url::serialize_form_urlencoded({{"reason", reason}});
+    if (auto created = create_main_window(app, address, true); !created) return created;
+    reveal_main_window(app);
+    return build_tray(app);
+}
+
+}  // namespace
 
 Result<void> setup_application(App& app) {
+    if (app.facts.sandbox_unavailable) return show_sandbox_page(app, *app.facts.sandbox_unavailable);
     auto server = load_server(app);
     std::string first_url = local_page_url("index.html");
     if (server) {

@@ -3,6 +3,7 @@
 #include "shell/local_pages.hpp"
 #include "base/dropped_failure.hpp"
 #include "client/mail_address.hpp"
+#include "state/opening_budget.hpp"
 #include "url/url.hpp"
 
 namespace velmo {
@@ -25,10 +26,13 @@ bool on_connected_server(App& app, const url::Url& address) {
     return server && on_server(*server, address);
 }
 
-// Web and mail addresses go to the user's browser or mail program; nothing else leaves.
-void hand_to_browser(App& app, const url::Url& address) {
+// Web and mail addresses go to the user's browser or mail program, and only when the user
+// asked (a click, a key); nothing else leaves, and what a script asks by itself is refused
+// without a word.
+void hand_to_browser(App& app, const url::Url& address, bool user_gesture) {
+    if (!user_gesture) return;
     if (is_web_scheme(address.scheme()) || address.scheme() == "mailto") {
-        ignore_in_passing(app.shell.open_url(address_to_open(address)));
+        ignore_in_passing(open_outside(app, address_to_open(address)));
     }
 }
 
@@ -40,13 +44,17 @@ NavigationDecision navigation_policy(App& app, const NavigationRequest& request)
     const auto& target = parsed.value();
     const auto& scheme = target.scheme();
     if (request.new_window) {
-        hand_to_browser(app, target);
+        hand_to_browser(app, target, request.user_gesture);
         return NavigationDecision::refuse;
     }
-    if (on_local_origin(target)) return NavigationDecision::allow;
+    // Only the client takes a window to its built-in pages: a page that could would get
+    // their commands (a connect page rewrites the saved server).
+    if (on_local_origin(target)) return request.by_client ? NavigationDecision::allow : NavigationDecision::refuse;
+    // Unsandboxed web processes show no page from elsewhere.
+    if (app.facts.sandbox_unavailable) return NavigationDecision::refuse;
     if (scheme == "about" || scheme == "blob" || scheme == "data") return NavigationDecision::allow;
     if (on_connected_server(app, target)) return NavigationDecision::allow;
-    hand_to_browser(app, target);
+    hand_to_browser(app, target, request.user_gesture);
     return NavigationDecision::refuse;
 }
 

@@ -8,7 +8,8 @@
 
 namespace velmo {
 
-// Keeps the main window on the built-in pages and the chosen server; web and mail
+// Keeps the main window on the built-in pages (reached only when the client itself asks)
+// and the chosen server; web and mail
 // addresses go to the user's browser, everything else nowhere. Pages never get a window
 // of their own: a new window's web or mail address goes to the browser.
 NavigationDecision navigation_policy(App& app, const NavigationRequest& request);

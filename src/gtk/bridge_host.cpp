@@ -19,6 +19,10 @@ constexpr std::string_view BRIDGE_FAILED_TEXT = "The call failed";
 struct BridgeHost {
     std::string label;
     ShellEvents& events;
+    // The top document as this process saw it commit. While a new top-level load is
+    // provisional nobody is sure which document calls, so no call is granted.
+    std::string committed_url;
+    bool provisional = false;
 };
 
 std::filesystem::path executable_folder() {
@@ -82,10 +86,10 @@ ReplyTo reply_to(WebKitUserMessage* message) {
     };
 }
 
-PageMessage message_of(const BridgeHost& host, WebKitWebView* view, GVariant* parameters) {
-    // The top document as this process knows it, whatever the web process reports.
-    const char* view_uri = webkit_web_view_get_uri(view);
-    std::string view_url = view_uri != nullptr ? view_uri : "";
+PageMessage message_of(const BridgeHost& host, GVariant* parameters) {
+    // The top document as this process knows it, whatever the web process reports; none
+    // while a load is on its way, which no grant covers.
+    std::string view_url = host.provisional ? std::string() : host.committed_url;
     // A message without its fields: the application answers it as a malformed call.
     if (parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE(CALL_FORMAT))) {
         return PageMessage{.window_label = host.label, .view_url = std::move(view_url)};
@@ -100,16 +104,32 @@ PageMessage message_of(const BridgeHost& host, WebKitWebView* view, GVariant* pa
     return PageMessage{host.label, kind, name, args, frame_url, installed_url, frame_origin, std::move(view_url)};
 }
 
-gboolean user_message_received(WebKitWebView* view, WebKitUserMessage* message, gpointer data) {
+gboolean user_message_received(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
     if (g_strcmp0(webkit_user_message_get_name(message), CALL_MESSAGE) != 0) return FALSE;
     const auto& host = *static_cast<BridgeHost*>(data);
     ReplyTo reply = reply_to(message);
     try {
-        host.events.page_message(message_of(host, view, webkit_user_message_get_parameters(message)), reply);
+        host.events.page_message(message_of(host, webkit_user_message_get_parameters(message)), reply);
     } catch (const std::exception&) {
         reply(Reply{false, std::string(BRIDGE_FAILED_TEXT)});
     }
     return TRUE;
+}
+
+void top_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+    auto& host = *static_cast<BridgeHost*>(data);
+    switch (event) {
+        case WEBKIT_LOAD_STARTED: host.provisional = true; break;
+        case WEBKIT_LOAD_COMMITTED: {
+            const char* uri = webkit_web_view_get_uri(view);
+            host.committed_url = uri != nullptr ? uri : "";
+            host.provisional = false;
+            break;
+        }
+        // A load that failed before committing leaves the document that was there.
+        case WEBKIT_LOAD_FINISHED: host.provisional = false; break;
+        case WEBKIT_LOAD_REDIRECTED: break;
+    }
 }
 
 void free_host(gpointer data) { std::unique_ptr<BridgeHost> owned(static_cast<BridgeHost*>(data)); }
@@ -125,6 +145,7 @@ void attach_bridge(WebKitWebView* view, std::string label, ShellEvents& events) 
     BridgeHost* raw = host.get();
     g_object_set_data_full(G_OBJECT(view), HOST_KEY, host.release(), free_host);
     g_signal_connect(view, "user-message-received", G_CALLBACK(user_message_received), raw);
+    g_signal_connect(view, "load-changed", G_CALLBACK(top_load_changed), raw);
 }
 
 }  // namespace velmo::gtk

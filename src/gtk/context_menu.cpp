@@ -59,8 +59,11 @@ ContextMenuTarget target_of(WebKitHitTestResult* hit, const EngineItems& engine)
 
 void on_open_link(GSimpleAction* action, GVariant*, gpointer data) {
     const char* address = static_cast<const char*>(g_object_get_data(G_OBJECT(action), ADDRESS_KEY));
-    // The new-window policy hands web and mail addresses to the browser, and nothing else.
-    if (address != nullptr) guard_callback([&] { static_cast<ShellEvents*>(data)->navigation(NavigationRequest{address, true}); });
+    // The new-window policy hands web and mail addresses to the browser, and nothing else;
+    // the user chose the item.
+    if (address == nullptr) return;
+    const NavigationRequest request{address, true, true};
+    guard_callback([&] { static_cast<ShellEvents*>(data)->navigation(request); });
 }
 
 void on_save_image(GSimpleAction* action, GVariant*, gpointer view) {

@@ -1,5 +1,6 @@
 #include "gtk/gtk_shell.hpp"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -26,6 +27,8 @@ constexpr const char* NOT_RUNNING = "the event loop is not running";
 constexpr const char* NO_SESSION_BUS = "there is no session bus";
 constexpr std::string_view SERVICE_OPTION = "--gapplication-service";
 constexpr std::string_view DESKTOP_FILE_SUFFIX = ".desktop";
+constexpr const char* UNSANDBOXED_BY_CHOICE =
+    "warning: --without-sandbox: the server's pages run without the sandbox that keeps them away from your files";
 // Arguments reach the running copy as a command line; links the desktop opens arrive
 // through org.freedesktop.Application.Open as the open signal.
 constexpr auto APPLICATION_FLAGS =
@@ -55,9 +58,17 @@ GtkShell::GtkShell(const Config& config, const ShellSettings& settings, std::vec
       geometry_(settings.window_state.never_remembered, settings.window_state.applied_on_reveal),
       // Without a private place the engine keeps its data in memory only.
       web_context_(make_web_context(private_folder(user_data_dir(config.identifier)),
-                                    private_folder(user_cache_dir(config.identifier)))),
+                                    private_folder(user_cache_dir(config.identifier)), facts_.sandbox_unavailable)),
       windows_(std::make_unique<Windows>(web_context_.get(), geometry_)) {
     private_folder(user_config_dir(config.identifier));
+    // The option is read here, before anything parses the command line: the engine must
+    // know before its first web process starts.
+    const auto& given = facts_.arguments;
+    if (facts_.sandbox_unavailable &&
+        std::find(given.begin(), given.end(), WITHOUT_SANDBOX_OPTION) != given.end()) {
+        std::fprintf(stderr, "%s\n", UNSANDBOXED_BY_CHOICE);
+        facts_.sandbox_unavailable.reset();
+    }
     application_ = adopt(gtk_application_new(std::string(config.identifier).c_str(), APPLICATION_FLAGS));
     add_command_options(G_APPLICATION(application_.get()), settings.options);
     // Lets the desktop session end the application through the same exit path as Quit.

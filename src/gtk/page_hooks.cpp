@@ -25,6 +25,18 @@ constexpr std::string_view MARKER_TEMPLATE = R"js((function () {
   new MutationObserver(mark).observe(document, { childList: true });
 })();)js";
 
+constexpr const char* CLIENT_NAVIGATION_KEY = "velmo-client-navigation";
+
+// Whether the navigation is the one the client asked for last (taking it), or a reload of
+// the page the window shows.
+bool asked_by_client(WebKitWebView* view, WebKitNavigationAction* action, const char* uri) {
+    if (webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_RELOAD) return true;
+    const auto* asked = static_cast<const char*>(g_object_get_data(G_OBJECT(view), CLIENT_NAVIGATION_KEY));
+    if (asked == nullptr || uri == nullptr || g_strcmp0(asked, uri) != 0) return false;
+    g_object_set_data(G_OBJECT(view), CLIENT_NAVIGATION_KEY, nullptr);
+    return true;
+}
+
 struct HookTarget {
     ShellEvents* events;
     GtkWindow* window;
@@ -35,7 +47,7 @@ const char* action_uri(WebKitNavigationAction* action) {
     return request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
 }
 
-gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                           gpointer data) {
     auto* target = static_cast<HookTarget*>(data);
     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
@@ -43,15 +55,20 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
                                      *target->events);
     }
     auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
-    const char* uri = action_uri(webkit_navigation_policy_decision_get_navigation_action(navigation));
-    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-        if (uri != nullptr) guard_callback([&] { target->events->navigation(NavigationRequest{uri, true}); });
+    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
+    const char* uri = action_uri(action);
+    const bool new_window = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
+    const NavigationRequest request{uri != nullptr ? uri : "", new_window,
+                                    webkit_navigation_action_is_user_gesture(action) != FALSE,
+                                    !new_window && asked_by_client(view, action, uri)};
+    if (new_window) {
+        if (uri != nullptr) guard_callback([&] { target->events->navigation(request); });
         webkit_policy_decision_ignore(decision);
         return TRUE;
     }
     const bool allowed =
         uri != nullptr &&
-        guard_callback([&] { return target->events->navigation(NavigationRequest{uri}); }, NavigationDecision::refuse) ==
+        guard_callback([&] { return target->events->navigation(request); }, NavigationDecision::refuse) ==
             NavigationDecision::allow;
     if (allowed) {
         webkit_policy_decision_use(decision);
@@ -64,7 +81,9 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
 GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
     auto* events = static_cast<ShellEvents*>(data);
     const char* uri = action_uri(action);
-    if (events != nullptr && uri != nullptr) guard_callback([&] { events->navigation(NavigationRequest{uri, true}); });
+    if (events == nullptr || uri == nullptr) return nullptr;
+    const NavigationRequest request{uri, true, webkit_navigation_action_is_user_gesture(action) != FALSE};
+    guard_callback([&] { events->navigation(request); });
     return nullptr;
 }
 
@@ -136,6 +155,11 @@ void add_titlebar_marker(WebKitWebView* view, std::string_view marker) {
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(content, script);
     webkit_user_script_unref(script);
+}
+
+void load_by_client(WebKitWebView* view, const std::string& url) {
+    g_object_set_data_full(G_OBJECT(view), CLIENT_NAVIGATION_KEY, g_strdup(url.c_str()), g_free);
+    webkit_web_view_load_uri(view, url.c_str());
 }
 
 void refuse_new_windows(WebKitWebView* view, ShellEvents* hooks) {

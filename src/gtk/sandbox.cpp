@@ -54,12 +54,13 @@ std::optional<std::string> SandboxProbe::unavailable_reason() {
     return reason_;
 }
 
-void enable_sandbox(WebKitWebContext* context, SandboxProbe& probe) {
+std::optional<std::string> enable_sandbox(WebKitWebContext* context, SandboxProbe& probe) {
     if (auto reason = probe.unavailable_reason()) {
         std::fprintf(stderr, "%s: %s\n", UNSANDBOXED, reason->c_str());
-        return;
+        return reason;
     }
     webkit_web_context_set_sandbox_enabled(context, TRUE);
+    return std::nullopt;
 }
 
 }  // namespace velmo::gtk

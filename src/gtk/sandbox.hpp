@@ -34,8 +34,9 @@ private:
     GPid child_ = 0;
 };
 
-// Switches the sandbox on before the first web process starts; where it cannot start, the
-// pages run without it and one line on standard error says why.
-void enable_sandbox(WebKitWebContext* context, SandboxProbe& probe);
+// Switches the sandbox on before the first web process starts. Where it cannot start it
+// gives the reason; the web processes then run without it, so the client shows no remote
+// page unless the user chose to run without the sandbox.
+std::optional<std::string> enable_sandbox(WebKitWebContext* context, SandboxProbe& probe);
 
 }  // namespace velmo::gtk

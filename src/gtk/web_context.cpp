@@ -8,7 +8,8 @@
 namespace velmo::gtk {
 
 GObjectPtr<WebKitWebContext> make_web_context(const std::optional<std::filesystem::path>& data_dir,
-                                              const std::optional<std::filesystem::path>& cache_dir) {
+                                              const std::optional<std::filesystem::path>& cache_dir,
+                                              std::optional<std::string>& sandbox_unavailable) {
     SandboxProbe sandbox;  // runs while the engine starts up
     GObjectPtr<WebKitWebsiteDataManager> data;
     if (data_dir && cache_dir) {
@@ -27,7 +28,7 @@ GObjectPtr<WebKitWebContext> make_web_context(const std::optional<std::filesyste
                                                      cookies.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
     }
     configure_web_context(context.get());
-    enable_sandbox(context.get(), sandbox);
+    sandbox_unavailable = enable_sandbox(context.get(), sandbox);
     register_local_scheme(context.get());
     prepare_web_context(context.get());
     return context;

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 
 #include <webkit2/webkit2.h>
 
@@ -13,8 +14,10 @@
 namespace velmo::gtk {
 
 // data_dir, cache_dir: where the engine keeps cookies, local storage and its caches;
-// nullopt leaves them in memory.
+// nullopt leaves them in memory. sandbox_unavailable is set to the reason when the web
+// processes cannot be sandboxed here.
 GObjectPtr<WebKitWebContext> make_web_context(const std::optional<std::filesystem::path>& data_dir,
-                                              const std::optional<std::filesystem::path>& cache_dir);
+                                              const std::optional<std::filesystem::path>& cache_dir,
+                                              std::optional<std::string>& sandbox_unavailable);
 
 }  // namespace velmo::gtk

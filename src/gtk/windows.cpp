@@ -109,19 +109,19 @@ Result<void> Windows::create(const WindowOptions& request) {
 
     gtk_widget_show(GTK_WIDGET(view));
     if (request.visible) {
-        webkit_web_view_load_uri(view, request.url.c_str());
+        load_by_client(view, request.url);
         first_pages_.watch_shown(request.label, view, request.appears_with_page);
         if (!request.appears_with_page) appear(request.label);
     } else if (first_pages_.hold_load(request.label, request.url)) {
         look_up_host(context_, request.url);
     } else {
-        webkit_web_view_load_uri(view, request.url.c_str());
+        load_by_client(view, request.url);
     }
     return {};
 }
 
 void Windows::load(std::string_view label, const std::string& url) {
-    if (Entry* entry = find(label)) webkit_web_view_load_uri(entry->view, url.c_str());
+    if (Entry* entry = find(label)) load_by_client(entry->view, url);
 }
 
 void Windows::appear(std::string_view label) {
@@ -223,7 +223,7 @@ Result<void> Windows::navigate(std::string_view label, std::string_view url) {
     Entry* entry = find(label);
     if (entry == nullptr) return fail(NO_WINDOW);
     first_pages_.release(label);  // the new address replaces a held one
-    webkit_web_view_load_uri(entry->view, std::string(url).c_str());
+    load_by_client(entry->view, std::string(url));
     return {};
 }
 

@@ -1,6 +1,7 @@
 #include "handoff/browser_login.hpp"
 
 #include "handoff/handoff_token.hpp"
+#include "state/opening_budget.hpp"
 #include "url/form_urlencoded.hpp"
 #include "url/url.hpp"
 
@@ -30,7 +31,7 @@ Result<void> begin_browser_login(App& app, const MonotonicClock& clock) {
     // Replacing, not adding: only the newest sign-in can be completed.
     app.state.handoff.set(PendingLogin{.state = state.value(), .started = clock(), .server = *server});
     // The pending sign-in stays when the browser cannot be opened; the next attempt replaces it.
-    return app.shell.open_url(address.value());
+    return open_outside(app, address.value(), clock());
 }
 
 }  // namespace velmo

@@ -34,6 +34,10 @@ struct NavigationRequest {
     std::string url;
     // A new window asked for (window.open, a link with a target): never opened as one.
     bool new_window = false;
+    // The user started it (a click, a key, a script running for one), as the engine knows.
+    bool user_gesture = false;
+    // The client itself asked for it (it loaded or reloaded the address), not a page.
+    bool by_client = false;
 };
 
 // A page's request for capture devices, and the answer: granted, or the origin to name

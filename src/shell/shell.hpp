@@ -82,6 +82,9 @@ struct Relaunch {
 
 // The command-line option that starts the client without showing a window.
 inline constexpr std::string_view BACKGROUND_OPTION = "--background";
+// The command-line option that shows the server's pages even where the web processes
+// cannot be sandboxed.
+inline constexpr std::string_view WITHOUT_SANDBOX_OPTION = "--without-sandbox";
 
 // How this process was started.
 struct LaunchOptions {
@@ -98,6 +101,9 @@ struct StartFacts {
     std::vector<std::string> arguments;
     // The options of the first start's command line.
     LaunchOptions options;
+    // Why the web processes cannot run sandboxed here, unless the user chose to run
+    // without the sandbox; nullopt when they are sandboxed (or the user chose so).
+    std::optional<std::string> sandbox_unavailable;
 };
 
 // What can be done to a window, by the client or by a page in it.

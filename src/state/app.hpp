@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "state/handoff.hpp"
+#include "state/opening_budget.hpp"
 #include "state/pending_update.hpp"
 #include "state/server_failure.hpp"
 #include "state/server_state.hpp"
@@ -31,6 +32,8 @@ struct SharedState {
     Handoff handoff;
     // What the page for an unreachable server names; set when a load of the server fails.
     LastServerFailure server_failure;
+    // How many more addresses may go to the desktop's opener now.
+    OpeningBudget openings;
 };
 
 struct App {

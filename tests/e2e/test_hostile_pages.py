@@ -149,11 +149,16 @@ window.addEventListener("load", async () => {
 });
 </script>""".replace("BODY", json.dumps(MARKUP_BODY))
 
-MAIL_PAGE = REPORT_SCRIPT + """<script>
-window.addEventListener("load", () => {
+# The address goes to the mail program only when the user asks: here by a click.
+MAIL_PAGE = REPORT_SCRIPT + """
+<style>html,body{margin:0;height:100%;} button{position:fixed;left:0;top:0;width:100%;height:100%;}</style>
+<button id="mail">mail</button>
+<script>
+document.getElementById("mail").addEventListener("click", () => {
   location.href = "mailto:x@example.com?attach=/etc/passwd&subject=Hi&ATTACHMENT=%2Fhome&body=see%20you";
   setTimeout(() => report({context: "stayed", href: location.href}), 1500);
 });
+window.addEventListener("load", () => report({context: "ready"}));
 </script>"""
 
 SCREEN_PAGE = REPORT_SCRIPT + """
@@ -208,8 +213,7 @@ class HostilePagesTest(ClientTestCase):
         self.server.set_page("/touched", TOUCHED)
         os.umask(0o022)
         client = self.start_on(FRAMING_PAGE)
-        reports = self.reports({"sandboxed", "csp-sandboxed", "touched", "huge-ungranted", "huge-granted", "version",
-                                "ui-frame-loaded"})
+        reports = self.reports({"sandboxed", "csp-sandboxed", "touched", "huge-ungranted", "huge-granted", "version"})
 
         cases = [
             # (context, what it must report)
@@ -226,7 +230,8 @@ class HostilePagesTest(ClientTestCase):
         self.assertEqual(reports["huge-granted"]["outcome"], "The arguments of command notify are too large")
         self.assertEqual(json.loads((self.app_config_dir / "server.json").read_text())["url"], self.server.url)
 
-        # The framed connect page shows nothing: the server's colour is all there is.
+        # The connect page in a frame is refused (only the client takes a window to its
+        # built-in pages) and shows nothing: the server's colour is all there is.
         main = self.wait_window("main")
         time.sleep(1)
         shot = self.screenshot(main)
@@ -251,6 +256,8 @@ class HostilePagesTest(ClientTestCase):
     def test_mail_addresses_lose_their_attachments(self):
         self.record_default_handler()
         self.start_on(MAIL_PAGE)
+        self.reports({"ready"})
+        self.click(self.wait_window("main"), 100, 100)
         self.assertEqual(self.reports({"stayed"})["stayed"]["href"], self.server.url + "channels/me")
         opened = wait_until(lambda: self.opened(), 30, "the mail program")
         self.assertEqual(opened, ["mailto:x@example.com?subject=Hi&body=see%20you"])

@@ -4,6 +4,7 @@ where it was; the title-bar marker; camera requests granted silently only to the
 
 import json
 import queue
+import time
 
 from harness import ClientTestCase, wait_until
 from local_server import Response, TestServer
@@ -177,7 +178,10 @@ class NavigationTest(ClientTestCase):
                 self.assertEqual(self.wait_opened(len(expected)), expected)
                 self.assertEqual(self.status()["load"], first["load"])
 
-        # file: and velmo: addresses go nowhere: the next address opened follows straight on.
+        # file: and velmo: addresses go nowhere: the next address opened follows straight on
+        # (once the browser may be asked again: a few addresses at once, then one every two
+        # seconds).
+        time.sleep(2)
         self.click(main, 200, link_top(5) + 25)
         self.click(main, 200, link_top(6) + 25)
         self.click(main, 200, link_top(0) + 25)
@@ -186,14 +190,15 @@ class NavigationTest(ClientTestCase):
         self.assertEqual(self.status()["load"], first["load"])
 
         # Frames: about:blank, data: and blob: load (without the marker, which is for the top
-        # frame only); one on another origin is refused and handed to the browser.
+        # frame only); one on another origin is refused, and nothing opens without the user.
         frames = self.answer(self.set_command("frames", elsewhere=f"{self.other.origin}/framed"))
         self.assertTrue(frames["about"])
         self.assertIsNone(frames["about_marker"])
         self.assertEqual(frames["data"], {"frame": "data", "marker": None})
         self.assertEqual(frames["blob"], {"frame": "blob", "marker": None})
-        expected.append(f"{self.other.origin}/framed")
-        self.assertEqual(self.wait_opened(len(expected)), expected)
+        # A script that sends the page elsewhere by itself is refused without a word.
+        self.answer(self.set_command("go", url=f"{self.other.origin}/scripted"))
+        self.assertEqual(self.status()["load"], first["load"])
 
         # A page that replaces its document element keeps the marker.
         self.answer(self.set_command("go", url=f"{origin}/replaced"))

@@ -3,6 +3,7 @@ the user's files are not there to read."""
 
 import json
 import os
+import time
 import unittest
 
 from harness import ClientTestCase, binary, wait_until
@@ -83,19 +84,30 @@ class SandboxTest(ClientTestCase):
         self.assertGreater(checked, 0, "no web process stayed to be checked")
         self.assertNotIn("without a sandbox", client.stderr_text())
 
-    def test_where_the_sandbox_cannot_start_the_client_starts_and_says_why(self):
+    def start_without_bwrap(self, *options):
         wrapper = self.home / "without-bwrap.sh"
         wrapper.write_text(WITHOUT_BWRAP)
         wrapper.chmod(0o755)
         self.server.set_page("/channels/me", solid_page("#2a9d8f", script="<script>report({context: 'up'})</script>"))
         self.choose_server(self.server.url)
-        client = self.start_client("--mount", str(wrapper), binary(), program="/usr/bin/unshare")
-        self.assertEqual(self.server.wait_report(timeout=60), {"context": "up"})
+        return self.start_client("--mount", str(wrapper), binary(), *options, program="/usr/bin/unshare")
+
+    def test_where_the_sandbox_cannot_start_no_page_of_the_server_loads(self):
+        client = self.start_without_bwrap()
         self.wait_window("main")
         wait_until(lambda: "without a sandbox" in client.stderr_text(), message="the line on standard error")
         lines = [line for line in client.stderr_text().splitlines() if "without a sandbox" in line]
         self.assertEqual(lines, ["web pages run without a sandbox: bwrap cannot create namespaces here "
                                  "(user namespaces may be switched off)"])
+        # The window shows the client's own page naming the reason; the server hears nothing.
+        time.sleep(3)
+        self.assertFalse(self.server.requested("/channels/me"))
+        self.assertTrue(client.running())
+
+    def test_the_user_may_choose_to_run_without_the_sandbox(self):
+        client = self.start_without_bwrap("--without-sandbox")
+        self.assertEqual(self.server.wait_report(timeout=60), {"context": "up"})
+        wait_until(lambda: "--without-sandbox" in client.stderr_text(), message="the warning")
 
 
 if __name__ == "__main__":

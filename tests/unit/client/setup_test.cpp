@@ -12,6 +12,7 @@
 #include "client/deep_links.hpp"
 #include "client/lifecycle.hpp"
 #include "client/setup.hpp"
+#include "client/window_policies.hpp"
 #include "client/shell_settings.hpp"
 
 namespace velmo {
@@ -126,6 +127,19 @@ TEST_F(SetupTest, ASecondStartInTheBackgroundLeavesTheRunningClientAsItIs) {
     shell.clear_calls();
     handle_links(app, {"velmo", "--background"}, LinkRoad::second_start);
     EXPECT_TRUE(shell.calls().empty());
+}
+
+// Where the web processes cannot be sandboxed, the main window names the reason and
+// nothing from the server is loaded or asked for.
+TEST_F(SetupTest, WithoutTheSandboxTheMainWindowShowsWhyAndNothingElseRuns) {
+    facts.sandbox_unavailable = "/usr/bin/bwrap is not installed";
+    ASSERT_TRUE(setup_application(app));
+    EXPECT_THAT(window_and_task_calls(),
+                ElementsAre("create_window main velmo-ui://app/sandbox.html?reason=%2Fusr%2Fbin%2Fbwrap+is+not+installed",
+                            "create_tray"));
+    EXPECT_EQ(navigation_policy(app, {.url = "https://app.velmo.chat/channels/me", .user_gesture = true, .by_client = true}),
+              NavigationDecision::refuse);
+    EXPECT_TRUE(shell.calls_starting("open_url").empty());
 }
 
 TEST_F(SetupTest, EachFailingStepEndsSetUp) {

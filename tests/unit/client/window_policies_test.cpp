@@ -22,7 +22,6 @@ class WindowPoliciesTest : public testing::AppTest {};
 TEST_F(WindowPoliciesTest, NavigationKeepsTheWindowOnLocalPagesAndTheServer) {
     state.server.set(server("https://chat.example.com"));
     const NavigationCase cases[] = {
-        {"velmo-ui://app/index.html", NavigationDecision::allow, ""},
         {"velmo-ui://app:8080/index.html", NavigationDecision::refuse, ""},
         {"velmo-ui://other/index.html", NavigationDecision::refuse, ""},
         {"about:blank", NavigationDecision::allow, ""},
@@ -44,7 +43,7 @@ TEST_F(WindowPoliciesTest, NavigationKeepsTheWindowOnLocalPagesAndTheServer) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.address);
         shell.clear_calls();
-        EXPECT_EQ(navigation_policy(app, {.url = std::string(c.address)}), c.want);
+        EXPECT_EQ(navigation_policy(app, {.url = std::string(c.address), .user_gesture = true}), c.want);
         auto opened = shell.calls_starting("open_url");
         if (c.opened.empty())
             EXPECT_TRUE(opened.empty());
@@ -66,8 +65,9 @@ TEST_F(WindowPoliciesTest, DefaultPortsAreFilledInForPlainHttp) {
 }
 
 TEST_F(WindowPoliciesTest, WithoutAServerOnlyLocalPagesStay) {
-    EXPECT_EQ(navigation_policy(app, {.url = "velmo-ui://app/index.html"}), NavigationDecision::allow);
-    EXPECT_EQ(navigation_policy(app, {.url = "https://chat.example.com/channels/me"}), NavigationDecision::refuse);
+    EXPECT_EQ(navigation_policy(app, {.url = "velmo-ui://app/index.html", .by_client = true}), NavigationDecision::allow);
+    EXPECT_EQ(navigation_policy(app, {.url = "https://chat.example.com/channels/me", .user_gesture = true}),
+              NavigationDecision::refuse);
     EXPECT_EQ(shell.calls_starting("open_url"),
               std::vector<std::string>{"open_url https://chat.example.com/channels/me"});
 }
@@ -76,14 +76,54 @@ TEST_F(WindowPoliciesTest, NewWindowsNeverOpenButWebAndMailAddressesGoToTheBrows
     state.server.set(server("https://chat.example.com"));
     for (std::string_view address : {"https://chat.example.com/file", "http://example.org/", "mailto:a@b.c"}) {
         shell.clear_calls();
-        navigation_policy(app, {.url = std::string(address), .new_window = true});
+        navigation_policy(app, {.url = std::string(address), .new_window = true, .user_gesture = true});
         EXPECT_EQ(shell.calls_starting("open_url").size(), 1u) << address;
     }
     for (std::string_view address : {"file:///tmp/x", "velmo://auth", "about:blank", "data:,x", ""}) {
         shell.clear_calls();
-        navigation_policy(app, {.url = std::string(address), .new_window = true});
+        navigation_policy(app, {.url = std::string(address), .new_window = true, .user_gesture = true});
         EXPECT_TRUE(shell.calls().empty()) << address;
     }
+}
+
+// Only the client takes a window to a built-in page; a page that does (a link, history.back()
+// to the connect page) is refused, so it never gets the built-in pages' commands.
+TEST_F(WindowPoliciesTest, OnlyTheClientNavigatesToTheBuiltInPages) {
+    state.server.set(server("https://chat.example.com"));
+    for (const bool by_client : {true, false}) {
+        for (const char* page : {"velmo-ui://app/index.html", "velmo-ui://app/unreachable.html"}) {
+            EXPECT_EQ(navigation_policy(app, {.url = page, .user_gesture = true, .by_client = by_client}),
+                      by_client ? NavigationDecision::allow : NavigationDecision::refuse)
+                << page << " " << by_client;
+        }
+    }
+    EXPECT_TRUE(shell.calls().empty());
+}
+
+// What a script asks by itself (a frame of another origin rendering, location = … or
+// window.open in a loop) is refused without opening anything; the decision stays the same.
+TEST_F(WindowPoliciesTest, NothingLeavesForTheBrowserWithoutTheUser) {
+    state.server.set(server("https://chat.example.com"));
+    const NavigationRequest requests[] = {
+        {.url = "https://elsewhere.example.org/a"},
+        {.url = "mailto:someone@example.com"},
+        {.url = "https://elsewhere.example.org/b", .new_window = true},
+    };
+    for (const auto& request : requests) {
+        EXPECT_EQ(navigation_policy(app, request), NavigationDecision::refuse) << request.url;
+    }
+    EXPECT_EQ(navigation_policy(app, {.url = "https://chat.example.com/channels/me"}), NavigationDecision::allow);
+    EXPECT_TRUE(shell.calls_starting("open_url").empty());
+}
+
+// Even with the user's clicks, a handful of addresses reach the browser at once.
+TEST_F(WindowPoliciesTest, TwentyRequestsOpenOnlyAFew) {
+    state.server.set(server("https://chat.example.com"));
+    for (int i = 0; i < 20; ++i) {
+        navigation_policy(app, {.url = "https://elsewhere.example.org/" + std::to_string(i), .new_window = true,
+                                .user_gesture = true});
+    }
+    EXPECT_EQ(shell.calls_starting("open_url").size(), static_cast<std::size_t>(OPENINGS_AT_ONCE));
 }
 
 TEST_F(WindowPoliciesTest, CameraAndMicrophoneAreGrantedOnlyToTheServerShownInTheWindow) {

@@ -12,6 +12,7 @@
 #include "handoff/browser_login.hpp"
 #include "handoff/handoff_token.hpp"
 #include "handoff/link_handler.hpp"
+#include "state/opening_budget.hpp"
 
 namespace velmo {
 namespace {
@@ -49,7 +50,9 @@ protected:
     }
 
     // Starts a sign-in and returns the state token sent to the browser.
+    // Far enough apart that the browser is never asked too often.
     std::string begin() {
+        now += OPENINGS_AT_ONCE * OPENING_INTERVAL;
         shell.clear_calls();
         auto begun = begin_browser_login(app, clock);
         EXPECT_TRUE(begun) << begun.error();
