@@ -137,7 +137,8 @@ public:
     // (or, for the labels the settings name, on WindowAction::apply_geometry).
     virtual void remember_window_geometry(WindowGeometries geometries) = 0;
 
-    // The application's badge count on the launcher; nullopt removes it.
+    // The application's badge count on the launcher, also shown as a mark on the tray icon
+    // that asks for the user's attention; nullopt removes both.
     virtual Result<void> set_badge(std::optional<std::uint32_t> count) = 0;
     // The one tray icon with its menu; menu items are found by their id.
     virtual Result<void> create_tray(const TrayOptions& options) = 0;
