@@ -66,6 +66,7 @@ GtkShell::GtkShell(const Config& config, const ShellSettings& settings, std::vec
 
 GtkShell::~GtkShell() {
     windows_.reset();
+    web_notifications_.reset();
     tray_.reset();
 }
 
@@ -148,6 +149,8 @@ void GtkShell::start() {
     notifications_ = std::make_unique<NotificationService>(config_.product_name, config_.identifier, [this] {
         loop_.post([this] { guard_callback([&] { events_->reopen(); }); });
     });
+    web_notifications_ = std::make_unique<WebNotifications>(web_context_.get(), *notifications_, loop_);
+    windows_->set_web_notifications(web_notifications_.get());
     colour_scheme_ =
         std::make_unique<ColourScheme>(g_application_get_dbus_connection(G_APPLICATION(application_.get())));
     // A set-up that throws fails like one that reports a failure.
@@ -295,6 +298,14 @@ Result<void> GtkShell::show_notification(const Notification& notification) {
     if (!notifications_) return fail(NOT_RUNNING);
     notifications_->show(notification);
     return {};
+}
+
+Result<void> GtkShell::allow_web_notifications(std::vector<std::string> origins) {
+    return loop_.run([&]() -> Result<void> {
+        if (!web_notifications_) return fail(NOT_RUNNING);
+        web_notifications_->allow(std::move(origins));
+        return {};
+    });
 }
 
 Result<void> GtkShell::open_url(std::string_view url) { return open_with_default_handler(url); }

@@ -81,6 +81,8 @@ struct NotificationService::Worker {
         {
             std::lock_guard lock(mutex);
             const auto& key = notification.extras.key;
+            // Closed and shown again at once (as a page replaces a notification): replaced.
+            if (!key.empty()) std::erase(closing, key);
             auto same = std::find_if(waiting.begin(), waiting.end(), [&](const Waiting& w) {
                 return !key.empty() && w.extras.key == key;
             });

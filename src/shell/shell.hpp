@@ -149,6 +149,10 @@ public:
     // Shows one desktop notification attributed to the application. Never waits for the
     // desktop: displays are queued, a bounded number of them, and shown one at a time.
     virtual Result<void> show_notification(const Notification& notification) = 0;
+    // The origins whose pages may show notifications of their own (the web's Notification
+    // API), through the same display as show_notification; replaces the earlier list. The
+    // pages of every other origin are refused without asking the user.
+    virtual Result<void> allow_web_notifications(std::vector<std::string> origins) = 0;
 
     // Opens an address with the desktop's default handler; waits until it is launched.
     virtual Result<void> open_url(std::string_view url) = 0;
