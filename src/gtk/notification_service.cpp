@@ -194,8 +194,11 @@ struct NotificationService::Worker {
         std::erase_if(on_screen, [&](const OnScreen& s) { return s.shown.get() == notification; });
     }
 
+    // The handlers belong to the service's owner: none runs once the service is gone.
     static void on_action(NotifyNotification*, char*, gpointer data) {
         const auto* target = static_cast<const ClickTarget*>(data);
+        std::lock_guard lock(target->worker->handlers_mutex);
+        if (target->worker->stopped) return;
         guard_callback([&] {
             if (target->worker->activated) target->worker->activated();
             if (target->clicked) target->clicked();
@@ -208,7 +211,13 @@ struct NotificationService::Worker {
         guard_callback([&] { static_cast<Worker*>(data)->forget(notification); });
     }
 
-    void stop() { g_main_loop_quit(loop.get()); }
+    void stop() {
+        {
+            std::lock_guard lock(handlers_mutex);
+            stopped = true;
+        }
+        g_main_loop_quit(loop.get());
+    }
 
     const std::string desktop_entry;
     const std::function<void()> activated;
@@ -216,6 +225,8 @@ struct NotificationService::Worker {
     std::unique_ptr<GMainLoop, MainLoopUnref> loop;
     std::optional<bool> reads_markup;  // worker only
     std::deque<OnScreen> on_screen;  // worker only
+    std::mutex handlers_mutex;
+    bool stopped = false;
     std::mutex mutex;
     std::deque<Waiting> waiting;
     std::vector<std::string> closing;

@@ -36,7 +36,8 @@ public:
     // Event-loop thread; names the application to the notification service. activated runs
     // on the worker thread whenever the user clicks a notification.
     NotificationService(std::string_view app_name, std::string_view desktop_entry, std::function<void()> activated);
-    // A display that the service is slow to answer is left to finish on its own.
+    // A display that the service is slow to answer is left to finish on its own; no click
+    // handler runs once this returns.
     ~NotificationService();
     NotificationService(const NotificationService&) = delete;
     NotificationService& operator=(const NotificationService&) = delete;

@@ -89,8 +89,9 @@ void WebNotifications::show(WebKitNotification* notification) {
     const char* body = webkit_notification_get_body(notification);
     Notification shown{shorten_text(title != nullptr ? title : "", TITLE_LIMIT),
                        shorten_text(body != nullptr ? body : "", BODY_LIMIT), std::nullopt};
-    NotificationExtras extras{replacement_key(notification), [this, id] {
-                                  loop_.post([this, id] { clicked(id); });
+    // Runs on the notifications' worker; the loop refuses work once it has ended.
+    NotificationExtras extras{replacement_key(notification), [&loop = loop_, this, id] {
+                                  loop.post([this, id] { clicked(id); });
                               }};
     forget(id);
     g_signal_connect(notification, "closed", G_CALLBACK(on_closed), this);
