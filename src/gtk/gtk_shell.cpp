@@ -77,6 +77,7 @@ GtkShell::GtkShell(const Config& config, const ShellSettings& settings, std::vec
 
 GtkShell::~GtkShell() {
     windows_.reset();
+    web_notifications_.reset();
     tray_.reset();
 }
 
@@ -155,7 +156,12 @@ void GtkShell::start() {
     bus_ = adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
     launcher_uri_ = launcher_app_uri(std::string(config_.identifier).append(DESKTOP_FILE_SUFFIX));
     tray_ = std::make_unique<Tray>(config_, *events_);
-    notifications_ = std::make_unique<NotificationService>(config_.product_name, config_.identifier);
+    // A click on a notification brings the application forward, as activating it again does.
+    notifications_ = std::make_unique<NotificationService>(config_.product_name, config_.identifier, [this] {
+        loop_.post([this] { guard_callback([&] { events_->reopen(); }); });
+    });
+    web_notifications_ = std::make_unique<WebNotifications>(web_context_.get(), *notifications_, loop_);
+    windows_->set_web_notifications(web_notifications_.get());
     colour_scheme_ =
         std::make_unique<ColourScheme>(g_application_get_dbus_connection(G_APPLICATION(application_.get())));
     // A set-up that throws fails like one that reports a failure.
@@ -268,6 +274,8 @@ Result<void> GtkShell::on_tray(std::function<Result<void>(Tray&)> work) {
 // The launcher badge belongs to the application, whichever window asks.
 Result<void> GtkShell::set_badge(std::optional<std::uint32_t> count) {
     return loop_.run([&]() -> Result<void> {
+        // The tray icon shows the same count as its mark.
+        if (tray_) tray_->set_mentions(count.value_or(0));
         if (!bus_) return fail(NO_SESSION_BUS);
         return send_launcher_update(bus_.get(), launcher_uri_, count);
     });
@@ -301,6 +309,14 @@ Result<void> GtkShell::show_notification(const Notification& notification) {
     if (!notifications_) return fail(NOT_RUNNING);
     notifications_->show(notification);
     return {};
+}
+
+Result<void> GtkShell::allow_web_notifications(std::vector<std::string> origins) {
+    return loop_.run([&]() -> Result<void> {
+        if (!web_notifications_) return fail(NOT_RUNNING);
+        web_notifications_->allow(std::move(origins));
+        return {};
+    });
 }
 
 Result<void> GtkShell::open_url(std::string_view url) { return open_with_default_handler(url); }

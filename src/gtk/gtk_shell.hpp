@@ -16,6 +16,7 @@
 #include "gtk/loop_thread.hpp"
 #include "gtk/notification_service.hpp"
 #include "gtk/tray.hpp"
+#include "gtk/web_notifications.hpp"
 #include "gtk/window_state.hpp"
 #include "gtk/windows.hpp"
 #include "shell/platform.hpp"
@@ -43,6 +44,7 @@ public:
     Result<void> set_menu_item(std::string_view item_id, std::string_view label, bool enabled) override;
     bool tray_host_present() override;
     Result<void> show_notification(const Notification& notification) override;
+    Result<void> allow_web_notifications(std::vector<std::string> origins) override;
 
     Result<void> open_url(std::string_view url) override;
     Result<void> open_privacy_settings(PrivacyPane pane) override;
@@ -72,6 +74,7 @@ private:
     std::string launcher_uri_;
     std::unique_ptr<Tray> tray_;
     std::unique_ptr<NotificationService> notifications_;
+    std::unique_ptr<WebNotifications> web_notifications_;
     std::unique_ptr<ColourScheme> colour_scheme_;
     GObjectPtr<GtkApplication> application_;
     ShellEvents* events_ = nullptr;

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include <gio/gio.h>
+#include <gtk/gtk.h>
 
 #include "gtk/dbusmenu_menu.hpp"
 #include "gtk/gobject_ptr.hpp"
@@ -18,6 +18,14 @@ constexpr const char* NO_TRAY = "there is no tray icon";
 constexpr const char* TRAY_EXISTS = "the tray icon exists already";
 constexpr const char* NO_MENU_ITEM = "there is no menu item with that id";
 
+// The themed name where the application's icon is installed; the pixels alone otherwise
+// (as when run from an unpacked bundle).
+std::string installed_icon_name(std::string_view identifier) {
+    std::string name(identifier);
+    GtkIconTheme* theme = gtk_icon_theme_get_default();
+    return theme != nullptr && gtk_icon_theme_has_icon(theme, name.c_str()) ? name : std::string();
+}
+
 // The session bus is already open for the application itself, so this does not wait.
 GObjectPtr<GDBusConnection> session_bus() {
     return adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
@@ -31,10 +39,13 @@ struct Tray::Impl {
     }
 
     TrayItemInfo item_info(const TrayOptions& request) const {
-        TrayItemInfo info{std::string(config.identifier), std::string(config.product_name), {}, 0, MENU_PATH};
+        TrayItemInfo info{.id = std::string(config.identifier),
+                          .title = std::string(config.product_name),
+                          .menu_path = MENU_PATH};
         if (request.with_icon) {
             info.icon_rgba.assign(config.window_icon_rgba.begin(), config.window_icon_rgba.end());
             info.icon_side = ICON_SIDE;
+            info.icon_name = installed_icon_name(config.identifier);
         }
         return info;
     }
@@ -47,6 +58,7 @@ struct Tray::Impl {
     ShellEvents& events;
     GObjectPtr<GDBusConnection> bus;  // null without a session bus
     bool created = false;
+    bool attention = false;
     std::unique_ptr<DbusmenuMenu> menu;
     std::unique_ptr<TrayItem> item;  // null without a session bus
     std::unique_ptr<TrayHostWatch> host_watch;  // null without a session bus
@@ -69,6 +81,7 @@ Result<void> Tray::create(const TrayOptions& request) {
                                        &error);
         if (!impl_->item) return fail(error != nullptr ? error->message : TRAY_EXISTS);
     }
+    if (impl_->item) impl_->item->set_attention(impl_->attention);
     impl_->menu = std::move(menu);
     impl_->created = true;
     return {};
@@ -80,6 +93,11 @@ Result<void> Tray::set_tooltip(std::string_view text) {
     if (!impl_->created) return fail(NO_TRAY);
     if (impl_->item) impl_->item->set_tooltip(std::string(text));
     return {};
+}
+
+void Tray::set_mentions(std::uint32_t count) {
+    impl_->attention = count > 0;
+    if (impl_->item) impl_->item->set_attention(impl_->attention);
 }
 
 Result<void> Tray::set_menu_item(std::string_view item_id, std::string_view label, bool enabled) {

@@ -3,6 +3,7 @@
 // The client's tray icon with its menu (StatusNotifierItem + dbusmenu), and whether the
 // desktop shows tray icons at all.
 
+#include <cstdint>
 #include <memory>
 #include <string_view>
 
@@ -24,6 +25,9 @@ public:
     // Event-loop thread only.
     Result<void> create(const TrayOptions& request);
     Result<void> set_tooltip(std::string_view text);
+    // The unread mentions as the launcher badge shows them: above zero, the icon carries a
+    // mark and asks for attention. Kept for an icon created later.
+    void set_mentions(std::uint32_t count);
     Result<void> set_menu_item(std::string_view item_id, std::string_view label, bool enabled);
     // Whether the desktop shows tray icons now.
     bool host_present() const;

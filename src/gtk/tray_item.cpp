@@ -19,6 +19,7 @@ constexpr const char* WATCHER_PATH = "/StatusNotifierWatcher";
 constexpr const char* WATCHER_INTERFACE = "org.kde.StatusNotifierWatcher";
 constexpr const char* CATEGORY = "ApplicationStatus";
 constexpr const char* STATUS = "Active";
+constexpr const char* ATTENTION_STATUS = "NeedsAttention";
 
 constexpr const char* ITEM_XML = R"xml(<node>
   <interface name="org.kde.StatusNotifierItem">
@@ -66,7 +67,11 @@ void run(const std::function<void()>& handler) {
 }  // namespace
 
 TrayItem::TrayItem(Key, GDBusConnection* bus, TrayItemInfo info, std::string tooltip, TrayItemHandlers handlers)
-    : bus_(retain(bus)), info_(std::move(info)), tooltip_(std::move(tooltip)), handlers_(std::move(handlers)) {}
+    : bus_(retain(bus)),
+      info_(std::move(info)),
+      tooltip_(std::move(tooltip)),
+      marked_rgba_(with_mention_mark(info_.icon_rgba, info_.icon_side)),
+      handlers_(std::move(handlers)) {}
 
 std::unique_ptr<TrayItem> TrayItem::create(GDBusConnection* bus, TrayItemInfo info, std::string tooltip,
                                            TrayItemHandlers handlers, GError** error) {
@@ -112,8 +117,16 @@ void TrayItem::set_tooltip(std::string text) {
     emit("NewToolTip");
 }
 
-void TrayItem::emit(const char* signal) {
-    g_dbus_connection_emit_signal(bus_.get(), nullptr, ITEM_PATH, ITEM_INTERFACE, signal, nullptr, nullptr);
+void TrayItem::set_attention(bool attention) {
+    if (attention == attention_) return;
+    attention_ = attention;
+    emit("NewIcon");
+    emit("NewAttentionIcon");
+    emit("NewStatus", g_variant_new("(s)", attention_ ? ATTENTION_STATUS : STATUS));
+}
+
+void TrayItem::emit(const char* signal, GVariant* parameters) {
+    g_dbus_connection_emit_signal(bus_.get(), nullptr, ITEM_PATH, ITEM_INTERFACE, signal, parameters, nullptr);
 }
 
 GVariant* TrayItem::property(const char* name) const {
@@ -121,14 +134,17 @@ GVariant* TrayItem::property(const char* name) const {
     if (property == "Category") return g_variant_new_string(CATEGORY);
     if (property == "Id") return g_variant_new_string(info_.id.c_str());
     if (property == "Title") return g_variant_new_string(info_.title.c_str());
-    if (property == "Status") return g_variant_new_string(STATUS);
+    if (property == "Status") return g_variant_new_string(attention_ ? ATTENTION_STATUS : STATUS);
     if (property == "WindowId") return g_variant_new_int32(0);
-    if (property == "IconPixmap") return icon_pixmaps(info_.icon_rgba, info_.icon_side);
-    if (property == "OverlayIconPixmap" || property == "AttentionIconPixmap") return no_pixmaps();
+    // While marked, the host must draw the marked pixels: a themed name would hide the mark.
+    if (property == "IconName") return g_variant_new_string(attention_ ? "" : info_.icon_name.c_str());
+    if (property == "IconPixmap") return icon_pixmaps(attention_ ? marked_rgba_ : info_.icon_rgba, info_.icon_side);
+    if (property == "AttentionIconPixmap") return icon_pixmaps(marked_rgba_, info_.icon_side);
+    if (property == "OverlayIconPixmap") return no_pixmaps();
     if (property == "ToolTip") return g_variant_new("(s@a(iiay)ss)", "", no_pixmaps(), tooltip_.c_str(), "");
     if (property == "ItemIsMenu") return g_variant_new_boolean(FALSE);
     if (property == "Menu") return g_variant_new_object_path(info_.menu_path.c_str());
-    // The icon names are all empty: the picture travels as pixels.
+    // The other names are empty: the overlay and attention pictures travel as pixels.
     return g_variant_new_string("");
 }
 

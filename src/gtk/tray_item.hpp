@@ -20,6 +20,8 @@ struct TrayItemInfo {
     std::string title;
     std::vector<std::uint8_t> icon_rgba;  // square, straight RGBA; empty for no picture
     int icon_side = 0;
+    // The installed icon the host draws at its own size; empty: the host draws the pixels.
+    std::string icon_name;
     std::string menu_path;
 };
 
@@ -43,12 +45,14 @@ public:
     TrayItem& operator=(const TrayItem&) = delete;
 
     void set_tooltip(std::string text);
+    // Whether the item carries the mark of unread mentions and asks for the user's attention.
+    void set_attention(bool attention);
 
 private:
     bool export_object(GError** error);
     void watch_for_hosts();
     void register_with_watcher();
-    void emit(const char* signal);
+    void emit(const char* signal, GVariant* parameters = nullptr);
     GVariant* property(const char* name) const;
 
     static void on_method_call(GDBusConnection*, const char*, const char*, const char*, const char* method,
@@ -63,6 +67,8 @@ private:
     GObjectPtr<GDBusConnection> bus_;
     TrayItemInfo info_;
     std::string tooltip_;
+    std::vector<std::uint8_t> marked_rgba_;
+    bool attention_ = false;
     TrayItemHandlers handlers_;
     guint object_id_ = 0;
     guint owner_id_ = 0;

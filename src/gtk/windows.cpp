@@ -95,6 +95,7 @@ Result<void> Windows::create(const WindowOptions& request) {
     refuse_new_windows(view, request.policy_hooks ? events_ : nullptr);
     connect_context_menu(view, request.policy_hooks ? events_ : nullptr);
     if (request.policy_hooks) connect_page_hooks(view, window, *events_);
+    if (request.policy_hooks && web_notifications_ != nullptr) web_notifications_->watch(view);
     attach_bridge(view, request.label, *events_);
     if (request.zoom) connect_zoom(view, window, request.label, *request.zoom, *events_);
     menu_.add_shortcuts(window, GTK_WIDGET(view), request.window_menu);

@@ -16,6 +16,7 @@
 #include "gtk/first_pages.hpp"
 #include "gtk/gobject_ptr.hpp"
 #include "gtk/window_menu.hpp"
+#include "gtk/web_notifications.hpp"
 #include "gtk/window_state.hpp"
 #include "shell/shell.hpp"
 
@@ -31,6 +32,9 @@ public:
 
     // Set before the first window is created.
     void set_events(ShellEvents& events) { events_ = &events; }
+    // The windows created with policy hooks show their pages' notifications through it;
+    // set before the first window is created, kept until the windows are gone.
+    void set_web_notifications(WebNotifications* notifications) { web_notifications_ = notifications; }
 
     Result<void> create(const WindowOptions& request);
     Result<void> act(std::string_view label, WindowAction action);
@@ -64,6 +68,7 @@ private:
     WebKitWebContext* context_;
     WindowStateStore& geometry_;
     ShellEvents* events_ = nullptr;
+    WebNotifications* web_notifications_ = nullptr;
     WindowMenu menu_{[this](std::string_view id) {
         if (events_ != nullptr) events_->tray_menu(id);
     }};

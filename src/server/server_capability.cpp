@@ -1,5 +1,6 @@
 #include "server/server_capability.hpp"
 
+#include "base/dropped_failure.hpp"
 #include "state/command_entry.hpp"
 #include "grants/window_permissions.hpp"
 #include "shell/local_pages.hpp"
@@ -47,7 +48,10 @@ Capability server_capability(const ServerOrigin& server, std::span<const Command
 }
 
 Result<void> register_server_capability(App& app, const ServerOrigin& server) {
-    return app.grants.add(server_capability(server, app.commands));
+    if (auto added = app.grants.add(server_capability(server, app.commands)); !added) return added;
+    // The pages notify through the web's own API as well as through notify.
+    ignore_in_passing(app.shell.allow_web_notifications({server.origin_text()}));
+    return {};
 }
 
 }  // namespace velmo

@@ -13,7 +13,8 @@ namespace velmo {
 std::string server_capability_identifier(const ServerOrigin& server);
 // What the server's pages in the main window may call, from the rows of the command table.
 Capability server_capability(const ServerOrigin& server, std::span<const CommandEntry> commands);
-// Grants the server's pages in the main window the commands they may call.
+// Grants the server's pages in the main window the commands they may call, and the
+// desktop notifications of the web's Notification API.
 Result<void> register_server_capability(App& app, const ServerOrigin& server);
 
 }  // namespace velmo

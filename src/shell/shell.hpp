@@ -143,7 +143,8 @@ public:
     // (or, for the labels the settings name, on WindowAction::apply_geometry).
     virtual void remember_window_geometry(WindowGeometries geometries) = 0;
 
-    // The application's badge count on the launcher; nullopt removes it.
+    // The application's badge count on the launcher, also shown as a mark on the tray icon
+    // that asks for the user's attention; nullopt removes both.
     virtual Result<void> set_badge(std::optional<std::uint32_t> count) = 0;
     // The one tray icon with its menu; menu items are found by their id.
     virtual Result<void> create_tray(const TrayOptions& options) = 0;
@@ -154,6 +155,10 @@ public:
     // Shows one desktop notification attributed to the application. Never waits for the
     // desktop: displays are queued, a bounded number of them, and shown one at a time.
     virtual Result<void> show_notification(const Notification& notification) = 0;
+    // The origins whose pages may show notifications of their own (the web's Notification
+    // API), through the same display as show_notification; replaces the earlier list. The
+    // pages of every other origin are refused without asking the user.
+    virtual Result<void> allow_web_notifications(std::vector<std::string> origins) = 0;
 
     // Opens an address with the desktop's default handler; waits until it is launched.
     virtual Result<void> open_url(std::string_view url) = 0;

@@ -3,16 +3,12 @@
 // Desktop notifications as the client shows them: texts shortened to what a notification
 // holds, the display queued by the shell so that no caller waits for the desktop.
 
-#include <cstddef>
 #include <string_view>
 
+#include "base/notification_limits.hpp"
 #include "state/app.hpp"
 
 namespace velmo {
-
-// Longest texts shown, in Unicode scalar values.
-inline constexpr std::size_t TITLE_LIMIT = 120;
-inline constexpr std::size_t BODY_LIMIT = 300;
 
 // The notification with its texts shortened and no picture.
 Notification plain_notification(std::string_view title, std::string_view body);

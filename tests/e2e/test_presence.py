@@ -2,7 +2,9 @@
 as a desktop's tray host sees it (StatusNotifierItem + dbusmenu), desktop notifications
 as a notification service receives them, and the launcher badge signal."""
 
+import json
 import pathlib
+import shutil
 import time
 import unittest
 
@@ -10,7 +12,26 @@ from desktop_host import APP_URI, ITEM_INTERFACE, DesktopHost
 from harness import ClientTestCase, wait_until
 from local_server import solid_page
 
-ICON_FILE = pathlib.Path(__file__).resolve().parents[2] / "icons" / "32x32.rgba"
+ICONS = pathlib.Path(__file__).resolve().parents[2] / "icons"
+ICON_FILE = ICONS / "32x32.rgba"
+
+# Sets the unread-mentions count that the test serves at /badge, each time it changes.
+BADGE_SCRIPT = """
+<script>
+(async () => {
+  let shown = null;
+  for (;;) {
+    const wanted = await fetch("/badge", {cache: "no-store"}).then((r) => r.json()).catch(() => null);
+    if (wanted && wanted.count !== shown) {
+      await window.__velmo.invoke("set_badge", {count: wanted.count});
+      shown = wanted.count;
+      report({context: "badge", count: shown});
+    }
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+})();
+</script>
+"""
 
 # Drives the two commands through the page bridge once the server's page has loaded.
 PRESENCE_SCRIPT = """
@@ -60,6 +81,8 @@ class PresenceTest(DesktopHost, ClientTestCase):
         self.assertEqual(self.item_property(service, "Category"), "ApplicationStatus")
         self.assertFalse(self.item_property(service, "ItemIsMenu"))
         self.assertEqual(self.item_property(service, "ToolTip"), ("", [], "Velmo", ""))
+        # The icon is not installed here: the host draws the pixels.
+        self.assertEqual(self.item_property(service, "IconName"), "")
         pixmaps = self.item_property(service, "IconPixmap")
         self.assertEqual(len(pixmaps), 1)
         width, height, pixels = pixmaps[0]
@@ -86,6 +109,45 @@ class PresenceTest(DesktopHost, ClientTestCase):
         # "Quit Velmo" ends the process with status 0.
         self.choose_menu_item(service, menu_path, items[-1][0])
         self.assertEqual(client.wait(timeout=30), 0)
+
+    def test_tray_icon_marks_unread_mentions_and_names_the_installed_icon(self):
+        apps = self.data_dir / "icons" / "hicolor" / "32x32" / "apps"
+        apps.mkdir(parents=True)
+        shutil.copy(ICONS / "32x32.png", apps / "chat.velmo.client.png")
+        lines = self.start_watcher()
+        self.server.set_response("/badge", json.dumps({"count": 0}), content_type="application/json")
+        self.server.set_page("/channels/me", solid_page("#264653", script=BADGE_SCRIPT))
+        self.choose_server(self.server.url)
+        self.start_client()
+        service = self.next_event(lines, "registered")["service"]
+        self.assertEqual(self.server.wait_report(timeout=60), {"context": "badge", "count": 0})
+
+        def shown():
+            return {name: self.item_property(service, name)
+                    for name in ("Status", "IconName", "IconPixmap", "AttentionIconPixmap")}
+
+        plain = shown()
+        self.assertEqual(plain["Status"], "Active")
+        self.assertEqual(plain["IconName"], "chat.velmo.client")
+        self.assertEqual(bytes(plain["IconPixmap"][0][2]), argb_network_order(ICON_FILE.read_bytes()))
+
+        self.server.set_response("/badge", json.dumps({"count": 3}), content_type="application/json")
+        self.assertEqual(self.server.wait_report(timeout=60), {"context": "badge", "count": 3})
+        status = self.events(lines, "signal", member="NewStatus")[0]
+        self.assertEqual(status["args"], ["NeedsAttention"])
+        marked = shown()
+        self.assertEqual(marked["Status"], "NeedsAttention")
+        # A themed name would hide the mark, so the host is given the marked pixels alone.
+        self.assertEqual(marked["IconName"], "")
+        (width, height, pixels), = marked["IconPixmap"]
+        self.assertEqual((width, height), (32, 32))
+        self.assertNotEqual(bytes(pixels), bytes(plain["IconPixmap"][0][2]))
+        self.assertEqual(marked["AttentionIconPixmap"], marked["IconPixmap"])
+
+        self.server.set_response("/badge", json.dumps({"count": 0}), content_type="application/json")
+        self.assertEqual(self.server.wait_report(timeout=60), {"context": "badge", "count": 0})
+        self.assertEqual(self.events(lines, "signal", member="NewStatus")[0]["args"], ["Active"])
+        self.assertEqual(shown(), plain)
 
     def test_page_drives_notifications_badge_and_tooltip(self):
         self.start_notification_daemon()
