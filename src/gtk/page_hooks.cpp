@@ -7,6 +7,7 @@
 #include "gtk/callback_guard.hpp"
 #include "gtk/downloads.hpp"
 #include "gtk/load_failure.hpp"
+#include "gtk/load_time_limit.hpp"
 #include "gtk/media_prompt.hpp"
 
 namespace velmo::gtk {
@@ -154,6 +155,7 @@ void connect_page_hooks(WebKitWebView* view, GtkWindow* window, ShellEvents& eve
                           make_target(), free_target, GConnectFlags{});
     g_signal_connect_data(view, "permission-request", G_CALLBACK(on_permission_request), make_target(), free_target,
                           GConnectFlags{});
+    limit_load_time(view, events);
 }
 
 }  // namespace velmo::gtk

@@ -153,6 +153,7 @@ Result<void> Windows::act(std::string_view label, WindowAction action) {
             break;
         case WindowAction::start_dragging: start_dragging(*entry); break;
         case WindowAction::apply_geometry: geometry_.apply(label, window); break;
+        case WindowAction::stop_loading: webkit_web_view_stop_loading(entry->view); break;
     }
     return {};
 }

@@ -22,6 +22,8 @@ std::string_view failure_text(LoadFailure failure) {
         case LoadFailure::refused: return REFUSED_TEXT;
         case LoadFailure::timed_out: return TIMED_OUT_TEXT;
         case LoadFailure::tls: return TLS_TEXT;
+        case LoadFailure::not_tls: return NOT_TLS_TEXT;
+        case LoadFailure::restricted_port: return RESTRICTED_PORT_TEXT;
         case LoadFailure::network: return NETWORK_TEXT;
         case LoadFailure::other: break;
     }
@@ -32,6 +34,10 @@ bool show_unreachable_page(App& app, std::string_view address, LoadFailure failu
     auto server = app.state.server.get();
     if (!server || !on_server(*server, address)) return false;
     app.state.server_failure.set(ServerFailure{*server, std::string(address), failure});
+    // A server chosen on the connect page that fails is not the choice yet.
+    app.state.connecting.update([](std::optional<ConnectAttempt>& attempt) {
+        if (attempt) attempt->failed = true;
+    });
     return app.shell.navigate_window(MAIN_WINDOW, local_page_url(UNREACHABLE_PAGE)).ok();
 }
 
@@ -54,6 +60,9 @@ Result<void> retry_server(App& app) {
     } else {
         address = server->url_text();
     }
+    app.state.connecting.update([](std::optional<ConnectAttempt>& attempt) {
+        if (attempt) attempt->failed = false;
+    });
     return app.shell.navigate_window(MAIN_WINDOW, address);
 }
 

@@ -5,6 +5,7 @@
 #include <span>
 #include <string_view>
 
+#include "state/connect_attempt.hpp"
 #include "state/handoff.hpp"
 #include "state/pending_update.hpp"
 #include "state/server_failure.hpp"
@@ -31,6 +32,8 @@ struct SharedState {
     Handoff handoff;
     // What the page for an unreachable server names; set when a load of the server fails.
     LastServerFailure server_failure;
+    // A server chosen on the connect page that has not answered yet.
+    PendingConnection connecting;
 };
 
 struct App {

@@ -5,14 +5,17 @@ import os
 import pathlib
 import subprocess
 import threading
+import time
 import unittest
 
 from harness import ClientTestCase, wait_until
-from local_server import Response, solid_page
+from local_server import Response, SilentServer, solid_page
 
-DEFAULT_URL = "https://app.velmo.chat/"
 ENTER_ADDRESS = "Enter your server's address."
 USE_HTTPS = "Use an https:// address (plain http only works for localhost)."
+DID_NOT_ANSWER = "It did not answer in time."
+# How long the client waits for a server's first answer before it gives up on the load.
+ANSWER_LIMIT = 30
 
 SERVER_COLOUR = (0x2A, 0x9D, 0x8F)
 SERVER_COLOUR_CSS = "#2a9d8f"
@@ -127,6 +130,10 @@ class ConnectTest(ClientTestCase):
                 return x0 + (xs[0] + xs[-1]) // 2, y0 + y + 20
         raise AssertionError("no field marked invalid")
 
+    def saved(self, url):
+        """server.json as the client writes it for the server."""
+        return json.dumps({"url": url}, separators=(",", ":")).encode()
+
     def read_server_file(self):
         return self.server_file.read_bytes() if self.server_file.exists() else None
 
@@ -137,14 +144,14 @@ class ConnectTest(ClientTestCase):
         client = self.start_client()
         self.assertEqual(self.server.wait_report(60)["href"], self.server.url + "channels/me")
 
-        # The server's page asked for another server: the choice is forgotten and the
-        # main window is in front, on the connect page.
-        wait_until(lambda: not self.server_file.exists(), 30, "server.json to be deleted")
+        # The server's page asked for another server: the main window is in front, on the
+        # connect page, and the choice is kept until another server connects.
         main = self.wait_window("main")
         self.wait_connect_page(main)
+        self.assertEqual(self.read_server_file(), self.saved(self.server.url))
 
-        # Pre-filled with the default server, the whole text selected: copying takes exactly it.
-        self.assertEqual(self.copied("ctrl+c"), DEFAULT_URL)
+        # Pre-filled with the server the user was on, the whole text selected: copying takes exactly it.
+        self.assertEqual(self.copied("ctrl+c"), self.server.url)
         idle = self.screenshot(main)
         self.assertEqual(idle.fraction_near(DANGER, 12), 0.0, "no message and no invalid field yet")
         self.keep_screenshot(main, "connect-idle")
@@ -181,7 +188,7 @@ class ConnectTest(ClientTestCase):
         self.key("Return")
         self.assertEqual(self.server.wait_report(60)["href"], self.server.url + "channels/me")
         self.wait_server_page(main)
-        self.assertEqual(self.read_server_file(), json.dumps({"url": self.server.url}, separators=(",", ":")).encode())
+        wait_until(lambda: self.read_server_file() == self.saved(self.server.url), 30, "the choice to be saved")
 
         # The next start opens the saved server.
         client.terminate()
@@ -192,6 +199,64 @@ class ConnectTest(ClientTestCase):
         self.assertGreater(self.channel_loads, loads_before)
         self.wait_server_page(self.wait_window("main"))
         self.assertTrue(self.server_file.exists())
+
+
+    def test_escape_goes_back_and_quitting_from_the_connect_page_keeps_the_choice(self):
+        self.choose_server(self.server.url)
+        client = self.start_client()
+        main = self.wait_window("main")
+        self.wait_connect_page(main)  # the server's page asked for another server
+        text = self.wait_page_text(main, "Back to 127.0.0.1:")
+        self.assertIn(f"Back to 127.0.0.1:{self.server.port}", text)
+
+        # Escape leads back to the server the window was on.
+        self.key("Escape")
+        self.wait_server_page(main)
+
+        # "Change server…" again (the window's own menu), then quit from the connect page.
+        self.press(main, "F10")
+        time.sleep(0.5)
+        self._x(["xdotool", "key", "Return"])
+        self.wait_connect_page(main)
+        client.terminate()
+        self.assertEqual(client.wait(), 0)
+        self.assertEqual(self.read_server_file(), self.saved(self.server.url))
+
+        self.start_client()
+        self.wait_server_page(self.wait_window("main"))
+
+    def test_a_server_that_never_answers_can_be_cancelled_and_gives_up_in_time(self):
+        silent = SilentServer().start()
+        self.addCleanup(silent.stop)
+        self.choose_server(self.server.url)
+        self.start_client()
+        main = self.wait_window("main")
+        self.wait_connect_page(main)
+
+        self.key("ctrl+a")
+        self.type_text(silent.url)
+        self.key("Return")
+        text = self.wait_page_text(main, "Connecting")
+        self.assertIn("Cancel", text)
+        wait_until(lambda: silent.connections > 0, 30, "the silent server to be reached")
+
+        # Cancel (Escape does what the button does): idle again, the choice as it was.
+        self.key("Escape")
+        text = self.wait_page_text(main, f"Back to 127.0.0.1:{self.server.port}")
+        self.assertNotIn("Connecting", text)
+        self.assertEqual(self.read_server_file(), self.saved(self.server.url))
+
+        # Trying again (the field has the focus again) and waiting: the page about the
+        # server says it did not answer.
+        self.key("Return")
+        started = time.monotonic()
+        self.wait_page_text(main, "Connecting")
+        text = self.wait_page_text(main, DID_NOT_ANSWER)
+        self.assertLess(time.monotonic() - started, ANSWER_LIMIT + 30)
+        self.assertIn(silent.url.rstrip("/"), text)
+        self.keep_screenshot(main, "connect-no-answer")
+        self.assertEqual(self.read_server_file(), self.saved(self.server.url),
+                         "a server that never answered is not the choice")
 
 
 if __name__ == "__main__":

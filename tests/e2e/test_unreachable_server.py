@@ -1,8 +1,9 @@
 """The page for an unreachable server: a server whose name does not resolve, one that
-refuses connections and one whose certificate is not trusted each get the client's own
-page, with its reason, instead of the engine's; the main
+refuses connections, one whose certificate is not trusted, one that accepts connections and
+never answers, and an address on a port the engine keeps closed each get the client's own
+page, with its reason, instead of the engine's or an empty window; the main
 window is handed over as after any finished load, "Try again" loads the server once it is
-back (and nothing reloads it by itself), and "Change server…" shows the connect page."""
+back (and nothing reloads it by itself), and "Change server…" shows the connect page, keeping the choice."""
 
 import os
 import pathlib
@@ -10,7 +11,7 @@ import sys
 import time
 
 from harness import ClientTestCase, wait_until
-from local_server import TestServer, solid_page
+from local_server import SilentServer, TestServer, solid_page
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "net"))
 from https_server import make_certificates  # noqa: E402
@@ -22,6 +23,8 @@ DANGER = (0xF2, 0x72, 0x7A)
 SERVER_COLOUR = (0x2A, 0x9D, 0x8F)
 # The start-up task waits this long for the main window's first load before it shows it anyway.
 HAND_OVER_WAIT = 8
+# How long the client waits for a server's first answer before it gives up on the load.
+ANSWER_LIMIT = 30
 SCREENSHOT_DIR_NAME = "e2e-screenshots"
 
 
@@ -53,13 +56,14 @@ class UnreachableServerTest(ClientTestCase):
         wait_until(lambda: self.shows_unreachable_page(main), 30, "the unreachable-server page")
         self.save_screenshot(main, "unreachable-name-not-resolved")
 
-        # "Change server…" is the second button: the connect page, with the choice forgotten.
+        # "Change server…" is the second button: the connect page; the choice stays until
+        # another server connects.
         self.press(main, "Tab")
         self.press(main, "Return")
         wait_until(lambda: not self.shows_unreachable_page(main) and
                    self.screenshot(main).fraction_near(BRAND, 16, 2) > 0.001, 30, "the connect page")
         self.assertEqual(self.screenshot(main).fraction_near(DANGER, 16, 2), 0.0)
-        wait_until(lambda: not (self.app_config_dir / "server.json").exists(), 10, "the choice to be forgotten")
+        self.assertIn("velmo-server.invalid", (self.app_config_dir / "server.json").read_text())
         self.assertTrue(client.running())
 
     def test_a_server_whose_certificate_is_not_trusted(self):
@@ -94,4 +98,24 @@ class UnreachableServerTest(ClientTestCase):
         wait_until(lambda: self.screenshot(main).fraction_near(SERVER_COLOUR) > 0.9, 30, "the server's page")
         time.sleep(1)
         self.assertEqual([r for r in self.server.requests if r[1] == "/channels/me"], [("GET", "/channels/me")])
+        self.assertTrue(client.running())
+
+    def test_a_server_that_accepts_and_never_answers(self):
+        silent = SilentServer().start()
+        self.addCleanup(silent.stop)
+        self.choose_server(silent.url)
+        client, main, _, _ = self.start_and_time_the_hand_over()
+        started = time.monotonic()
+        wait_until(lambda: self.shows_unreachable_page(main), ANSWER_LIMIT + 30, "the page about the silent server")
+        self.save_screenshot(main, "unreachable-no-answer")
+        self.assertGreater(silent.connections, 0, "the server was reached")
+        self.assertLess(time.monotonic() - started, ANSWER_LIMIT + 30)
+        self.assertTrue(client.running())
+
+    def test_a_port_the_engine_keeps_closed(self):
+        self.choose_server("http://localhost:1")
+        client, main, waited, _ = self.start_and_time_the_hand_over()
+        self.assertLess(waited, HAND_OVER_WAIT)
+        wait_until(lambda: self.shows_unreachable_page(main), 30, "the unreachable-server page")
+        self.save_screenshot(main, "unreachable-restricted-port")
         self.assertTrue(client.running())

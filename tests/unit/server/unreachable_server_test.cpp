@@ -36,6 +36,8 @@ TEST_F(UnreachableServerTest, AFailedLoadOfTheServerShowsThePageThatNamesServerA
         {LoadFailure::refused, REFUSED_TEXT},
         {LoadFailure::timed_out, TIMED_OUT_TEXT},
         {LoadFailure::tls, TLS_TEXT},
+        {LoadFailure::not_tls, NOT_TLS_TEXT},
+        {LoadFailure::restricted_port, RESTRICTED_PORT_TEXT},
         {LoadFailure::network, NETWORK_TEXT},
         {LoadFailure::other, OTHER_FAILURE_TEXT},
     };
