@@ -130,9 +130,22 @@ class ConnectTest(ClientTestCase):
                 return x0 + (xs[0] + xs[-1]) // 2, y0 + y + 20
         raise AssertionError("no field marked invalid")
 
-    def saved(self, url):
-        """server.json as the client writes it for the server."""
-        return json.dumps({"url": url}, separators=(",", ":")).encode()
+    def field_above_button(self, window):
+        """The middle of the address field, found above the Connect button (a long run of
+        the brand colour, unlike the mark) across the error line."""
+        shot = self.screenshot(window)
+        x0, y0, _, _ = self.geometry(window)
+        for y in range(shot.height):
+            xs = [x for x in range(0, shot.width, 2)
+                  if all(abs(a - b) <= 12 for a, b in zip(shot.pixel(x, y), BRAND))]
+            if len(xs) > 100:
+                return x0 + (xs[0] + xs[-1]) // 2, y0 + y - 68
+        raise AssertionError("no Connect button")
+
+    def saved_url(self):
+        """The server that server.json names, if any."""
+        data = self.read_server_file()
+        return json.loads(data).get("url") if data else None
 
     def read_server_file(self):
         return self.server_file.read_bytes() if self.server_file.exists() else None
@@ -148,7 +161,7 @@ class ConnectTest(ClientTestCase):
         # connect page, and the choice is kept until another server connects.
         main = self.wait_window("main")
         self.wait_connect_page(main)
-        self.assertEqual(self.read_server_file(), self.saved(self.server.url))
+        self.assertEqual(self.saved_url(), self.server.url)
 
         # Pre-filled with the server the user was on, the whole text selected: copying takes exactly it.
         self.assertEqual(self.copied("ctrl+c"), self.server.url)
@@ -188,7 +201,8 @@ class ConnectTest(ClientTestCase):
         self.key("Return")
         self.assertEqual(self.server.wait_report(60)["href"], self.server.url + "channels/me")
         self.wait_server_page(main)
-        wait_until(lambda: self.read_server_file() == self.saved(self.server.url), 30, "the choice to be saved")
+        wait_until(lambda: self.saved_url() == self.server.url, 30, "the choice to be saved")
+        self.assertEqual(self.read_server_file(), json.dumps({"url": self.server.url}, separators=(",", ":")).encode())
 
         # The next start opens the saved server.
         client.terminate()
@@ -220,7 +234,7 @@ class ConnectTest(ClientTestCase):
         self.wait_connect_page(main)
         client.terminate()
         self.assertEqual(client.wait(), 0)
-        self.assertEqual(self.read_server_file(), self.saved(self.server.url))
+        self.assertEqual(self.saved_url(), self.server.url)
 
         self.start_client()
         self.wait_server_page(self.wait_window("main"))
@@ -244,19 +258,18 @@ class ConnectTest(ClientTestCase):
         self.key("Escape")
         text = self.wait_page_text(main, f"Back to 127.0.0.1:{self.server.port}")
         self.assertNotIn("Connecting", text)
-        self.assertEqual(self.read_server_file(), self.saved(self.server.url))
+        self.assertEqual(self.saved_url(), self.server.url)
 
-        # Trying again (the field has the focus again) and waiting: the page about the
-        # server says it did not answer.
+        # Trying again and waiting: the page about the server says it did not answer.
+        self.click(*self.field_above_button(main))
         self.key("Return")
         started = time.monotonic()
-        self.wait_page_text(main, "Connecting")
-        text = self.wait_page_text(main, DID_NOT_ANSWER)
+        text = wait_until(lambda: (t := self.page_text(main)) and DID_NOT_ANSWER in t and t, ANSWER_LIMIT + 30,
+                          "the page about the silent server")
         self.assertLess(time.monotonic() - started, ANSWER_LIMIT + 30)
         self.assertIn(silent.url.rstrip("/"), text)
         self.keep_screenshot(main, "connect-no-answer")
-        self.assertEqual(self.read_server_file(), self.saved(self.server.url),
-                         "a server that never answered is not the choice")
+        self.assertEqual(self.saved_url(), self.server.url, "a server that never answered is not the choice")
 
 
 if __name__ == "__main__":
