@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "gtk/blocked_load.hpp"
 #include "gtk/callback_guard.hpp"
 #include "gtk/downloads.hpp"
 #include "gtk/load_failure.hpp"
@@ -156,6 +157,7 @@ void connect_page_hooks(WebKitWebView* view, GtkWindow* window, ShellEvents& eve
     g_signal_connect_data(view, "permission-request", G_CALLBACK(on_permission_request), make_target(), free_target,
                           GConnectFlags{});
     limit_load_time(view, events);
+    report_blocked_loads(view, events);
 }
 
 }  // namespace velmo::gtk
