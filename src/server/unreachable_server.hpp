@@ -20,7 +20,7 @@ inline constexpr std::string_view TIMED_OUT_TEXT =
 inline constexpr std::string_view TLS_TEXT =
     "Its security certificate could not be trusted, so no connection was made.";
 inline constexpr std::string_view NOT_TLS_TEXT =
-    "It does not answer over https. It may speak plain http only, or be something other than a web server.";
+    "It does not answer over https: no secure connection could be set up. It may speak plain http only.";
 inline constexpr std::string_view RESTRICTED_PORT_TEXT =
     "Its port is one that is kept closed to web pages. Check the port in the address.";
 inline constexpr std::string_view NETWORK_TEXT = "This computer could not reach its network.";

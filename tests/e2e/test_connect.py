@@ -14,6 +14,7 @@ from local_server import Response, SilentServer, solid_page
 ENTER_ADDRESS = "Enter your server's address."
 USE_HTTPS = "Use an https:// address (plain http only works for localhost)."
 DID_NOT_ANSWER = "It did not answer in time."
+NOT_OVER_HTTPS = "It does not answer over https"
 # How long the client waits for a server's first answer before it gives up on the load.
 ANSWER_LIMIT = 30
 
@@ -270,6 +271,19 @@ class ConnectTest(ClientTestCase):
         self.assertIn(silent.url.rstrip("/"), text)
         self.keep_screenshot(main, "connect-no-answer")
         self.assertEqual(self.saved_url(), self.server.url, "a server that never answered is not the choice")
+
+
+    def test_https_to_a_plain_http_server_says_so(self):
+        self.choose_server(self.server.url)
+        self.start_client()
+        main = self.wait_window("main")
+        self.wait_connect_page(main)
+        self.key("ctrl+a")
+        self.type_text(f"https://127.0.0.1:{self.server.port}")
+        self.key("Return")
+        text = self.wait_page_text(main, NOT_OVER_HTTPS)
+        self.assertNotIn("certificate", text)
+        self.assertEqual(self.saved_url(), self.server.url)
 
 
 if __name__ == "__main__":
