@@ -109,6 +109,7 @@ Result<Json> run_unreachable_server(App& app, const Call&, const Args&) {
     Json result = Json::object();
     result["server"] = failure->server;
     result["reason"] = failure->reason;
+    result["repeats"] = failure->repeats;
     return result;
 }
 

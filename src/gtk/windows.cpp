@@ -6,6 +6,7 @@
 #include "gtk/display_traits.hpp"
 #include "gtk/engine_settings.hpp"
 #include "gtk/page_hooks.hpp"
+#include "gtk/reload_keys.hpp"
 #include "gtk/window_background.hpp"
 #include "gtk/zoom_keys.hpp"
 
@@ -94,7 +95,10 @@ Result<void> Windows::create(const WindowOptions& request) {
     if (!request.titlebar_marker.empty()) add_titlebar_marker(view, request.titlebar_marker);
     refuse_new_windows(view, request.policy_hooks ? events_ : nullptr);
     connect_context_menu(view, request.policy_hooks ? events_ : nullptr);
-    if (request.policy_hooks) connect_page_hooks(view, window, *events_);
+    if (request.policy_hooks) {
+        connect_page_hooks(view, window, *events_);
+        add_reload_keys(window, view);
+    }
     attach_bridge(view, request.label, *events_);
     if (request.zoom) connect_zoom(view, window, request.label, *request.zoom, *events_);
     menu_.add_shortcuts(window, GTK_WIDGET(view), request.window_menu);

@@ -38,6 +38,8 @@ bool show_unreachable_page(App& app, std::string_view address, LoadFailure failu
 struct UnreachableServer {
     std::string server;  // origin text
     std::string reason;
+    // How many presses of "Try again" in a row ended the same way.
+    unsigned repeats = 0;
 };
 
 // What the page names: the last failure, while its server is still the connected one.

@@ -3,15 +3,18 @@ refuses connections, one whose certificate is not trusted, one that accepts conn
 never answers, and an address on a port the engine keeps closed each get the client's own
 page, with its reason, instead of the engine's or an empty window; the main
 window is handed over as after any finished load, "Try again" loads the server once it is
-back (and nothing reloads it by itself), and "Change server…" shows the connect page, keeping the choice."""
+back (and nothing reloads it by itself; a try that fails again says so; F5 and Ctrl+R
+reload the server's page), and "Change server…" shows the connect page, keeping the choice."""
 
 import os
 import pathlib
+import subprocess
 import sys
 import time
 
 from harness import ClientTestCase, wait_until
 from local_server import SilentServer, TestServer, solid_page
+from test_connect import CLIPBOARD_READER
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "net"))
 from https_server import make_certificates  # noqa: E402
@@ -34,6 +37,17 @@ class UnreachableServerTest(ClientTestCase):
         folder = pathlib.Path(os.environ.get("VELMO_BUILD_DIR", self._root)) / SCREENSHOT_DIR_NAME
         folder.mkdir(parents=True, exist_ok=True)
         self.screenshot(window).save(folder / f"{name}.ppm")
+
+    def page_text(self, window):
+        """The page's text as the user can select and copy it."""
+        _, _, _, height = self.geometry(window)
+        self.click(window, 12, height - 12)  # the page background
+        self.press(window, "ctrl+a")
+        self.press(window, "ctrl+c")
+        time.sleep(0.3)
+        result = subprocess.run(["/usr/bin/python3", "-c", CLIPBOARD_READER], env=self.env, capture_output=True,
+                                text=True, timeout=30)
+        return result.stdout
 
     def shows_unreachable_page(self, window):
         shot = self.screenshot(window)
@@ -89,6 +103,11 @@ class UnreachableServerTest(ClientTestCase):
         wait_until(lambda: self.shows_unreachable_page(main), 30, "the unreachable-server page")
         self.save_screenshot(main, "unreachable-refused")
 
+        # "Try again" while it is still down: the page says the try ended the same way.
+        self.press(main, "Return")
+        wait_until(lambda: "Tried again" in self.page_text(main), 30, "the result of the try")
+        self.press(main, "Tab")  # from the page back to its first button, "Try again"
+
         # The server comes back; only "Try again" loads it, and only once.
         self.server.start(port)
         time.sleep(3)
@@ -98,6 +117,12 @@ class UnreachableServerTest(ClientTestCase):
         wait_until(lambda: self.screenshot(main).fraction_near(SERVER_COLOUR) > 0.9, 30, "the server's page")
         time.sleep(1)
         self.assertEqual([r for r in self.server.requests if r[1] == "/channels/me"], [("GET", "/channels/me")])
+
+        # F5 and Ctrl+R reload the page, as in a browser.
+        for keys, loads in (("F5", 2), ("ctrl+r", 3)):
+            self.press(main, keys)
+            wait_until(lambda: len([r for r in self.server.requests if r[1] == "/channels/me"]) == loads, 30,
+                       f"the reload by {keys}")
         self.assertTrue(client.running())
 
     def test_a_server_that_accepts_and_never_answers(self):
