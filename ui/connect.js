@@ -3,6 +3,12 @@
 (() => {
   const CONNECT_LABEL = "Connect";
   const CONNECTING_LABEL = "Connecting\u2026";
+  const CANCEL_LABEL = "Cancel";
+  const BACK_LABEL = "Back to ";
+  const LEFT_OUT_BEFORE = "Only the server is used: \u201c";
+  const LEFT_OUT_AFTER = "\u201d is left out.";
+  // Where the menu with "Change server…" is when the desktop shows no tray icon.
+  const NO_TRAY_HINT = "You can switch servers later from the menu that F10 opens.";
   const DEV_SERVER = "http://localhost:3000";
   const DRAG_REGION_ATTRIBUTE = "data-velmo-drag-region";
   const SVG_NS = "http://www.w3.org/2000/svg";
@@ -22,6 +28,13 @@
   const field = document.getElementById("url");
   const errorLine = document.getElementById("error");
   const button = document.getElementById("submit");
+  const secondButton = document.getElementById("back");
+  const hint = document.getElementById("hint");
+  const note = document.getElementById("note");
+
+  // The server the window was connected to before this page, if any: the way back.
+  let backTo = null;
+  let connecting = false;
 
   function windowButton({ label, icon, action }) {
     const element = document.createElement("button");
@@ -68,6 +81,9 @@
       .then((answer) => {
         if (typeof answer.url === "string") field.value = answer.url;
         else field.value = answer.dev ? DEV_SERVER : "";
+        if (answer.back === true && typeof answer.url === "string") backTo = answer.url;
+        if (answer.tray === false) hint.textContent = NO_TRAY_HINT;
+        showSecondButton();
       })
       .catch(() => {})
       .finally(focusField);
@@ -78,14 +94,59 @@
     return String(failure);
   }
 
+  function hostOf(address) {
+    try {
+      return new URL(address).host;
+    } catch (_) {
+      return address;
+    }
+  }
+
+  // Cancel while connecting; otherwise the way back, when there is one.
+  function showSecondButton() {
+    if (connecting) {
+      secondButton.textContent = CANCEL_LABEL;
+      secondButton.hidden = false;
+    } else if (backTo !== null) {
+      secondButton.textContent = BACK_LABEL + hostOf(backTo);
+      secondButton.hidden = false;
+    } else {
+      secondButton.hidden = true;
+    }
+  }
+
   function setIdle() {
+    connecting = false;
+    note.hidden = true;
     button.disabled = false;
     button.textContent = CONNECT_LABEL;
+    showSecondButton();
   }
 
   function setConnecting() {
+    connecting = true;
     button.disabled = true;
     button.textContent = CONNECTING_LABEL;
+    showSecondButton();
+  }
+
+  function cancel() {
+    Promise.resolve()
+      .then(() => invoke("cancel_connect"))
+      .catch(() => {})
+      .finally(() => {
+        setIdle();
+        focusField();
+      });
+  }
+
+  function goBack() {
+    Promise.resolve().then(() => invoke("retry_server")).catch(showFailure);
+  }
+
+  function secondAction() {
+    if (connecting) cancel();
+    else if (backTo !== null) goBack();
   }
 
   function showFailure(failure) {
@@ -95,8 +156,29 @@
     field.focus();
   }
 
+  // The client opens a server's own start page: a path, query or fragment typed with the
+  // address is left out, and the page says so rather than drop it silently.
+  function leftOut(typed) {
+    const text = typed.trim();
+    if (text === "") return "";
+    let address;
+    try {
+      address = new URL(/^[a-z][a-z0-9+.-]*:\/\//i.test(text) ? text : "https://" + text);
+    } catch (_) {
+      return "";
+    }
+    return (address.pathname === "/" ? "" : address.pathname) + address.search + address.hash;
+  }
+
+  function showLeftOut(typed) {
+    const rest = leftOut(typed);
+    note.textContent = rest ? LEFT_OUT_BEFORE + rest + LEFT_OUT_AFTER : "";
+    note.hidden = !rest;
+  }
+
   function submit(event) {
     event.preventDefault();
+    showLeftOut(field.value);
     errorLine.textContent = "";
     field.removeAttribute("aria-invalid");
     setConnecting();
@@ -109,4 +191,10 @@
   addTitleBar();
   prefill();
   form.addEventListener("submit", submit);
+  secondButton.addEventListener("click", secondAction);
+  document.addEventListener("keydown", (event) => {
+    if (event.key !== "Escape" || secondButton.hidden) return;
+    event.preventDefault();
+    secondAction();
+  });
 })();

@@ -4,6 +4,8 @@
   const TRY_AGAIN_LABEL = "Try again";
   const TRYING_LABEL = "Trying\u2026";
   const UNKNOWN_REASON = "The connection failed.";
+  // After "Try again" ended on this page once more.
+  const TRIED_AGAIN = "Tried again: still no connection";
 
   const invoke = (command, args) => window.__velmo.invoke(command, args);
 
@@ -30,6 +32,10 @@
       .then((answer) => {
         server.textContent = answer && typeof answer.server === "string" ? answer.server : "";
         reason.textContent = answer && typeof answer.reason === "string" ? answer.reason : UNKNOWN_REASON;
+        const repeats = answer && Number.isInteger(answer.repeats) ? answer.repeats : 0;
+        if (repeats > 0) {
+          errorLine.textContent = TRIED_AGAIN + (repeats > 1 ? ` (${repeats} times).` : ".");
+        }
       })
       .catch(showFailure)
       .finally(() => retry.focus());

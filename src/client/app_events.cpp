@@ -13,6 +13,7 @@
 #include "client/tray.hpp"
 #include "client/window_policies.hpp"
 #include "client/window_state_file.hpp"
+#include "server/connect_commands.hpp"
 #include "server/unreachable_server.hpp"
 #include "state/main_window_hand_over.hpp"
 
@@ -36,7 +37,10 @@ NavigationDecision AppEvents::navigation(const NavigationRequest& request) {
     return navigation_policy(app_, request);
 }
 
-void AppEvents::page_load(bool finished, std::string_view) { mark_main_loaded(app_, finished); }
+void AppEvents::page_load(bool finished, std::string_view url) {
+    mark_main_loaded(app_, finished);
+    if (finished) confirm_connection(app_, url);
+}
 
 // The page that tells of the failure is what the start-up hand-over waits for.
 bool AppEvents::page_load_failed(std::string_view url, LoadFailure failure) {

@@ -49,12 +49,19 @@ Result<Json> run_current_server(App& app, const Call&, const Args&) {
     Json result = Json::object();
     result["url"] = optional_json(server.url);
     result["dev"] = server.dev;
+    result["back"] = server.back;
+    result["tray"] = server.tray;
     return result;
 }
 
 Result<Json> run_connect(App& app, const Call& call, const Args& args) {
     if (call.window_label.empty()) return fail(std::string(NO_CALLING_WINDOW_TEXT));
     return nothing(connect(app, call.window_label, text_at(args, 0)));
+}
+
+Result<Json> run_cancel_connect(App& app, const Call& call, const Args&) {
+    if (call.window_label.empty()) return fail(std::string(NO_CALLING_WINDOW_TEXT));
+    return nothing(cancel_connect(app, call.window_label));
 }
 
 Result<Json> run_change_server(App& app, const Call&, const Args&) { return nothing(change_server(app)); }
@@ -102,6 +109,7 @@ Result<Json> run_unreachable_server(App& app, const Call&, const Args&) {
     Json result = Json::object();
     result["server"] = failure->server;
     result["reason"] = failure->reason;
+    result["repeats"] = failure->repeats;
     return result;
 }
 
@@ -110,9 +118,10 @@ Result<Json> run_retry_server(App& app, const Call&, const Args&) { return nothi
 Result<Json> run_app_version(App& app, const Call&, const Args&) { return Json(app_version(app)); }
 
 // Rows of the same caller in the order of the server's grant.
-const std::array<CommandEntry, 13> COMMANDS{{
+const std::array<CommandEntry, 14> COMMANDS{{
     {"current_server", Caller::connect_page, {}, run_current_server},
     {"connect", Caller::connect_page, URL_PARAMETERS, run_connect},
+    {"cancel_connect", Caller::connect_page, {}, run_cancel_connect},
     {"startup_status", Caller::launch_page, {}, run_startup_status},
     {"notify", Caller::server_integration, NOTIFY_PARAMETERS, run_notify, RunsOn::worker},
     {"set_badge", Caller::server_integration, BADGE_PARAMETERS, run_set_badge},
@@ -123,7 +132,7 @@ const std::array<CommandEntry, 13> COMMANDS{{
     {"app_version", Caller::server_page, {}, run_app_version},
     {"begin_browser_login", Caller::server_page, {}, run_begin_browser_login},
     {"unreachable_server", Caller::unreachable_page, {}, run_unreachable_server},
-    {"retry_server", Caller::unreachable_page, {}, run_retry_server},
+    {"retry_server", Caller::unreachable_page | Caller::connect_page, {}, run_retry_server},
 }};
 
 }  // namespace

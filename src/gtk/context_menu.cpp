@@ -30,13 +30,21 @@ bool is_guess(WebKitContextMenuAction action) {
            action == WEBKIT_CONTEXT_MENU_ACTION_IGNORE_SPELLING || action == WEBKIT_CONTEXT_MENU_ACTION_LEARN_SPELLING;
 }
 
+// A spelling item that cannot work ("No Guesses Found", or learning a word without a
+// personal dictionary) is left out rather than shown greyed.
+bool can_be_chosen(WebKitContextMenuItem* item, WebKitContextMenuAction action) {
+    if (action == WEBKIT_CONTEXT_MENU_ACTION_NO_GUESSES_FOUND) return false;
+    GAction* gaction = webkit_context_menu_item_get_gaction(item);
+    return gaction == nullptr || g_action_get_enabled(gaction);
+}
+
 EngineItems take_engine_items(WebKitContextMenu* menu) {
     EngineItems kept;
     for (GList* node = webkit_context_menu_get_items(menu); node != nullptr; node = node->next) {
         auto* item = WEBKIT_CONTEXT_MENU_ITEM(node->data);
         const auto action = webkit_context_menu_item_get_stock_action(item);
         if (is_guess(action)) {
-            kept.guesses.push_back(retain(item));
+            if (can_be_chosen(item, action)) kept.guesses.push_back(retain(item));
         } else if (action != WEBKIT_CONTEXT_MENU_ACTION_NO_ACTION && action != WEBKIT_CONTEXT_MENU_ACTION_CUSTOM) {
             kept.stock.emplace(action, retain(item));
         }

@@ -7,6 +7,9 @@ namespace velmo::gtk {
 
 std::optional<LoadFailure> load_failure_of(const GError* error) {
     if (error == nullptr) return LoadFailure::other;
+    // The engine refuses these ports by itself, before any connection is made.
+    if (g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_CANNOT_USE_RESTRICTED_PORT))
+        return LoadFailure::restricted_port;
     if (error->domain == WEBKIT_POLICY_ERROR || error->domain == WEBKIT_DOWNLOAD_ERROR ||
         error->domain == WEBKIT_PLUGIN_ERROR)
         return std::nullopt;
@@ -14,6 +17,11 @@ std::optional<LoadFailure> load_failure_of(const GError* error) {
         g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED))
         return std::nullopt;
     if (error->domain == G_RESOLVER_ERROR) return LoadFailure::name_not_resolved;
+    // A handshake that got no TLS answer: the server speaks plain http (or no web at all).
+    // The TLS library reports a plain-http reply as an unexpected packet, a miscellaneous
+    // failure; an untrusted certificate comes by the engine's own TLS-errors signal.
+    if (g_error_matches(error, G_TLS_ERROR, G_TLS_ERROR_NOT_TLS) || g_error_matches(error, G_TLS_ERROR, G_TLS_ERROR_MISC))
+        return LoadFailure::not_tls;
     if (error->domain == G_TLS_ERROR) return LoadFailure::tls;
     if (error->domain == G_IO_ERROR) {
         switch (error->code) {

@@ -9,7 +9,7 @@
 namespace velmo::gtk {
 
 // What a failed load of a top document means to the user; nullopt for loads that did not
-// fail on the network: refused by the navigation policy, turned into a download, or
+// fail on the network or at the engine's port rules: refused by the navigation policy, turned into a download, or
 // interrupted by another load.
 std::optional<LoadFailure> load_failure_of(const GError* error);
 

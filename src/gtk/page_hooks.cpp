@@ -4,9 +4,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "gtk/blocked_load.hpp"
 #include "gtk/callback_guard.hpp"
 #include "gtk/downloads.hpp"
 #include "gtk/load_failure.hpp"
+#include "gtk/load_time_limit.hpp"
 #include "gtk/media_prompt.hpp"
 
 namespace velmo::gtk {
@@ -178,6 +180,8 @@ void connect_page_hooks(WebKitWebView* view, GtkWindow* window, ShellEvents& eve
                           make_target(), free_target, GConnectFlags{});
     g_signal_connect_data(view, "permission-request", G_CALLBACK(on_permission_request), make_target(), free_target,
                           GConnectFlags{});
+    limit_load_time(view, events);
+    report_blocked_loads(view, events);
 }
 
 }  // namespace velmo::gtk

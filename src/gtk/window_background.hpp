@@ -1,6 +1,8 @@
 #pragma once
 
-// The colour a window and its view show before the page paints its first frame.
+// The colour a window and its view show before the page paints its first frame. Once the
+// first page is on screen the view's background is the engine's own (white), as in a
+// browser, so a later page that sets no background of its own stays readable.
 
 #include <string>
 

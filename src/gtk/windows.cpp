@@ -6,6 +6,7 @@
 #include "gtk/display_traits.hpp"
 #include "gtk/engine_settings.hpp"
 #include "gtk/page_hooks.hpp"
+#include "gtk/reload_keys.hpp"
 #include "gtk/window_background.hpp"
 #include "gtk/zoom_keys.hpp"
 
@@ -94,8 +95,11 @@ Result<void> Windows::create(const WindowOptions& request) {
     if (!request.titlebar_marker.empty()) add_titlebar_marker(view, request.titlebar_marker);
     refuse_new_windows(view, request.policy_hooks ? events_ : nullptr);
     connect_context_menu(view, request.policy_hooks ? events_ : nullptr);
-    if (request.policy_hooks) connect_page_hooks(view, window, *events_);
-    if (request.policy_hooks && web_notifications_ != nullptr) web_notifications_->watch(view);
+    if (request.policy_hooks) {
+        connect_page_hooks(view, window, *events_);
+        add_reload_keys(window, view);
+        if (web_notifications_ != nullptr) web_notifications_->watch(view);
+    }
     attach_bridge(view, request.label, *events_);
     if (request.zoom) connect_zoom(view, window, request.label, *request.zoom, *events_);
     menu_.add_shortcuts(window, GTK_WIDGET(view), request.window_menu);
@@ -154,6 +158,7 @@ Result<void> Windows::act(std::string_view label, WindowAction action) {
             break;
         case WindowAction::start_dragging: start_dragging(*entry); break;
         case WindowAction::apply_geometry: geometry_.apply(label, window); break;
+        case WindowAction::stop_loading: webkit_web_view_stop_loading(entry->view); break;
     }
     return {};
 }

@@ -1,5 +1,7 @@
 #include "server/connect_commands.hpp"
 
+#include <utility>
+
 #include "state/showing_main_window.hpp"
 #include "state/unread_count.hpp"
 #include "base/dropped_failure.hpp"
@@ -9,34 +11,66 @@
 #include "shell/local_pages.hpp"
 
 namespace velmo {
+namespace {
+
+// Ends the attempt that has not answered, with the server before it current again.
+void give_up_attempt(App& app) {
+    if (auto attempt = app.state.connecting.take()) app.state.server.set(attempt->previous);
+}
+
+}  // namespace
 
 CurrentServer current_server(App& app) {
-    auto server = load_server(app);
-    return {server ? std::optional(server->url_text()) : std::nullopt, app.config.dev_build};
+    auto saved = load_server(app);
+    auto connected = app.state.server.get();
+    auto server = connected ? connected : saved;
+    return {server ? std::optional(server->url_text()) : std::nullopt, app.config.dev_build, connected.has_value(),
+            app.shell.tray_host_present()};
 }
 
 Result<void> connect(App& app, std::string_view window_label, std::string_view url) {
     auto server = normalize_server_url(url);
     if (!server) return fail(server.error());
     if (auto granted = register_server_capability(app, server.value()); !granted) return granted;
-    if (auto saved = save_server(app, server.value()); !saved) return saved;
+
+    // A second attempt replaces one that never answered; the server before both stays the
+    // one to go back to.
+    auto previous = app.state.server.get();
+    if (auto earlier = app.state.connecting.get()) previous = earlier->previous;
+    app.state.connecting.set(ConnectAttempt{server.value(), previous});
     app.state.server.set(server.value());
     app.state.handoff.set(std::nullopt);
 
     auto landing = landing_address(server.value());
-    if (!landing) return fail(landing.error());
-    return app.shell.navigate_window(window_label, landing.value());
+    Result<void> navigated = landing ? app.shell.navigate_window(window_label, landing.value())
+                                     : Result<void>(fail(landing.error()));
+    if (!navigated) give_up_attempt(app);
+    return navigated;
+}
+
+Result<void> cancel_connect(App& app, std::string_view window_label) {
+    give_up_attempt(app);
+    return app.shell.act_on_window(window_label, WindowAction::stop_loading);
+}
+
+void confirm_connection(App& app, std::string_view url) {
+    std::optional<ConnectAttempt> answered;
+    app.state.connecting.update([&](std::optional<ConnectAttempt>& attempt) {
+        if (attempt && !attempt->failed && on_server(attempt->server, url)) answered = std::exchange(attempt, {});
+    });
+    if (!answered) return;
+    // Writing the small file is the only work; it goes off the event loop all the same.
+    App copy = app;
+    app.tasks.spawn([copy, server = answered->server]() mutable {
+        report_failure(save_server(copy, server), "cannot save the server choice");
+    });
 }
 
 Result<void> change_server(App& app) { return reset_server_choice(app); }
 
 Result<void> reset_server_choice(App& app) {
-    // The choice is forgotten for this run either way; a file left behind is read again
-    // at the next start, which the user may want to know.
-    report_failure(save_server(app, std::nullopt), "cannot forget the saved server");
-    app.state.server.set(std::nullopt);
-    // Nothing of the old server stays: neither its count nor a sign-in it began.
-    app.state.handoff.set(std::nullopt);
+    give_up_attempt(app);
+    // The connect page shows no count: the old server's leaves the badge and the tooltip.
     show_unread_count(app, 0);
     if (auto navigated = app.shell.navigate_window(MAIN_WINDOW, local_page_url(CONNECT_PAGE)); !navigated)
         return navigated;

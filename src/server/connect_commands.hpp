@@ -11,13 +11,27 @@ namespace velmo {
 struct CurrentServer {
     std::optional<std::string> url;  // server URL text
     bool dev = false;
+    // A server is connected, so the connect page can lead back to it.
+    bool back = false;
+    // The desktop shows the tray icon, so the page can point to its menu.
+    bool tray = false;
 };
 
+// The server the connect page starts from: the one the main window is connected to,
+// otherwise the saved or default one.
 CurrentServer current_server(App& app);
-// Connects the calling window to the server the user typed.
+// Connects the calling window to the server the user typed. The choice is saved once the
+// server's page has loaded (confirm_connection).
 Result<void> connect(App& app, std::string_view window_label, std::string_view url);
+// Gives up on the server that has not answered yet: the calling window stops loading it
+// and the previous server is current again.
+Result<void> cancel_connect(App& app, std::string_view window_label);
+// A page of the main window has finished loading; when it is the first of a server chosen
+// on the connect page, that server becomes the saved choice.
+void confirm_connection(App& app, std::string_view url);
 Result<void> change_server(App& app);
 
-// Forgets the server and brings the main window back to the connect page.
+// Brings the main window to the connect page. The current choice stays until another
+// server connects; a server that has not answered yet is given up.
 Result<void> reset_server_choice(App& app);
 }  // namespace velmo

@@ -22,6 +22,8 @@ std::string_view failure_text(LoadFailure failure) {
         case LoadFailure::refused: return REFUSED_TEXT;
         case LoadFailure::timed_out: return TIMED_OUT_TEXT;
         case LoadFailure::tls: return TLS_TEXT;
+        case LoadFailure::not_tls: return NOT_TLS_TEXT;
+        case LoadFailure::restricted_port: return RESTRICTED_PORT_TEXT;
         case LoadFailure::network: return NETWORK_TEXT;
         case LoadFailure::other: break;
     }
@@ -31,7 +33,13 @@ std::string_view failure_text(LoadFailure failure) {
 bool show_unreachable_page(App& app, std::string_view address, LoadFailure failure) {
     auto server = app.state.server.get();
     if (!server || !on_server(*server, address)) return false;
-    app.state.server_failure.set(ServerFailure{*server, std::string(address), failure});
+    const auto previous = app.state.server_failure.get();
+    const unsigned repeats = previous && previous->server == *server && previous->retried ? previous->repeats + 1 : 0;
+    app.state.server_failure.set(ServerFailure{*server, std::string(address), failure, false, repeats});
+    // A server chosen on the connect page that fails is not the choice yet.
+    app.state.connecting.update([](std::optional<ConnectAttempt>& attempt) {
+        if (attempt) attempt->failed = true;
+    });
     return app.shell.navigate_window(MAIN_WINDOW, local_page_url(UNREACHABLE_PAGE)).ok();
 }
 
@@ -40,7 +48,7 @@ std::optional<UnreachableServer> unreachable_server(App& app) {
     if (!server) return std::nullopt;
     auto failure = current_failure(app, *server);
     if (!failure) return std::nullopt;
-    return UnreachableServer{server->origin_text(), std::string(failure_text(failure->reason))};
+    return UnreachableServer{server->origin_text(), std::string(failure_text(failure->reason)), failure->repeats};
 }
 
 Result<void> retry_server(App& app) {
@@ -54,6 +62,12 @@ Result<void> retry_server(App& app) {
     } else {
         address = server->url_text();
     }
+    app.state.connecting.update([](std::optional<ConnectAttempt>& attempt) {
+        if (attempt) attempt->failed = false;
+    });
+    app.state.server_failure.update([](std::optional<ServerFailure>& failure) {
+        if (failure) failure->retried = true;
+    });
     return app.shell.navigate_window(MAIN_WINDOW, address);
 }
 

@@ -15,9 +15,14 @@ namespace velmo {
 inline constexpr std::string_view NAME_NOT_RESOLVED_TEXT =
     "Its name could not be found. Check the address and your network connection.";
 inline constexpr std::string_view REFUSED_TEXT = "It refused the connection. It may be down or restarting.";
-inline constexpr std::string_view TIMED_OUT_TEXT = "It took too long to answer.";
+inline constexpr std::string_view TIMED_OUT_TEXT =
+    "It did not answer in time. It may be overloaded, or something on the way holds the connection.";
 inline constexpr std::string_view TLS_TEXT =
     "Its security certificate could not be trusted, so no connection was made.";
+inline constexpr std::string_view NOT_TLS_TEXT =
+    "It does not answer over https: no secure connection could be set up. It may speak plain http only.";
+inline constexpr std::string_view RESTRICTED_PORT_TEXT =
+    "Its port is one that is kept closed to web pages. Check the port in the address.";
 inline constexpr std::string_view NETWORK_TEXT = "This computer could not reach its network.";
 inline constexpr std::string_view OTHER_FAILURE_TEXT = "The connection failed.";
 inline constexpr std::string_view NOTHING_TO_RETRY_TEXT = "Choose a server first.";
@@ -33,6 +38,8 @@ bool show_unreachable_page(App& app, std::string_view address, LoadFailure failu
 struct UnreachableServer {
     std::string server;  // origin text
     std::string reason;
+    // How many presses of "Try again" in a row ended the same way.
+    unsigned repeats = 0;
 };
 
 // What the page names: the last failure, while its server is still the connected one.

@@ -22,8 +22,10 @@ enum class NavigationDecision { allow, refuse };
 enum class MediaKind { microphone, camera, display, other };
 enum class MediaDecision { grant, ask_user };
 enum class ZoomRequest { in, out, reset };
-// Why a window's page could not be loaded, in the terms the user can act on.
-enum class LoadFailure { name_not_resolved, refused, timed_out, tls, network, other };
+// Why a window's page could not be loaded, in the terms the user can act on: not_tls is an
+// https request that met a server speaking something else (plain http, mostly);
+// restricted_port an address on a port the engine never connects to.
+enum class LoadFailure { name_not_resolved, refused, timed_out, tls, not_tls, restricted_port, network, other };
 // How links of the application's scheme reached this copy: on its own command line, on a
 // second start's (handed over with that start's whole argument list), or as the desktop's
 // request to open them.

@@ -124,6 +124,8 @@ enum class WindowAction {
     start_dragging,
     // Applies the remembered size, position, maximised and full-screen state.
     apply_geometry,
+    // Stops the load in progress, if any; the page on screen stays.
+    stop_loading,
 };
 
 class Shell {

@@ -5,6 +5,7 @@
 #include <span>
 #include <string_view>
 
+#include "state/connect_attempt.hpp"
 #include "state/handoff.hpp"
 #include "state/opening_budget.hpp"
 #include "state/pending_update.hpp"
@@ -34,6 +35,8 @@ struct SharedState {
     LastServerFailure server_failure;
     // How many more addresses may go to the desktop's opener now.
     OpeningBudget openings;
+    // A server chosen on the connect page that has not answered yet.
+    PendingConnection connecting;
 };
 
 struct App {

@@ -16,7 +16,12 @@ constexpr auto MAIN_WINDOW_WAIT = std::chrono::seconds(8);
 void hand_over_to_main_window(App& app) {
     // Woken by the page-load hook, so the main window appears as soon as its page is ready.
     app.state.startup.main_loaded.wait_for(MAIN_WINDOW_WAIT);
-    reveal_main_window_unless_background(app);
+    // Without a tray a window started in the background could never be found: it shows.
+    if (app.facts.options.background && !app.shell.tray_host_present()) {
+        reveal_main_window(app);
+    } else {
+        reveal_main_window_unless_background(app);
+    }
     ignore_in_passing(app.shell.act_on_window(LAUNCH_WINDOW, WindowAction::close));
 }
 

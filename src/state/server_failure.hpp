@@ -14,6 +14,10 @@ struct ServerFailure {
     ServerOrigin server;
     std::string address;  // what could not be loaded, and what "Try again" loads
     LoadFailure reason = LoadFailure::other;
+    // "Try again" was pressed since this failure.
+    bool retried = false;
+    // How many times in a row "Try again" has ended in a failure again.
+    unsigned repeats = 0;
 };
 
 using LastServerFailure = Guarded<std::optional<ServerFailure>>;

@@ -30,6 +30,14 @@ bool marker_names(const std::filesystem::path& marker, std::string_view identifi
     return found != record.end() && found->is_string() && found->get<std::string>() == identifier;
 }
 
+// Programs the system's packages put in place.
+bool in_system_folders(const std::filesystem::path& program_path) {
+    const auto first = program_path.begin();
+    if (first == program_path.end()) return false;
+    const auto second = std::next(first);
+    return second != program_path.end() && *second == "usr";
+}
+
 }  // namespace
 
 Result<std::filesystem::path> install_place_for(const std::filesystem::path& program_path,
@@ -38,7 +46,8 @@ Result<std::filesystem::path> install_place_for(const std::filesystem::path& pro
     std::error_code error;
     if (!program_path.is_absolute() || folder.empty() || !std::filesystem::is_directory(folder, error))
         return fail(std::string(NO_EXTRACT_PATH));
-    if (!marker_names(folder / BUNDLE_MARKER_FILE, identifier)) return fail(std::string(UPDATES_THROUGH_PACKAGE_MANAGER));
+    if (!marker_names(folder / BUNDLE_MARKER_FILE, identifier))
+        return fail(std::string(in_system_folders(program_path) ? UPDATES_THROUGH_PACKAGE_MANAGER : NOT_A_BUNDLE));
     return folder;
 }
 

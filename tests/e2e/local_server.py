@@ -20,6 +20,7 @@ Unknown paths answer 404. Everything is served with "Cache-Control: no-store".
 
 import json
 import queue
+import socket
 import ssl
 import threading
 import time
@@ -205,3 +206,48 @@ def _make_handler(server):
             pass
 
     return Handler
+
+
+class SilentServer:
+    """Accepts connections on 127.0.0.1 and never answers: a server that hangs.
+
+    silent = SilentServer().start(); silent.url; silent.connections (accepted so far)."""
+
+    def __init__(self):
+        self._socket = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        self._socket.bind(("127.0.0.1", 0))
+        self._held = []
+        self._running = False
+        self._thread = None
+
+    @property
+    def url(self):
+        return f"http://127.0.0.1:{self._socket.getsockname()[1]}/"
+
+    @property
+    def connections(self):
+        return len(self._held)
+
+    def start(self):
+        self._socket.listen(32)
+        self._socket.settimeout(0.2)
+        self._running = True
+        self._thread = threading.Thread(target=self._accept, daemon=True)
+        self._thread.start()
+        return self
+
+    def _accept(self):
+        while self._running:
+            try:
+                connection, _ = self._socket.accept()
+            except OSError:
+                continue
+            self._held.append(connection)  # kept open, never read or written
+
+    def stop(self):
+        self._running = False
+        if self._thread is not None:
+            self._thread.join(timeout=5)
+        for connection in self._held:
+            connection.close()
+        self._socket.close()

@@ -5,14 +5,18 @@ import os
 import pathlib
 import subprocess
 import threading
+import time
 import unittest
 
 from harness import ClientTestCase, wait_until
-from local_server import Response, solid_page
+from local_server import Response, SilentServer, solid_page
 
-DEFAULT_URL = "https://app.velmo.chat/"
 ENTER_ADDRESS = "Enter your server's address."
 USE_HTTPS = "Use an https:// address (plain http only works for localhost)."
+DID_NOT_ANSWER = "It did not answer in time."
+NOT_OVER_HTTPS = "It does not answer over https"
+# How long the client waits for a server's first answer before it gives up on the load.
+ANSWER_LIMIT = 30
 
 SERVER_COLOUR = (0x2A, 0x9D, 0x8F)
 SERVER_COLOUR_CSS = "#2a9d8f"
@@ -127,6 +131,23 @@ class ConnectTest(ClientTestCase):
                 return x0 + (xs[0] + xs[-1]) // 2, y0 + y + 20
         raise AssertionError("no field marked invalid")
 
+    def field_above_button(self, window):
+        """The middle of the address field, found above the Connect button (a long run of
+        the brand colour, unlike the mark) across the error line."""
+        shot = self.screenshot(window)
+        x0, y0, _, _ = self.geometry(window)
+        for y in range(shot.height):
+            xs = [x for x in range(0, shot.width, 2)
+                  if all(abs(a - b) <= 12 for a, b in zip(shot.pixel(x, y), BRAND))]
+            if len(xs) > 100:
+                return x0 + (xs[0] + xs[-1]) // 2, y0 + y - 68
+        raise AssertionError("no Connect button")
+
+    def saved_url(self):
+        """The server that server.json names, if any."""
+        data = self.read_server_file()
+        return json.loads(data).get("url") if data else None
+
     def read_server_file(self):
         return self.server_file.read_bytes() if self.server_file.exists() else None
 
@@ -137,14 +158,14 @@ class ConnectTest(ClientTestCase):
         client = self.start_client()
         self.assertEqual(self.server.wait_report(60)["href"], self.server.url + "channels/me")
 
-        # The server's page asked for another server: the choice is forgotten and the
-        # main window is in front, on the connect page.
-        wait_until(lambda: not self.server_file.exists(), 30, "server.json to be deleted")
+        # The server's page asked for another server: the main window is in front, on the
+        # connect page, and the choice is kept until another server connects.
         main = self.wait_window("main")
         self.wait_connect_page(main)
+        self.assertEqual(self.saved_url(), self.server.url)
 
-        # Pre-filled with the default server, the whole text selected: copying takes exactly it.
-        self.assertEqual(self.copied("ctrl+c"), DEFAULT_URL)
+        # Pre-filled with the server the user was on, the whole text selected: copying takes exactly it.
+        self.assertEqual(self.copied("ctrl+c"), self.server.url)
         idle = self.screenshot(main)
         self.assertEqual(idle.fraction_near(DANGER, 12), 0.0, "no message and no invalid field yet")
         self.keep_screenshot(main, "connect-idle")
@@ -181,6 +202,7 @@ class ConnectTest(ClientTestCase):
         self.key("Return")
         self.assertEqual(self.server.wait_report(60)["href"], self.server.url + "channels/me")
         self.wait_server_page(main)
+        wait_until(lambda: self.saved_url() == self.server.url, 30, "the choice to be saved")
         self.assertEqual(self.read_server_file(), json.dumps({"url": self.server.url}, separators=(",", ":")).encode())
 
         # The next start opens the saved server.
@@ -192,6 +214,76 @@ class ConnectTest(ClientTestCase):
         self.assertGreater(self.channel_loads, loads_before)
         self.wait_server_page(self.wait_window("main"))
         self.assertTrue(self.server_file.exists())
+
+
+    def test_escape_goes_back_and_quitting_from_the_connect_page_keeps_the_choice(self):
+        self.choose_server(self.server.url)
+        client = self.start_client()
+        main = self.wait_window("main")
+        self.wait_connect_page(main)  # the server's page asked for another server
+        text = self.wait_page_text(main, "Back to 127.0.0.1:")
+        self.assertIn(f"Back to 127.0.0.1:{self.server.port}", text)
+
+        # Escape leads back to the server the window was on.
+        self.key("Escape")
+        self.wait_server_page(main)
+
+        # "Change server…" again (the window's own menu), then quit from the connect page.
+        self.press(main, "F10")
+        time.sleep(0.5)
+        self._x(["xdotool", "key", "Return"])
+        self.wait_connect_page(main)
+        client.terminate()
+        self.assertEqual(client.wait(), 0)
+        self.assertEqual(self.saved_url(), self.server.url)
+
+        self.start_client()
+        self.wait_server_page(self.wait_window("main"))
+
+    def test_a_server_that_never_answers_can_be_cancelled_and_gives_up_in_time(self):
+        silent = SilentServer().start()
+        self.addCleanup(silent.stop)
+        self.choose_server(self.server.url)
+        self.start_client()
+        main = self.wait_window("main")
+        self.wait_connect_page(main)
+
+        self.key("ctrl+a")
+        self.type_text(silent.url)
+        self.key("Return")
+        text = self.wait_page_text(main, "Connecting")
+        self.assertIn("Cancel", text)
+        wait_until(lambda: silent.connections > 0, 30, "the silent server to be reached")
+
+        # Cancel (Escape does what the button does): idle again, the choice as it was.
+        self.key("Escape")
+        text = self.wait_page_text(main, f"Back to 127.0.0.1:{self.server.port}")
+        self.assertNotIn("Connecting", text)
+        self.assertEqual(self.saved_url(), self.server.url)
+
+        # Trying again and waiting: the page about the server says it did not answer.
+        self.click(*self.field_above_button(main))
+        self.key("Return")
+        started = time.monotonic()
+        text = wait_until(lambda: (t := self.page_text(main)) and DID_NOT_ANSWER in t and t, ANSWER_LIMIT + 30,
+                          "the page about the silent server")
+        self.assertLess(time.monotonic() - started, ANSWER_LIMIT + 30)
+        self.assertIn(silent.url.rstrip("/"), text)
+        self.keep_screenshot(main, "connect-no-answer")
+        self.assertEqual(self.saved_url(), self.server.url, "a server that never answered is not the choice")
+
+
+    def test_https_to_a_plain_http_server_says_so(self):
+        self.choose_server(self.server.url)
+        self.start_client()
+        main = self.wait_window("main")
+        self.wait_connect_page(main)
+        self.key("ctrl+a")
+        self.type_text(f"https://127.0.0.1:{self.server.port}")
+        self.key("Return")
+        text = self.wait_page_text(main, NOT_OVER_HTTPS)
+        self.assertNotIn("certificate", text)
+        self.assertEqual(self.saved_url(), self.server.url)
 
 
 if __name__ == "__main__":

@@ -321,8 +321,8 @@ class HostilePagesTest(ClientTestCase):
 
     # ---- capture devices ----
 
-    def test_sharing_the_screen_always_asks(self):
-        self.start_on(SCREEN_PAGE, env={"VELMO_MOCK_CAPTURE_DEVICES": "1"})
+    def test_sharing_the_screen_always_asks_and_ctrl_q_quits_from_the_prompt(self):
+        client = self.start_on(SCREEN_PAGE, env={"VELMO_MOCK_CAPTURE_DEVICES": "1"})
         main = self.wait_window("main")
         time.sleep(1)
         self.click(main, 200, 200)
@@ -337,6 +337,9 @@ class HostilePagesTest(ClientTestCase):
             if answer and answer.get("value") == "granted":
                 self.fail("the screen was shared without asking")
             self.skipTest(f"the engine does not offer screen sharing here ({answer})")
+        prompt = self.windows_named(PROMPT_TITLE)[0]
+        self.press(prompt, "ctrl+q")
+        self.assertEqual(client.wait(timeout=30), 0)
 
 
 if __name__ == "__main__":

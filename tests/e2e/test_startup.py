@@ -21,6 +21,11 @@ report({page: "channels", href: location.href,
 </script>
 """
 
+# A page that sets no colours, as a server's 404 page or a proxy's error page.
+PLAIN_PAGE = """<!doctype html><title>Not found</title><h1>404 Not Found</h1>
+<script>fetch("/report", {method: "POST", headers: {"Content-Type": "application/json"},
+                          body: JSON.stringify({page: "plain"})});</script>"""
+
 
 class StartupTest(ClientTestCase):
     def setUp(self):
@@ -82,6 +87,15 @@ class StartupTest(ClientTestCase):
         self.server.wait_report(timeout=30)
         wait_until(lambda: not self.windows("updater"), 30, "the launch window to close")
         self.assertTrue(self.is_visible(main))
+
+    def test_a_page_without_a_background_of_its_own_is_painted_white(self):
+        # As a server's 404 page or a proxy's error page: black text, no colours set.
+        self.server.set_page("/channels/me", PLAIN_PAGE)
+        client, main = self.start_and_wait_main()
+        self.assertEqual(self.server.wait_report(timeout=60)["page"], "plain")
+        wait_until(lambda: self.screenshot(main).fraction_near((0xFF, 0xFF, 0xFF), 4) > 0.9, 30,
+                   "the page on the engine's white")
+        self.assertTrue(client.running())
 
     def test_close_hides_and_a_second_start_shows_the_window_again(self):
         client, main = self.start_and_wait_main()

@@ -1,16 +1,20 @@
 """The page for an unreachable server: a server whose name does not resolve, one that
-refuses connections and one whose certificate is not trusted each get the client's own
-page, with its reason, instead of the engine's; the main
+refuses connections, one whose certificate is not trusted, one that accepts connections and
+never answers, and an address on a port the engine keeps closed each get the client's own
+page, with its reason, instead of the engine's or an empty window; the main
 window is handed over as after any finished load, "Try again" loads the server once it is
-back (and nothing reloads it by itself), and "Change server…" shows the connect page."""
+back (and nothing reloads it by itself; a try that fails again says so; F5 and Ctrl+R
+reload the server's page), and "Change server…" shows the connect page, keeping the choice."""
 
 import os
 import pathlib
+import subprocess
 import sys
 import time
 
 from harness import ClientTestCase, wait_until
-from local_server import TestServer, solid_page
+from local_server import SilentServer, TestServer, solid_page
+from test_connect import CLIPBOARD_READER
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "net"))
 from https_server import make_certificates  # noqa: E402
@@ -22,6 +26,8 @@ DANGER = (0xF2, 0x72, 0x7A)
 SERVER_COLOUR = (0x2A, 0x9D, 0x8F)
 # The start-up task waits this long for the main window's first load before it shows it anyway.
 HAND_OVER_WAIT = 8
+# How long the client waits for a server's first answer before it gives up on the load.
+ANSWER_LIMIT = 30
 SCREENSHOT_DIR_NAME = "e2e-screenshots"
 
 
@@ -31,6 +37,17 @@ class UnreachableServerTest(ClientTestCase):
         folder = pathlib.Path(os.environ.get("VELMO_BUILD_DIR", self._root)) / SCREENSHOT_DIR_NAME
         folder.mkdir(parents=True, exist_ok=True)
         self.screenshot(window).save(folder / f"{name}.ppm")
+
+    def page_text(self, window):
+        """The page's text as the user can select and copy it."""
+        _, _, _, height = self.geometry(window)
+        self.click(window, 12, height - 12)  # the page background
+        self.press(window, "ctrl+a")
+        self.press(window, "ctrl+c")
+        time.sleep(0.3)
+        result = subprocess.run(["/usr/bin/python3", "-c", CLIPBOARD_READER], env=self.env, capture_output=True,
+                                text=True, timeout=30)
+        return result.stdout
 
     def shows_unreachable_page(self, window):
         shot = self.screenshot(window)
@@ -53,13 +70,14 @@ class UnreachableServerTest(ClientTestCase):
         wait_until(lambda: self.shows_unreachable_page(main), 30, "the unreachable-server page")
         self.save_screenshot(main, "unreachable-name-not-resolved")
 
-        # "Change server…" is the second button: the connect page, with the choice forgotten.
+        # "Change server…" is the second button: the connect page; the choice stays until
+        # another server connects.
         self.press(main, "Tab")
         self.press(main, "Return")
         wait_until(lambda: not self.shows_unreachable_page(main) and
                    self.screenshot(main).fraction_near(BRAND, 16, 2) > 0.001, 30, "the connect page")
         self.assertEqual(self.screenshot(main).fraction_near(DANGER, 16, 2), 0.0)
-        wait_until(lambda: not (self.app_config_dir / "server.json").exists(), 10, "the choice to be forgotten")
+        self.assertIn("velmo-server.invalid", (self.app_config_dir / "server.json").read_text())
         self.assertTrue(client.running())
 
     def test_a_server_whose_certificate_is_not_trusted(self):
@@ -85,6 +103,11 @@ class UnreachableServerTest(ClientTestCase):
         wait_until(lambda: self.shows_unreachable_page(main), 30, "the unreachable-server page")
         self.save_screenshot(main, "unreachable-refused")
 
+        # "Try again" while it is still down: the page says the try ended the same way.
+        self.press(main, "Return")
+        wait_until(lambda: "Tried again" in self.page_text(main), 30, "the result of the try")
+        self.press(main, "Tab")  # from the page back to its first button, "Try again"
+
         # The server comes back; only "Try again" loads it, and only once.
         self.server.start(port)
         time.sleep(3)
@@ -94,4 +117,30 @@ class UnreachableServerTest(ClientTestCase):
         wait_until(lambda: self.screenshot(main).fraction_near(SERVER_COLOUR) > 0.9, 30, "the server's page")
         time.sleep(1)
         self.assertEqual([r for r in self.server.requests if r[1] == "/channels/me"], [("GET", "/channels/me")])
+
+        # F5 and Ctrl+R reload the page, as in a browser.
+        for keys, loads in (("F5", 2), ("ctrl+r", 3)):
+            self.press(main, keys)
+            wait_until(lambda: len([r for r in self.server.requests if r[1] == "/channels/me"]) == loads, 30,
+                       f"the reload by {keys}")
+        self.assertTrue(client.running())
+
+    def test_a_server_that_accepts_and_never_answers(self):
+        silent = SilentServer().start()
+        self.addCleanup(silent.stop)
+        self.choose_server(silent.url)
+        client, main, _, _ = self.start_and_time_the_hand_over()
+        started = time.monotonic()
+        wait_until(lambda: self.shows_unreachable_page(main), ANSWER_LIMIT + 30, "the page about the silent server")
+        self.save_screenshot(main, "unreachable-no-answer")
+        self.assertGreater(silent.connections, 0, "the server was reached")
+        self.assertLess(time.monotonic() - started, ANSWER_LIMIT + 30)
+        self.assertTrue(client.running())
+
+    def test_a_port_the_engine_keeps_closed(self):
+        self.choose_server("http://localhost:1")
+        client, main, waited, _ = self.start_and_time_the_hand_over()
+        self.assertLess(waited, HAND_OVER_WAIT)
+        wait_until(lambda: self.shows_unreachable_page(main), 30, "the unreachable-server page")
+        self.save_screenshot(main, "unreachable-restricted-port")
         self.assertTrue(client.running())

@@ -1,14 +1,18 @@
 """The client on a desktop that shows no tray (no StatusNotifierItem host on the bus):
 closing the main window ends the client through the normal exit, Ctrl+Q quits from every
 window, and F10 opens the tray menu's items in the main window. A host that joins later
-makes closing hide the window again; one that leaves takes that back."""
+makes closing hide the window again; one that leaves takes that back. The connect page
+names F10 for changing servers later, and a start in the background shows the main window,
+since nothing else could."""
 
+import subprocess
 import time
 import unittest
 
 from desktop_host import DesktopHost
 from harness import ClientTestCase, wait_until
 from local_server import Response, solid_page
+from test_connect import CLIPBOARD_READER
 
 PAGE_COLOUR_CSS = "#e76f51"
 
@@ -26,10 +30,6 @@ class WithoutTrayTest(DesktopHost, ClientTestCase):
         main = self.wait_window("main")
         wait_until(lambda: not self.windows("updater"), 30, "the launch window to close")
         return client, main
-
-    def server_forgotten(self):
-        saved = self.app_config_dir / "server.json"
-        return not saved.exists() or self.server.url not in saved.read_text()
 
     def test_closing_the_main_window_quits_and_writes_its_geometry(self):
         client, main = self.start_and_wait_main()
@@ -89,11 +89,13 @@ class WithoutTrayTest(DesktopHost, ClientTestCase):
     def test_f10_offers_the_tray_menu_in_the_main_window(self):
         client, main = self.start_and_wait_main()
 
-        # The menu opens on its first item, "Change server…".
+        # The menu opens on its first item, "Change server…": the connect page, which names
+        # F10 rather than a tray icon for changing servers later.
         self.press(main, "F10")
         time.sleep(0.5)
         self._x(["xdotool", "key", "Return"])
-        wait_until(self.server_forgotten, 30, "the server choice to be forgotten")
+        text = wait_until(lambda: (t := self.page_text(main)) and "F10" in t and t, 30, "the hint naming F10")
+        self.assertNotIn("tray icon", text)
         self.assertTrue(self.is_visible(main))
         self.assertTrue(client.running())
 
@@ -102,6 +104,24 @@ class WithoutTrayTest(DesktopHost, ClientTestCase):
         time.sleep(0.5)
         self._x(["xdotool", "key", "End", "Return"])
         self.assertEqual(client.wait(timeout=30), 0)
+
+
+    def page_text(self, window):
+        """The page's text as the user can select and copy it."""
+        _, _, _, height = self.geometry(window)
+        self.click(window, 12, height - 12)  # the page background
+        self.press(window, "ctrl+a")
+        self.press(window, "ctrl+c")
+        time.sleep(0.3)
+        result = subprocess.run(["/usr/bin/python3", "-c", CLIPBOARD_READER], env=self.env, capture_output=True,
+                                text=True, timeout=30)
+        return result.stdout
+
+    def test_a_start_in_the_background_shows_the_main_window(self):
+        client = self.start_client("--background")
+        main = self.wait_window("main")
+        self.assertTrue(self.is_visible(main))
+        self.assertTrue(client.running())
 
 
 if __name__ == "__main__":

@@ -70,6 +70,7 @@ std::string_view action_name(WindowAction action) {
         case WindowAction::toggle_maximize: return "toggle_maximize";
         case WindowAction::start_dragging: return "start_dragging";
         case WindowAction::apply_geometry: return "apply";
+        case WindowAction::stop_loading: return "stop_loading";
     }
     return "unknown";
 }

@@ -124,9 +124,11 @@ TEST_F(DeepLinksTest, LinkEventWithARejectedLinkChangesNothingOnScreen) {
     EXPECT_FALSE(still_pending());
 }
 
-TEST_F(DeepLinksTest, ChangingTheServerDropsThePendingSignIn) {
-    ASSERT_TRUE(still_pending());
-    (void)change_server(app);
+// Choosing another server drops the sign-in the old one began.
+TEST_F(DeepLinksTest, ConnectingToAnotherServerDropsThePendingSignIn) {
+    ASSERT_TRUE(change_server(app));
+    EXPECT_TRUE(still_pending()) << "the old server stays until another is chosen";
+    ASSERT_TRUE(connect(app, "main", "https://other.example.com"));
     EXPECT_FALSE(still_pending());
 }
 

@@ -100,7 +100,7 @@ TEST_F(TrayTest, MenuItemsRunTheirActions) {
     EXPECT_EQ(shell.exit_status, 0);
 }
 
-TEST_F(TrayTest, ChangeForgetsTheServerEvenWithoutAMainWindow) {
+TEST_F(TrayTest, ChangeKeepsTheServerUntilAnotherConnectsEvenWithoutAMainWindow) {
     const auto server = normalize_server_url("https://chat.example");
     ASSERT_TRUE(server);
     ASSERT_TRUE(save_server(app, server.value()));
@@ -108,9 +108,10 @@ TEST_F(TrayTest, ChangeForgetsTheServerEvenWithoutAMainWindow) {
 
     handle_tray_menu(app, "change");
 
-    EXPECT_FALSE(state.server.get());
+    EXPECT_EQ(state.server.get(), server.value());
     const auto loaded = load_server(app);
-    EXPECT_TRUE(!loaded || loaded->url_text() != "https://chat.example/") << "the choice is forgotten";
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->url_text(), "https://chat.example/") << "the choice is kept";
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "fake_updates.hpp"
 #include "server/connect_commands.hpp"
 #include "server/server_file.hpp"
+#include "server/unreachable_server.hpp"
 #include "temp_folder.hpp"
 
 namespace velmo {
@@ -42,55 +43,51 @@ protected:
     std::filesystem::path file = config / "server.json";
 };
 
-TEST_F(ConnectCommandsTest, ConnectGrantsSavesSetsAndNavigatesTheCallingWindow) {
+TEST_F(ConnectCommandsTest, ConnectGrantsSetsAndNavigatesTheCallingWindowAndSavesOnceTheServerAnswers) {
+    shell.run_tasks_inline = true;
     auto connected = connect(app, "main", "  Chat.Example.com:8443/some/path  ");
     ASSERT_TRUE(connected) << connected.error();
 
     EXPECT_TRUE(grants.allows("main", "https://chat.example.com:8443/channels/me", "allow-notify"));
     EXPECT_THAT(shell.calls(), ElementsAre("navigate_window main https://chat.example.com:8443/channels/me"));
-    EXPECT_EQ(read_text(file), R"({"url":"https://chat.example.com:8443/"})");
     EXPECT_EQ(state_url(), "https://chat.example.com:8443/");
+    EXPECT_EQ(read_text(file), OLD_FILE) << "not the choice until its page loads";
+
+    confirm_connection(app, "https://chat.example.com:8443/channels/me");
+    EXPECT_EQ(read_text(file), R"({"url":"https://chat.example.com:8443/"})");
+    EXPECT_EQ(state.connecting.get(), std::nullopt);
 }
 
 TEST_F(ConnectCommandsTest, ConnectingToTheCurrentServerAgainRunsEveryStep) {
+    shell.run_tasks_inline = true;
     ASSERT_TRUE(connect(app, "main", OLD_SERVER));
     EXPECT_TRUE(grants.allows("main", "https://old.example.com/channels/me", "allow-notify"));
     EXPECT_THAT(shell.calls(), ElementsAre("navigate_window main https://old.example.com/channels/me"));
+    confirm_connection(app, "https://old.example.com/channels/me");
     EXPECT_EQ(read_text(file), OLD_FILE);
 }
 
-// The first failing step ends the command; what it leaves behind follows from its place.
+// The first failing step ends the command; nothing it did stays.
 TEST_F(ConnectCommandsTest, ConnectStopsAtTheFirstFailingStep) {
     struct Case {
         std::string_view name;
         std::string_view typed;
         std::string_view failing_op;  // of the shell, or "grant" for a registry that refuses
-        bool without_config_folder;
         std::string_view want_error;
         std::vector<std::string> want_calls;
-        std::optional<std::string> want_file;
-        std::string_view want_state;
     };
-    const std::string new_file = R"({"url":"https://chat.example.com/"})";
     const Case cases[] = {
-        {"empty field", "", "", false, ENTER_SERVER_ADDRESS, {}, std::string(OLD_FILE), OLD_SERVER},
-        {"plain http to a foreign host", "http://chat.example.com", "", false, USE_HTTPS_NOT_HTTP, {},
-         std::string(OLD_FILE), OLD_SERVER},
-        {"credentials", "https://me@chat.example.com", "", false, LEAVE_OUT_CREDENTIALS, {}, std::string(OLD_FILE),
-         OLD_SERVER},
-        {"grant fails: nothing saved", "chat.example.com", "grant", false, "Permission allow-notify not found", {},
-         std::string(OLD_FILE), OLD_SERVER},
-        {"save fails: state kept", "chat.example.com", "", true, NO_CONFIGURATION_FOLDER, {}, std::string(OLD_FILE),
-         OLD_SERVER},
-        {"navigation fails: saved and current", "chat.example.com", "navigate_window", false,
-         "navigate_window failed", {"navigate_window main https://chat.example.com/channels/me"}, new_file,
-         "https://chat.example.com/"},
+        {"empty field", "", "", ENTER_SERVER_ADDRESS, {}},
+        {"plain http to a foreign host", "http://chat.example.com", "", USE_HTTPS_NOT_HTTP, {}},
+        {"credentials", "https://me@chat.example.com", "", LEAVE_OUT_CREDENTIALS, {}},
+        {"grant fails", "chat.example.com", "grant", "Permission allow-notify not found", {}},
+        {"navigation fails", "chat.example.com", "navigate_window", "navigate_window failed",
+         {"navigate_window main https://chat.example.com/channels/me"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         FakeShell shell;
         shell.window_urls["main"] = "velmo-ui://app/index.html";
-        facts.config_dir = c.without_config_folder ? std::nullopt : std::optional(config);
         if (!c.failing_op.empty()) shell.failing.insert(std::string(c.failing_op));
         write_text(file, std::string(OLD_FILE));
         state.server.set(normalize_server_url(OLD_SERVER).value());
@@ -102,76 +99,139 @@ TEST_F(ConnectCommandsTest, ConnectStopsAtTheFirstFailingStep) {
         ASSERT_FALSE(connected);
         EXPECT_EQ(connected.error(), c.want_error);
         EXPECT_EQ(shell.calls(), c.want_calls);
-        EXPECT_EQ(read_text(file), c.want_file);
-        EXPECT_EQ(state_url(), c.want_state);
+        EXPECT_EQ(read_text(file), OLD_FILE);
+        EXPECT_EQ(state_url(), OLD_SERVER);
+        EXPECT_EQ(state.connecting.get(), std::nullopt);
     }
 }
 
-TEST_F(ConnectCommandsTest, ASaveFailureCarriesTheSystemsText) {
-    std::filesystem::remove(file);
-    std::filesystem::create_directories(file / "in-the-way");
-    auto connected = connect(app, "main", "chat.example.com");
-    ASSERT_FALSE(connected);
-    EXPECT_EQ(connected.error(), std::error_code(EISDIR, std::system_category()).message());
-    EXPECT_EQ(state_url(), OLD_SERVER);
+// Only the first finished page of the chosen server, with no failure in between, makes it
+// the choice; the loads of a run that started with its server never write the file.
+TEST_F(ConnectCommandsTest, TheChoiceIsSavedWhenTheChosenServersPageHasLoaded) {
+    shell.run_tasks_inline = true;
+    constexpr std::string_view NEW_FILE = R"({"url":"https://chat.example.com/"})";
+    struct Case {
+        std::string_view name;
+        std::vector<std::string_view> steps;  // "connect", "fail", "retry", or an address that finished
+        std::string_view want_file;
+    };
+    const Case cases[] = {
+        {"the server's page", {"connect", "https://chat.example.com/channels/me"}, NEW_FILE},
+        {"a page of another origin", {"connect", "velmo-ui://app/index.html", "https://old.example.com/"}, OLD_FILE},
+        {"the load failed", {"connect", "fail", "https://chat.example.com/channels/me"}, OLD_FILE},
+        {"it failed, then Try again loaded it", {"connect", "fail", "retry", "https://chat.example.com/channels/me"},
+         NEW_FILE},
+        {"no server was chosen in this run", {"https://old.example.com/channels/me"}, OLD_FILE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_text(file, std::string(OLD_FILE));
+        state.server.set(normalize_server_url(OLD_SERVER).value());
+        state.connecting.set(std::nullopt);
+        for (auto step : c.steps) {
+            if (step == "connect") {
+                ASSERT_TRUE(connect(app, "main", "chat.example.com"));
+            } else if (step == "fail") {
+                ASSERT_TRUE(show_unreachable_page(app, "https://chat.example.com/channels/me", LoadFailure::timed_out));
+            } else if (step == "retry") {
+                ASSERT_TRUE(retry_server(app));
+            } else {
+                confirm_connection(app, step);
+            }
+        }
+        EXPECT_EQ(read_text(file), c.want_file);
+    }
 }
 
-TEST_F(ConnectCommandsTest, CurrentServerAnswersTheLoadedServerAndTheBuildFlag) {
+TEST_F(ConnectCommandsTest, CancelGoesBackToThePreviousServerAndStopsTheLoad) {
+    shell.run_tasks_inline = true;
+    ASSERT_TRUE(connect(app, "main", "chat.example.com"));
+    // A second try replaces the first; the way back still leads to the server before both.
+    ASSERT_TRUE(connect(app, "main", "other.example.com"));
+    shell.clear_calls();
+
+    ASSERT_TRUE(cancel_connect(app, "main"));
+    EXPECT_THAT(shell.calls(), ElementsAre("stop_loading_window main"));
+    EXPECT_EQ(state_url(), OLD_SERVER);
+    EXPECT_EQ(state.connecting.get(), std::nullopt);
+
+    // The stopped load's end does not make it the choice.
+    confirm_connection(app, "https://other.example.com/channels/me");
+    EXPECT_EQ(read_text(file), OLD_FILE);
+}
+
+TEST_F(ConnectCommandsTest, CurrentServerAnswersTheConnectedServerAndWhetherThereIsAWayBack) {
     auto answer = current_server(app);
     EXPECT_EQ(answer.url, OLD_SERVER);
     EXPECT_FALSE(answer.dev);
+    EXPECT_TRUE(answer.back);
+    EXPECT_TRUE(answer.tray);
 
+    // Without a connected server: the saved or default one, and no way back.
     config_record.dev_build = true;
+    state.server.set(std::nullopt);
     std::filesystem::remove(file);
     answer = current_server(app);
     EXPECT_EQ(answer.url, default_server()->url_text());
     EXPECT_TRUE(answer.dev);
-    EXPECT_EQ(state_url(), OLD_SERVER);  // not read or changed
+    EXPECT_FALSE(answer.back);
+    shell.tray_host = false;
+    EXPECT_FALSE(current_server(app).tray) << "the page names F10 instead";
+    EXPECT_EQ(state_url(), std::nullopt);  // not changed
     EXPECT_THAT(shell.calls(), IsEmpty());
 }
 
 TEST_F(ConnectCommandsTest, CurrentServerMovesARetiredAddressInTheFile) {
+    state.server.set(std::nullopt);
     write_text(file, R"({"url":")" + retired_servers().front().url_text() + "\"}");
     EXPECT_EQ(current_server(app).url, default_server()->url_text());
     EXPECT_EQ(read_text(file), R"({"url":")" + default_server()->url_text() + "\"}");
 }
 
-TEST_F(ConnectCommandsTest, ChangeServerForgetsTheChoiceAndBringsTheConnectPageForward) {
+TEST_F(ConnectCommandsTest, ChangeServerKeepsTheChoiceAndBringsTheConnectPageForward) {
     auto changed = change_server(app);
     ASSERT_TRUE(changed) << changed.error();
 
-    EXPECT_FALSE(std::filesystem::exists(file));
-    EXPECT_EQ(state_url(), std::nullopt);
+    EXPECT_EQ(read_text(file), OLD_FILE);
+    EXPECT_EQ(state_url(), OLD_SERVER);
     EXPECT_THAT(shell.calls(), ElementsAre("set_badge none", "navigate_window main velmo-ui://app/index.html",
                                            "unminimize_window main", "show_window main", "focus_window main"));
-    // The connect page is then pre-filled with the default server.
-    EXPECT_EQ(current_server(app).url, default_server()->url_text());
+    // The connect page is then pre-filled with the server the user was on, and leads back to it.
+    auto answer = current_server(app);
+    EXPECT_EQ(answer.url, OLD_SERVER);
+    EXPECT_TRUE(answer.back);
 }
 
-TEST_F(ConnectCommandsTest, ChangeServerWithoutAMainWindowStillForgetsTheChoice) {
+TEST_F(ConnectCommandsTest, ChangeServerGivesUpAServerThatHasNotAnswered) {
+    shell.run_tasks_inline = true;
+    ASSERT_TRUE(connect(app, "main", "chat.example.com"));
+    ASSERT_TRUE(show_unreachable_page(app, "https://chat.example.com/channels/me", LoadFailure::timed_out));
+    ASSERT_TRUE(change_server(app));
+    EXPECT_EQ(state_url(), OLD_SERVER);
+    EXPECT_EQ(current_server(app).url, OLD_SERVER);
+    ASSERT_TRUE(retry_server(app));  // the way back
+    confirm_connection(app, "https://chat.example.com/channels/me");
+    EXPECT_EQ(read_text(file), OLD_FILE);
+}
+
+TEST_F(ConnectCommandsTest, ChangeServerWithoutAMainWindowKeepsTheChoice) {
     shell.window_urls.clear();
     EXPECT_FALSE(change_server(app));
-    EXPECT_FALSE(std::filesystem::exists(file));
-    EXPECT_EQ(state_url(), std::nullopt);
+    EXPECT_EQ(read_text(file), OLD_FILE);
+    EXPECT_EQ(state_url(), OLD_SERVER);
     EXPECT_THAT(shell.calls(), ElementsAre("set_badge none"));
 }
 
 TEST_F(ConnectCommandsTest, ChangeServerIgnoresEveryFailureButTheNavigation) {
     shell.failing = {"set_badge", "unminimize_window", "show_window", "focus_window"};
-    facts.config_dir.reset();  // the file cannot be deleted
     ASSERT_TRUE(reset_server_choice(app));
-    EXPECT_EQ(state_url(), std::nullopt);
     EXPECT_EQ(shell.calls().size(), 5u);
 
     shell.clear_calls();
     shell.failing = {"navigate_window"};
-    facts.config_dir = config;
-    state.server.set(normalize_server_url(OLD_SERVER).value());
     auto changed = change_server(app);
     ASSERT_FALSE(changed);
     EXPECT_EQ(changed.error(), "navigate_window failed");
-    EXPECT_FALSE(std::filesystem::exists(file));
-    EXPECT_EQ(state_url(), std::nullopt);
     EXPECT_THAT(shell.calls(), ElementsAre("set_badge none", "navigate_window main velmo-ui://app/index.html"));
 }
 

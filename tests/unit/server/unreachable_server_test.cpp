@@ -36,6 +36,8 @@ TEST_F(UnreachableServerTest, AFailedLoadOfTheServerShowsThePageThatNamesServerA
         {LoadFailure::refused, REFUSED_TEXT},
         {LoadFailure::timed_out, TIMED_OUT_TEXT},
         {LoadFailure::tls, TLS_TEXT},
+        {LoadFailure::not_tls, NOT_TLS_TEXT},
+        {LoadFailure::restricted_port, RESTRICTED_PORT_TEXT},
         {LoadFailure::network, NETWORK_TEXT},
         {LoadFailure::other, OTHER_FAILURE_TEXT},
     };
@@ -80,6 +82,24 @@ TEST_F(UnreachableServerTest, TryAgainLoadsTheFailedAddressOnceAndNothingRepeats
     EXPECT_THAT(shell.delayed_tasks, IsEmpty());
 }
 
+// The page tells a press of "Try again" that ended on it once more from a first failure.
+TEST_F(UnreachableServerTest, ThePageCountsTheTriesThatFailedAgain) {
+    const auto repeats = [&] { return unreachable_server(app)->repeats; };
+    ASSERT_TRUE(events.page_load_failed(LANDING, LoadFailure::refused));
+    EXPECT_EQ(repeats(), 0u);
+    ASSERT_TRUE(events.page_load_failed(LANDING, LoadFailure::refused));
+    EXPECT_EQ(repeats(), 0u) << "a failure without a try is no repeat";
+    for (unsigned want : {1u, 2u}) {
+        ASSERT_TRUE(retry_server(app));
+        ASSERT_TRUE(events.page_load_failed(LANDING, LoadFailure::timed_out));
+        EXPECT_EQ(repeats(), want);
+    }
+    state.server.set(normalize_server_url("https://new.example.com").value());
+    ASSERT_TRUE(retry_server(app));
+    ASSERT_TRUE(events.page_load_failed("https://new.example.com/channels/me", LoadFailure::refused));
+    EXPECT_EQ(repeats(), 0u) << "another server starts afresh";
+}
+
 TEST_F(UnreachableServerTest, AfterTheServerChangedTryAgainLoadsTheNewServerAndThePageNamesNoStaleFailure) {
     ASSERT_TRUE(events.page_load_failed(LANDING, LoadFailure::refused));
     state.server.set(normalize_server_url("https://new.example.com").value());
@@ -103,7 +123,7 @@ TEST_F(UnreachableServerTest, ThePageReadsTheFailureAndItsButtonsThroughTheComma
     EXPECT_EQ(call("unreachable_server"), "null");
     ASSERT_TRUE(events.page_load_failed(LANDING, LoadFailure::refused));
     EXPECT_EQ(call("unreachable_server"),
-              R"({"server":"https://chat.example.com","reason":")" + std::string(REFUSED_TEXT) + R"("})");
+              R"({"server":"https://chat.example.com","reason":")" + std::string(REFUSED_TEXT) + R"(","repeats":0})");
     shell.clear_calls();
     call("retry_server");
     EXPECT_THAT(shell.calls_starting("navigate_window"), ElementsAre(std::string("navigate_window main ") + LANDING));

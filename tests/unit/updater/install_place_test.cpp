@@ -20,7 +20,8 @@ TEST(InstallPlaceTest, OnlyABundleOfThisApplicationIsEverReplaced) {
         std::optional<std::string> marker;  // none: no marker file
         std::string_view want;              // empty: the bundle folder
     };
-    const std::string foreign = std::string(UPDATES_THROUGH_PACKAGE_MANAGER);
+    // The folder is no system folder: a copy that runs from it is told it is no bundle.
+    const std::string foreign = std::string(NOT_A_BUNDLE);
     const Case cases[] = {
         {"marker of this application", R"({"identifier": "chat.velmo.client", "version": "0.3.6"})", ""},
         {"marker without version", R"({"identifier": "chat.velmo.client"})", ""},

@@ -70,11 +70,11 @@ TEST_F(BuildUpdaterTest, BuildUpdaterReadsTheCurrentServer) {
     ASSERT_FALSE(insecure.ok());
     EXPECT_EQ(insecure.error(), HTTPS_ONLY);
 
-    // The test program is no bundle of the application.
+    // The test program runs from the build folder: no bundle of the application.
     state.server.set(origin("https://chat.example.com"));
     const auto secure = build_updater(app, 8s);
     ASSERT_FALSE(secure.ok());
-    EXPECT_EQ(secure.error(), UPDATES_THROUGH_PACKAGE_MANAGER);
+    EXPECT_EQ(secure.error(), NOT_A_BUNDLE);
 }
 
 }  // namespace

@@ -114,6 +114,21 @@ TEST_F(UpdatesTest, AnUpdateFoundAtAStartInTheBackgroundRestartsInTheBackground)
     EXPECT_THAT(shell.relaunched->arguments, ElementsAre("/opt/velmo/velmo", "--background"));
 }
 
+TEST_F(UpdatesTest, AStartInTheBackgroundShowsTheMainWindowOnlyWhenNoTrayCanBringItBack) {
+    facts.options.background = true;
+    for (const bool host : {true, false}) {
+        SCOPED_TRACE(host ? "with a tray host" : "without one");
+        shell.tray_host = host;
+        ASSERT_TRUE(shell.create_window(WindowOptions{.label = "updater"}));  // closed by the round before
+        shell.clear_calls();
+        hand_over_to_main_window(app);
+        const std::vector<std::string> hidden = {"apply_window_geometry main", "close_window updater"};
+        const std::vector<std::string> shown = {"show_window main", "apply_window_geometry main", "focus_window main",
+                                                "close_window updater"};
+        EXPECT_EQ(shell.calls(), host ? hidden : shown);
+    }
+}
+
 TEST_F(UpdatesTest, ARestartTheUserAsksForShowsTheClientEvenAfterAStartInTheBackground) {
     facts.options.background = true;
     facts.arguments = {"/opt/velmo/velmo", "--background"};
