@@ -18,9 +18,18 @@ bool from_server(App& app, std::string_view address) {
     return server && on_server(*server, address, BlobAddresses::of_their_creator);
 }
 
+// What the user saves from the right-click menu is a web or blob: address of the page's,
+// never a file of this computer's.
+bool savable_by_user(std::string_view address) {
+    auto parsed = url::parse(address);
+    if (!parsed) return false;
+    const auto& scheme = parsed.value().scheme();
+    return scheme == "http" || scheme == "https" || scheme == "blob";
+}
+
 bool may_start(App& app, const DownloadRequest& request) {
     if (request.window_label != MAIN_WINDOW) return false;
-    if (request.chosen_by_user) return true;
+    if (request.chosen_by_user) return savable_by_user(request.url);
     return !request.from_subframe && from_server(app, request.url);
 }
 

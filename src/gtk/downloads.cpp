@@ -145,8 +145,10 @@ void mark_chosen_by_user(WebKitDownload* download) {
 gboolean refuse_frame_download(WebKitResponsePolicyDecision* decision, const char* window_label,
                                ShellEvents& events) {
     if (webkit_response_policy_decision_is_main_frame_main_resource(decision)) return FALSE;
+    // A frame's response turns into a download when it is an attachment or of a type the
+    // engine cannot show: either way the frame, not the user, started it.
     WebKitURIResponse* response = webkit_response_policy_decision_get_response(decision);
-    if (!is_attachment(response)) return FALSE;
+    if (!is_attachment(response) && webkit_response_policy_decision_is_mime_type_supported(decision)) return FALSE;
     WebKitURIRequest* request = webkit_response_policy_decision_get_request(decision);
     const DownloadRequest asked{text_or_empty(window_label), text_or_empty(webkit_uri_request_get_uri(request)), "",
                                 true, false};

@@ -137,6 +137,28 @@ gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* req
     return TRUE;
 }
 
+// Every request that no other handler answered gets an explicit answer, never the engine's
+// default: the pointer may be locked (the engine asks only after a user gesture, and the
+// window shows only the client's and the server's pages); the list of devices goes where
+// the microphone would be granted without asking; location, clipboard reading, media keys,
+// storage access and plug-in installs are refused.
+gboolean answer_remaining_permission(WebKitWebView* view, WebKitPermissionRequest* request, gpointer data) {
+    bool allowed = WEBKIT_IS_POINTER_LOCK_PERMISSION_REQUEST(request);
+    if (WEBKIT_IS_DEVICE_INFO_PERMISSION_REQUEST(request)) {
+        auto* target = static_cast<HookTarget*>(data);
+        const char* uri = webkit_web_view_get_uri(view);
+        const MediaRequest media{{MediaKind::microphone}, uri != nullptr ? uri : ""};
+        allowed = guard_callback([&] { return target->events->media_request(media); }, MediaAnswer{}).decision ==
+                  MediaDecision::grant;
+    }
+    if (allowed) {
+        webkit_permission_request_allow(request);
+    } else {
+        webkit_permission_request_deny(request);
+    }
+    return TRUE;
+}
+
 void free_target(gpointer data, GClosure*) { std::unique_ptr<HookTarget> target(static_cast<HookTarget*>(data)); }
 
 }  // namespace
@@ -180,6 +202,8 @@ void connect_page_hooks(WebKitWebView* view, GtkWindow* window, ShellEvents& eve
                           make_target(), free_target, GConnectFlags{});
     g_signal_connect_data(view, "permission-request", G_CALLBACK(on_permission_request), make_target(), free_target,
                           GConnectFlags{});
+    g_signal_connect_data(view, "permission-request", G_CALLBACK(answer_remaining_permission), make_target(),
+                          free_target, G_CONNECT_AFTER);
     limit_load_time(view, events);
     report_blocked_loads(view, events);
 }

@@ -149,6 +149,15 @@ window.addEventListener("load", async () => {
 });
 </script>""".replace("BODY", json.dumps(MARKUP_BODY))
 
+# Permissions the server's page may not have: each is refused, none left to the engine.
+PERMISSIONS_PAGE = REPORT_SCRIPT + """<script>
+window.addEventListener("load", () => {
+  navigator.geolocation.getCurrentPosition(
+    () => report({context: "geolocation", outcome: "granted"}),
+    (error) => report({context: "geolocation", outcome: error.code === error.PERMISSION_DENIED ? "denied" : "other"}));
+});
+</script>"""
+
 # The address goes to the mail program only when the user asks: here by a click.
 MAIL_PAGE = REPORT_SCRIPT + """
 <style>html,body{margin:0;height:100%;} button{position:fixed;left:0;top:0;width:100%;height:100%;}</style>
@@ -252,6 +261,10 @@ class HostilePagesTest(ClientTestCase):
         report = self.reports({"top"})["top"]
         self.assertEqual(report["origin"], "null")
         self.assertEqual(report["results"], {c: "refused" for c in COMMANDS})
+
+    def test_the_location_is_refused(self):
+        self.start_on(PERMISSIONS_PAGE)
+        self.assertEqual(self.reports({"geolocation"})["geolocation"]["outcome"], "denied")
 
     def test_mail_addresses_lose_their_attachments(self):
         self.record_default_handler()

@@ -42,6 +42,12 @@ TEST_F(DownloadsTest, OnlyTheServersTopPageOrTheUserStartsADownload) {
          DownloadDecision::ask_user},
         {"user's choice in another window", {"updater", "https://img.example.org/a.png", "a.png", false, true},
          DownloadDecision::cancel},
+        {"user's Save Image As of a blob", {"main", "blob:https://chat.example.com/0b1c", "a.png", false, true},
+         DownloadDecision::ask_user},
+        {"user's Save Image As of a local file", {"main", "file:///home/u/.ssh/id_ed25519", "a.png", false, true},
+         DownloadDecision::cancel},
+        {"user's Save Image As of a data address", {"main", "data:image/png,abc", "a.png", false, true},
+         DownloadDecision::cancel},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(download_policy(app, c.request).decision, c.want) << c.name;
