@@ -91,7 +91,7 @@ addEventListener("load", () => {{
         dialog = self.wait_dialog()
         self.assertTrue(self.server.requested("/files/hidden"))
         self.assertEqual(len(self.windows_named(SAVE_DIALOG)), 1, "only the top page's download asks")
-        self.assertIn(other, self.opened(), "another origin's address goes to the browser")
+        self.assertNotIn(other, self.opened(), "a script's click sends nothing to the browser")
         self.press(dialog, "Escape")
         wait_until(lambda: not self.windows_named(SAVE_DIALOG), 30, "the dialog to close")
         self.assertEqual(self.saved_files(), [])

@@ -111,6 +111,9 @@ class NavigationTest(ClientTestCase):
             style = f"{LINK_STYLE}top:{link_top(row)}px"
             if kind == "button":
                 html.append(f"<button style='{style}' onclick='window.open({json.dumps(target)})'>open</button>")
+            elif kind == "twenty":
+                loop = f"for (let i = 0; i < 20; i++) window.open({json.dumps(target)} + i)"
+                html.append(f"<button style='{style}' onclick='{loop}'>open twenty</button>")
             else:
                 extra = " target='_blank'" if kind == "blank" else ""
                 html.append(f"<a style='{style}' href='{target}'{extra}>{kind} {target}</a>")
@@ -208,6 +211,18 @@ class NavigationTest(ClientTestCase):
         self.assertEqual(self.opened(), expected)
         self.assertFalse(self.server.requested("/channels/other"))
         self.assertEqual(self.other.requests, [])
+
+    def test_a_click_that_opens_twenty_windows_opens_only_a_few(self):
+        self.server.set_handler("/channels/me", self.page(self.links([("twenty", "https://popup.example/")])))
+        self.choose_server(self.server.url)
+        self.start_client()
+        main = self.wait_window("main")
+        self.status()
+        self.click(main, 200, link_top(0) + 25)
+        opened = self.wait_opened(5)
+        time.sleep(1)
+        self.assertEqual(self.opened(), opened)
+        self.assertEqual(opened, [f"https://popup.example/{i}" for i in range(5)])
 
     def start_on_server(self):
         self.server.set_handler("/channels/me", self.page())
