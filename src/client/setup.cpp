@@ -8,6 +8,8 @@
 #include "server/server_file.hpp"
 #include "shell/local_pages.hpp"
 #include "updater/background_checks.hpp"
+#include "updater/install_place.hpp"
+#include "updater/previous_bundle.hpp"
 #include "updater/startup_update.hpp"
 
 namespace velmo {
@@ -37,6 +39,8 @@ Result<void> setup_application(App& app) {
     }
 
     if (auto built = build_tray(app); !built) return built;
+    // This program has come this far, so a restart no longer needs the bundle it replaced.
+    app.tasks.spawn([app] { forget_previous_bundle_of(running_program_path(), app.config.identifier); });
     run_periodic_checks(app);
     // The deep-link listener is AppEvents::link_event: the shell delivers links only once
     // set-up has returned.

@@ -14,13 +14,14 @@
 #include "base/unique_fd.hpp"
 #include "updater/archive_unpack.hpp"
 #include "updater/bundle_check.hpp"
+#include "updater/previous_bundle.hpp"
+#include "updater/start_probe.hpp"
 
 namespace velmo {
 
 namespace {
 
 constexpr const char* UNPACKED = "unpacked";
-constexpr const char* PREVIOUS = "previous";
 
 // A temporary folder that is removed with everything in it unless kept.
 class ScratchFolder {
@@ -84,6 +85,13 @@ void flush_tree(const std::filesystem::path& folder) {
     sync_folder(folder);
 }
 
+// A program run with another user's rights must reach the new bundle: the scratch folder
+// and the unpacking folder are opened for reading, never for writing.
+Result<void> open_for_probe(const std::filesystem::path& scratch, const std::filesystem::path& unpack_folder) {
+    if (::chmod(scratch.c_str(), 0755) != 0 || ::chmod(unpack_folder.c_str(), 0755) != 0) return last_os_error();
+    return {};
+}
+
 }  // namespace
 
 Result<void> move_into_place(const std::filesystem::path& new_bundle, const std::filesystem::path& install_place,
@@ -125,14 +133,26 @@ Result<void> install_bundle(const BundleTarget& target, std::span<const std::uin
     auto new_bundle = unpack_archive(archive, unpack_folder);
     if (!new_bundle) return fail(new_bundle.error());
     if (auto checked = check_bundle(new_bundle.value(), target.identifier, target.version); !checked) return checked;
+    if (target.probe_user) {
+        if (auto opened = open_for_probe(folder, unpack_folder); !opened) return opened;
+    }
+    // A bundle built for other libraries than this computer's is refused while the old
+    // one is still in place.
+    if (auto started = probe_program_start(new_bundle.value() / BUNDLE_PROGRAM, target.version, target.probe_user);
+        !started) {
+        return started;
+    }
     flush_tree(new_bundle.value());
 
-    const auto aside = folder / PREVIOUS;
-    auto swapped = swap_into_place(new_bundle.value(), install_place, aside);
-    if (!swapped) {
-        // The previous bundle that could not be put back is the user's only copy.
-        if (std::filesystem::exists(aside, error)) scratch.keep();
-        return swapped;
+    // The bundle being replaced is kept until the new program has once reached its
+    // set-up, so that a restart can still fall back on it.
+    const auto previous = previous_bundle_path(install_place);
+    std::filesystem::remove_all(previous, error);
+    auto swapped = swap_into_place(new_bundle.value(), install_place, previous);
+    if (!swapped) return swapped;
+    if (std::filesystem::exists(std::filesystem::symlink_status(new_bundle.value(), error))) {
+        // After an exchange the old bundle is where the new one was unpacked.
+        (void)::rename(new_bundle.value().c_str(), previous.c_str());
     }
     // Lets desktop caches notice the new application; the installation stands without it.
     (void)::utimensat(AT_FDCWD, install_place.c_str(), nullptr, 0);

@@ -22,7 +22,7 @@ void install_pending_update(App& app) {
     }
     // The user asked for this restart, so the new copy shows itself even after a start
     // in the background.
-    restart_application(app, pending->update.install_place, false);
+    restart_application(app, pending->update.install_place, pending->update.version, false);
 }
 
 }  // namespace velmo

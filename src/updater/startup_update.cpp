@@ -47,7 +47,7 @@ bool update_at_startup(App& app) {
             set_phase(app, PHASE_INSTALLING);
             outcome = app.updates.install(update, archive.value());
             if (outcome) {
-                restart_application(app, update.install_place, app.facts.options.background);
+                restart_application(app, update.install_place, update.version, app.facts.options.background);
                 return true;
             }
         }

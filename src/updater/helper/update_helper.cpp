@@ -4,12 +4,14 @@
 //
 //   velmo-update-helper INSTALL_PLACE VERSION SIGNATURE < ARCHIVE
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "base/config.hpp"
@@ -36,6 +38,22 @@ velmo::Result<std::vector<std::uint8_t>> read_input() {
     }
 }
 
+// The new program is tried with the rights of the user who asked for the install (the
+// authorisation program names them), never with the administrator's.
+velmo::ProbeUser asking_user() {
+    constexpr uid_t NOBODY = 65534;
+    velmo::ProbeUser user{NOBODY, NOBODY};
+    const char* named = std::getenv("PKEXEC_UID");
+    if (named == nullptr) return user;
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long uid = std::strtoul(named, &end, 10);
+    if (errno != 0 || end == named || *end != '\0' || uid == 0) return user;
+    const passwd* entry = ::getpwuid(static_cast<uid_t>(uid));
+    if (entry == nullptr) return user;
+    return {entry->pw_uid, entry->pw_gid};
+}
+
 int failed(const std::string& text) {
     std::fprintf(stderr, "%s\n", text.c_str());
     return 1;
@@ -53,7 +71,8 @@ int main(int argc, char** argv) {
     velmo::UpdateInfo update{.version = argv[2], .signature = argv[3], .install_place = argv[1],
                              .public_key = std::string(config.updater_public_key)};
     if (auto verified = velmo::verify_update_signature(update, archive.value()); !verified) return failed(verified.error());
-    auto installed = velmo::install_bundle({update.install_place, config.identifier, update.version}, archive.value());
+    auto installed =
+        velmo::install_bundle({update.install_place, config.identifier, update.version, asking_user()}, archive.value());
     if (!installed) return failed(installed.error());
     return 0;
 }

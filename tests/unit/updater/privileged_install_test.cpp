@@ -42,7 +42,7 @@ std::string marker(std::string_view version) {
 
 // The bundle folder's files: the program, the marker and the update helper of the build.
 std::vector<testing::TarEntry> bundle(const std::string& version) {
-    return {testing::folder_entry("velmo"), testing::file_entry("velmo/velmo", "#!/bin/sh\n", 0755),
+    return {testing::folder_entry("velmo"), testing::file_entry("velmo/velmo", "#!/bin/sh\necho Velmo " + version + "\n", 0755),
             testing::file_entry("velmo/" + std::string(BUNDLE_MARKER_FILE), marker(version)),
             testing::file_entry("velmo/velmo-update-helper", read_text(VELMO_UPDATE_HELPER), 0755)};
 }
