@@ -14,6 +14,7 @@
 #include "base/unique_fd.hpp"
 #include "updater/archive_unpack.hpp"
 #include "updater/bundle_check.hpp"
+#include "updater/bundle_machine.hpp"
 #include "updater/previous_bundle.hpp"
 #include "updater/start_probe.hpp"
 
@@ -133,6 +134,9 @@ Result<void> install_bundle(const BundleTarget& target, std::span<const std::uin
     auto new_bundle = unpack_archive(archive, unpack_folder);
     if (!new_bundle) return fail(new_bundle.error());
     if (auto checked = check_bundle(new_bundle.value(), target.identifier, target.version); !checked) return checked;
+    if (const auto own = running_machine()) {
+        if (auto same = check_bundle_machine(new_bundle.value(), *own); !same) return same;
+    }
     if (target.probe_user) {
         if (auto opened = open_for_probe(folder, unpack_folder); !opened) return opened;
     }

@@ -15,9 +15,14 @@ SCRIPT = pathlib.Path(__file__).resolve().parents[2] / "scripts" / "publish-rele
 SERVER = "https://chat.example.com"
 
 
-def bundle(path, version, identifier="chat.velmo.client"):
+def elf_program(machine):
+    """The start of an ELF file of a 64-bit little-endian build for the e_machine."""
+    return b"\x7fELF\x02\x01\x01" + bytes(11) + machine.to_bytes(2, "little") + bytes(44)
+
+
+def bundle(path, version, identifier="chat.velmo.client", program=b"#!/bin/sh\n"):
     with tarfile.open(path, "w:gz") as tar:
-        for name, data, mode in (("velmo/velmo", b"#!/bin/sh\n", 0o755),
+        for name, data, mode in (("velmo/velmo", program, 0o755),
                                  ("velmo/velmo-bundle.json",
                                   json.dumps({"identifier": identifier, "version": version}).encode(), 0o644)):
             info = tarfile.TarInfo(name)
@@ -79,6 +84,27 @@ class PublishReleaseTest(unittest.TestCase):
         manifest = self.manifest()
         self.assertEqual(manifest["version"], "0.3.8")
         self.assertEqual(list(manifest["platforms"]), ["linux-x86_64-bundle"])
+
+    def test_the_processor_is_named_as_the_clients_name_it_and_must_match_the_programs(self):
+        x86_64, aarch64, arm = 62, 183, 40
+        cases = [
+            ("velmo-0.3.7-linux-x86_64.tar.gz", x86_64, "linux-x86_64-bundle"),
+            ("velmo-0.3.7-linux-armv7l.tar.gz", arm, "linux-arm-bundle"),
+            ("velmo-0.3.7-linux-arm64.tar.gz", aarch64, "linux-aarch64-bundle"),
+        ]
+        for name, machine, key in cases:
+            with self.subTest(name):
+                result = self.publish(bundle(self.root / name, "0.3.7", program=elf_program(machine)))
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertIn(key, self.manifest()["platforms"])
+                signature = base64.b64decode(self.manifest()["platforms"][key]["signature"]).decode()
+                self.assertIn(f"file:{name}", signature.splitlines()[2].split("\t"))
+
+        renamed = bundle(self.root / "velmo-0.3.8-linux-x86_64.tar.gz", "0.3.8", program=elf_program(aarch64))
+        result = self.publish(renamed)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("the archive's name says x86_64 but its velmo/velmo is built for aarch64", result.stderr)
+        self.assertEqual(self.manifest()["version"], "0.3.7")
 
     def test_archives_that_do_not_match_their_name_are_refused(self):
         cases = [

@@ -2,6 +2,7 @@
 
 #include "app_fixture.hpp"
 #include <signal.h>
+#include <elf.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <random>
 #include <string>
@@ -20,6 +22,7 @@
 #include "temp_folder.hpp"
 #include "updater/archive_unpack.hpp"
 #include "updater/bundle_check.hpp"
+#include "updater/bundle_machine.hpp"
 #include "updater/bundle_marker.hpp"
 #include "updater/bundle_swap.hpp"
 #include "updater/previous_bundle.hpp"
@@ -55,6 +58,22 @@ std::vector<TarEntry> bundle_entries(const std::string& top, const std::string& 
                                               std::string(2000 + i, static_cast<char>('a' + i % 26)) + version));
     }
     return entries;
+}
+
+// The running program's header with another processor written into it.
+ElfMachine other_machine() {
+    auto machine = running_machine().value();
+    machine.machine = machine.machine == EM_AARCH64 ? EM_X86_64 : EM_AARCH64;
+    return machine;
+}
+
+std::string other_machine_elf() {
+    std::string header(64, '\0');
+    std::ifstream("/proc/self/exe", std::ios::binary).read(header.data(), 64);
+    const auto machine = other_machine().machine;
+    header[18] = static_cast<char>(machine & 0xff);
+    header[19] = static_cast<char>(machine >> 8);
+    return header;
 }
 
 std::vector<std::uint8_t> bundle_archive(const std::string& version, const std::string& top = "velmo-bundle") {
@@ -255,6 +274,8 @@ TEST_F(BundleInstallTest, HostileAndBrokenArchivesAreRefusedWithoutATrace) {
          fill_placeholders(DOES_NOT_START, {fill_placeholders(PROBE_EXIT_STATUS, {"127"}) + ": " + missing_library})},
         {"program reports another version", with_program("#!/bin/sh\necho Velmo 0.3.6\n"),
          fill_placeholders(DOES_NOT_START, {fill_placeholders(PROBE_WRONG_VERSION, {"Velmo 0.3.6", "0.3.7"})})},
+        {"program for another processor", with({file_entry("velmo-bundle/webext/libother.so", other_machine_elf(), 0755)}),
+         fill_placeholders(BUILT_FOR_OTHER_MACHINE, {"webext/libother.so", machine_name(other_machine()), machine_name(*running_machine())})},
         {"marker names an older version", bundle_archive("0.3.5"),
          fill_placeholders(BUNDLE_VERSION_DIFFERS, {"0.3.5", "0.3.7"})},
         {"empty archive", testing::make_tar_gz({}), std::string(NOT_ONE_FOLDER)},
