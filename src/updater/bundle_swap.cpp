@@ -15,6 +15,7 @@
 #include "updater/archive_unpack.hpp"
 #include "updater/bundle_check.hpp"
 #include "updater/bundle_machine.hpp"
+#include "updater/install_lock.hpp"
 #include "updater/previous_bundle.hpp"
 #include "updater/start_probe.hpp"
 
@@ -27,7 +28,8 @@ constexpr const char* UNPACKED = "unpacked";
 // A temporary folder that is removed with everything in it unless kept.
 class ScratchFolder {
 public:
-    explicit ScratchFolder(std::filesystem::path path) : path_(std::move(path)) {}
+    // Locked while it exists, so that another installation's clearing up passes it by.
+    explicit ScratchFolder(std::filesystem::path path) : path_(std::move(path)), lock_(lock_work_folder(path_)) {}
     ScratchFolder(const ScratchFolder&) = delete;
     ScratchFolder& operator=(const ScratchFolder&) = delete;
     ~ScratchFolder() {
@@ -41,6 +43,7 @@ public:
 
 private:
     std::filesystem::path path_;
+    UniqueFd lock_;
     bool kept_ = false;
 };
 
@@ -51,11 +54,19 @@ Result<std::filesystem::path> make_scratch_folder(const std::filesystem::path& i
 }
 
 // Leftovers of installations that were killed half-way; they never hold the running bundle.
+// A folder whose installation still runs is locked and stays.
 void remove_leftovers(const std::filesystem::path& install_place) {
     const auto prefix = temporary_prefix(install_place);
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(install_place.parent_path(), error)) {
-        if (entry.path().filename().string().starts_with(prefix)) std::filesystem::remove_all(entry.path(), error);
+        if (!entry.path().filename().string().starts_with(prefix)) continue;
+        if (entry.is_directory(error) && !entry.is_symlink(error)) {
+            const UniqueFd unheld = lock_work_folder(entry.path());
+            if (!unheld.valid()) continue;
+            std::filesystem::remove_all(entry.path(), error);
+        } else {
+            std::filesystem::remove(entry.path(), error);
+        }
     }
 }
 
@@ -122,6 +133,9 @@ Result<void> install_bundle(const BundleTarget& target, std::span<const std::uin
     // A link to the bundle stays a link; the folder it names is replaced.
     const auto install_place = std::filesystem::canonical(target.install_place, error);
     if (error || !bundle_version(install_place, target.identifier)) return fail(std::string(NOT_AN_INSTALLED_BUNDLE));
+    // Two checks may find the same update at once; their installations take turns.
+    auto lock = lock_installs(install_place, true);
+    if (!lock) return fail(lock.error());
     remove_leftovers(install_place);
     auto made = make_scratch_folder(install_place);
     if (!made) return fail(made.error());

@@ -9,6 +9,7 @@
 #include "base/file_io.hpp"
 #include "base/placeholders.hpp"
 #include "updater/bundle_check.hpp"
+#include "updater/install_lock.hpp"
 #include "updater/install_place.hpp"
 #include "updater/start_probe.hpp"
 
@@ -52,6 +53,9 @@ std::filesystem::path previous_bundle_path(const std::filesystem::path& install_
 Result<void> fall_back_unless_starting(const std::filesystem::path& install_place, std::string_view version) {
     const auto previous = previous_bundle_path(install_place);
     if (!holds_bundle(previous)) return {};
+    // Where the lock cannot be had at all (a folder only the administrator may write), the
+    // moves below fail on their own.
+    const auto lock = lock_installs(install_place, true);
     auto started = probe_program_start(install_place / BUNDLE_PROGRAM, version);
     if (started) return {};
     if (auto restored = put_back(previous, install_place); !restored) {
@@ -61,6 +65,9 @@ Result<void> fall_back_unless_starting(const std::filesystem::path& install_plac
 }
 
 void forget_previous_bundle(const std::filesystem::path& install_place) {
+    // An installation under way is about to keep a bundle of its own there.
+    const auto lock = lock_installs(install_place, false);
+    if (!lock) return;
     std::error_code error;
     std::filesystem::remove_all(previous_bundle_path(install_place), error);
 }

@@ -145,8 +145,10 @@ class UpdatesTest(DesktopHost, ClientTestCase):
         self.assertEqual(pathlib.Path(os.readlink(exe)), self.bundle / "velmo")
         self.assertEqual(os.stat(exe).st_ino, os.stat(self.bundle / "velmo").st_ino)
         self.assertEqual(self.marker_version(), NEW_VERSION)
-        # The old bundle and the installation's scratch folder are gone.
-        self.assertEqual(sorted(p.name for p in self.apps.iterdir()), ["velmo"])
+        # The installation's scratch folder is gone, and the old bundle once the new program
+        # has come as far as its set-up; the installations' lock stays.
+        wait_until(lambda: sorted(p.name for p in self.apps.iterdir()) == [".velmo.lock", "velmo"], 10,
+                   "the previous bundle to be removed")
 
     def marker_version(self):
         return json.loads((self.bundle / "velmo-bundle.json").read_text())["version"]

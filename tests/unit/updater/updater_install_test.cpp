@@ -14,6 +14,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <thread>
 
 #include "base/file_io.hpp"
 #include "base/placeholders.hpp"
@@ -25,6 +26,7 @@
 #include "updater/bundle_machine.hpp"
 #include "updater/bundle_marker.hpp"
 #include "updater/bundle_swap.hpp"
+#include "updater/install_lock.hpp"
 #include "updater/previous_bundle.hpp"
 #include "updater/restart.hpp"
 #include "updater/start_probe.hpp"
@@ -156,10 +158,10 @@ TEST_F(BundleInstallTest, TheNewBundleReplacesTheOldOneAndNothingIsLeftBehind) {
     EXPECT_EQ(snapshot(place), new_bundle);
     EXPECT_EQ(bundle_version(place, IDENTIFIER), "0.3.7");
     // The old bundle waits beside it until the new program has reached its set-up.
-    EXPECT_EQ(apps_entries(), (std::vector<std::string>{".Velmo.previous", "Velmo", "notes.txt"}));
+    EXPECT_EQ(apps_entries(), (std::vector<std::string>{".Velmo.lock", ".Velmo.previous", "Velmo", "notes.txt"}));
     EXPECT_EQ(snapshot(previous_bundle_path(place)), old_bundle);
     forget_previous_bundle(place);
-    EXPECT_EQ(apps_entries(), (std::vector<std::string>{"Velmo", "notes.txt"}));
+    EXPECT_EQ(apps_entries(), (std::vector<std::string>{".Velmo.lock", "Velmo", "notes.txt"}));
     struct stat after {};
     ASSERT_EQ(::stat(place.c_str(), &after), 0);
     EXPECT_GT(after.st_mtime, before.st_mtime);
@@ -293,7 +295,7 @@ TEST_F(BundleInstallTest, HostileAndBrokenArchivesAreRefusedWithoutATrace) {
             EXPECT_EQ(installed.error(), c.want);
         }
         EXPECT_EQ(snapshot(place), old_bundle);
-        EXPECT_EQ(apps_entries(), (std::vector<std::string>{"Velmo", "notes.txt"}));
+        EXPECT_EQ(apps_entries(), (std::vector<std::string>{".Velmo.lock", "Velmo", "notes.txt"}));
         EXPECT_FALSE(fs::exists(fs::symlink_status(temp.path() / "outside")));
         EXPECT_EQ(testing::read_text(apps / "notes.txt"), "the user's own file");
     }
@@ -304,7 +306,7 @@ TEST_F(BundleInstallTest, LeftoversOfAKilledInstallationAreClearedByTheNext) {
     fs::create_directories(apps / (temporary_prefix(place) + "abc123") / "unpacked" / "half");
     auto installed = install(bundle_archive("0.3.7"));
     ASSERT_TRUE(installed) << installed.error();
-    EXPECT_EQ(apps_entries(), (std::vector<std::string>{".Velmo.previous", "Velmo", "notes.txt"}));
+    EXPECT_EQ(apps_entries(), (std::vector<std::string>{".Velmo.lock", ".Velmo.previous", "Velmo", "notes.txt"}));
 }
 
 // An installer killed at any moment leaves exactly one complete bundle at the install
@@ -345,7 +347,50 @@ TEST_F(BundleInstallTest, AnInstallerKilledAtAnyPointLeavesTheOldOrTheNewBundle)
     EXPECT_GT(seen[1], 0);
     // The next installation clears what the killed ones left.
     ASSERT_TRUE(install(archives[1], versions[1]));
-    EXPECT_EQ(apps_entries(), (std::vector<std::string>{".Velmo.previous", "Velmo", "notes.txt"}));
+    EXPECT_EQ(apps_entries(), (std::vector<std::string>{".Velmo.lock", ".Velmo.previous", "Velmo", "notes.txt"}));
+}
+
+// Two checks that find the same update install it one after the other: neither clears the
+// other's work, and one complete bundle stands at the end.
+TEST_F(BundleInstallTest, InstallationsAtTheSameTimeTakeTurns) {
+    const auto archive = bundle_archive("0.3.7");
+    std::vector<std::string> failures[2];
+    auto install_often = [&](std::vector<std::string>& failed) {
+        for (int i = 0; i < 8; ++i) {
+            if (auto installed = install(archive); !installed) failed.push_back(installed.error());
+        }
+    };
+    std::thread first(install_often, std::ref(failures[0]));
+    std::thread second(install_often, std::ref(failures[1]));
+    first.join();
+    second.join();
+    EXPECT_EQ(failures[0], std::vector<std::string>{});
+    EXPECT_EQ(failures[1], std::vector<std::string>{});
+    EXPECT_EQ(snapshot(place), new_bundle);
+    EXPECT_EQ(apps_entries(), (std::vector<std::string>{".Velmo.lock", ".Velmo.previous", "Velmo", "notes.txt"}));
+}
+
+// Only what nobody holds is cleared: the work folder of an installation that still runs,
+// and the previous bundle while an installation runs, stay.
+TEST_F(BundleInstallTest, OnlyLeftoversNobodyHoldsAreRemoved) {
+    const auto live = apps / (temporary_prefix(place) + "live");
+    const auto dead = apps / (temporary_prefix(place) + "dead");
+    fs::create_directories(live / "unpacked");
+    fs::create_directories(dead / "unpacked");
+    const UniqueFd held = lock_work_folder(live);
+    ASSERT_TRUE(held.valid());
+    EXPECT_FALSE(lock_work_folder(live).valid());
+    ASSERT_TRUE(install(bundle_archive("0.3.7")));
+    EXPECT_TRUE(fs::exists(live / "unpacked"));
+    EXPECT_FALSE(fs::exists(dead));
+
+    auto installing = lock_installs(place, false);
+    ASSERT_TRUE(installing) << installing.error();
+    auto second = lock_installs(place, false);
+    ASSERT_FALSE(second);
+    EXPECT_EQ(second.error(), INSTALL_UNDER_WAY);
+    forget_previous_bundle(place);
+    EXPECT_TRUE(fs::exists(previous_bundle_path(place)));
 }
 
 // The two moves used where a file system cannot exchange two folders in one step.
