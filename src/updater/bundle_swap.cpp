@@ -131,10 +131,13 @@ Result<void> swap_into_place(const std::filesystem::path& new_bundle, const std:
 Result<void> install_bundle(const BundleTarget& target, std::span<const std::uint8_t> archive) {
     std::error_code error;
     // A link to the bundle stays a link; the folder it names is replaced.
-    const auto install_place = std::filesystem::canonical(target.install_place, error);
-    if (error || !bundle_version(install_place, target.identifier)) return fail(std::string(NOT_AN_INSTALLED_BUNDLE));
+    auto install_place = std::filesystem::canonical(target.install_place, error);
     // Two checks may find the same update at once; their installations take turns.
-    auto lock = lock_installs(install_place, true);
+    auto lock = lock_installs(error ? target.install_place : install_place, true);
+    if (error && lock && restore_missing_bundle(target.install_place)) {
+        install_place = std::filesystem::canonical(target.install_place, error);
+    }
+    if (error || !bundle_version(install_place, target.identifier)) return fail(std::string(NOT_AN_INSTALLED_BUNDLE));
     if (!lock) return fail(lock.error());
     remove_leftovers(install_place);
     auto made = make_scratch_folder(install_place);

@@ -46,6 +46,13 @@ Result<void> put_back(const std::filesystem::path& previous, const std::filesyst
 
 }  // namespace
 
+bool restore_missing_bundle(const std::filesystem::path& install_place) {
+    std::error_code error;
+    if (std::filesystem::exists(std::filesystem::symlink_status(install_place, error))) return true;
+    const auto previous = previous_bundle_path(install_place);
+    return holds_bundle(previous) && ::rename(previous.c_str(), install_place.c_str()) == 0;
+}
+
 std::filesystem::path previous_bundle_path(const std::filesystem::path& install_place) {
     return install_place.parent_path() / ("." + install_place.filename().string() + ".previous");
 }

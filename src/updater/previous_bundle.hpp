@@ -21,6 +21,11 @@ std::filesystem::path previous_bundle_path(const std::filesystem::path& install_
 // start, and whether the previous bundle is back, when it did not.
 Result<void> fall_back_unless_starting(const std::filesystem::path& install_place, std::string_view version);
 
+// An installation that ended between the two moves of the fallback (where a file system
+// cannot exchange two folders) leaves no bundle at the install place, only the previous
+// one: that one is moved back. True when the install place holds a bundle afterwards.
+bool restore_missing_bundle(const std::filesystem::path& install_place);
+
 // The running program has reached its set-up: the bundle kept for a fallback is no longer
 // needed. Does nothing while an installation is under way or when the program is no bundle.
 void forget_previous_bundle(const std::filesystem::path& install_place);

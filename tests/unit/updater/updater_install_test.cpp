@@ -393,6 +393,16 @@ TEST_F(BundleInstallTest, OnlyLeftoversNobodyHoldsAreRemoved) {
     EXPECT_TRUE(fs::exists(previous_bundle_path(place)));
 }
 
+// An installation that ended between the two moves left only the previous bundle: the
+// next installation puts it back first and then replaces it as usual.
+TEST_F(BundleInstallTest, TheNextInstallationRestoresABundleLostBetweenTheTwoMoves) {
+    fs::rename(place, previous_bundle_path(place));
+    auto installed = install(bundle_archive("0.3.7"));
+    ASSERT_TRUE(installed) << installed.error();
+    EXPECT_EQ(snapshot(place), new_bundle);
+    EXPECT_EQ(snapshot(previous_bundle_path(place)), old_bundle);
+}
+
 // The two moves used where a file system cannot exchange two folders in one step.
 TEST_F(BundleInstallTest, TheTwoMovesPutTheOldBundleBackWhenTheSecondFails) {
     fs::create_directories(scratch);
