@@ -3,7 +3,9 @@
 // A scripted stand-in for the network and disk half of updates: each step answers what
 // the test set, and every call is written as one line.
 
+#include <functional>
 #include <mutex>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,9 @@ public:
     std::vector<std::vector<std::uint8_t>> chunks{{1, 2, 3}, {4, 5}};
     std::optional<std::uint64_t> total = 5;
     std::optional<std::string> download_error, verify_error, install_error;
+    // Runs at the start of each step ("find", "download", ...) and, for the download, again
+    // after the first chunk ("chunk"): where a test does what happens meanwhile.
+    std::function<void(std::string_view step)> meanwhile;
 
     std::vector<std::string> calls() const;
 

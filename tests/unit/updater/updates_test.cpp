@@ -100,7 +100,12 @@ TEST_F(UpdatesTest, TheStartupTaskGoesOnToTheMainWindowAfterAnyOutcomeButAnInsta
         const auto status = fresh.startup.status.get();
         EXPECT_EQ(status.phase, c.phase);
         EXPECT_EQ(status.version, c.version ? std::optional<std::string>(c.version) : std::nullopt);
-        EXPECT_THAT(shell.calls(), c.restarts ? std::vector<std::string>{"restart /opt/velmo/velmo"} : hand_over);
+        // A found update's download is watched for taking too long.
+        std::vector<std::string> shell_calls;
+        if (c.version) shell_calls.push_back("spawn_after 20000");
+        const auto after = c.restarts ? std::vector<std::string>{"restart /opt/velmo/velmo"} : hand_over;
+        shell_calls.insert(shell_calls.end(), after.begin(), after.end());
+        EXPECT_THAT(shell.calls(), shell_calls);
         EXPECT_FALSE(fresh.pending_update.get()) << "the start-up task keeps nothing";
     }
 }
@@ -121,6 +126,55 @@ TEST_F(UpdatesTest, ARestartTheUserAsksForShowsTheClientEvenAfterAStartInTheBack
     install_pending_update(app);
     ASSERT_TRUE(shell.relaunched);
     EXPECT_THAT(shell.relaunched->arguments, ElementsAre("/opt/velmo/velmo"));
+}
+
+// A download slower than the bound lets the user into the main window and ends as an
+// update that waits for a restart; one within the bound restarts as before.
+TEST_F(UpdatesTest, ASlowDownloadAtStartUpGivesWayToTheMainWindowAndEndsInTheTray) {
+    const std::vector<std::string> hand_over = {"show_window main", "apply_window_geometry main", "focus_window main",
+                                                "close_window updater"};
+    updates.search.update = testing::FakeUpdates::update_to("0.3.7");
+    updates.meanwhile = [&](std::string_view step) {
+        if (step != "chunk") return;
+        // The bound passes while the archive is still arriving.
+        ASSERT_EQ(shell.delayed_tasks.size(), 1u);
+        auto watch = std::move(shell.delayed_tasks.front());
+        shell.delayed_tasks.clear();
+        watch();
+        EXPECT_THAT(shell.calls(), ElementsAreArray([&] {
+                        std::vector<std::string> calls{"spawn_after 20000"};
+                        calls.insert(calls.end(), hand_over.begin(), hand_over.end());
+                        return calls;
+                    }()));
+        EXPECT_EQ(startup_status(app).phase, "starting");
+        shell.clear_calls();
+    };
+    run_startup_update(app);
+
+    EXPECT_THAT(updates.calls(), ElementsAre("find 8000 ms", "download 0.3.7 unbounded", "verify 0.3.7 5", "install 0.3.7 5"));
+    EXPECT_FALSE(shell.relaunched) << "no restart behind the user's back";
+    const auto pending = state.pending_update.get();
+    ASSERT_TRUE(pending);
+    EXPECT_EQ(pending->update.version, "0.3.7");
+    EXPECT_TRUE(pending->installed);
+    EXPECT_THAT(notification_lines(),
+                ElementsAre("Velmo 0.3.7 is ready | Click \"Update available\" at the top of the app, or restart it, "
+                            "to update."));
+    EXPECT_THAT(shell.calls(),
+                ElementsAre("show_notification Velmo 0.3.7 is ready", "set_menu_item restart-to-update Restart to update enabled"));
+}
+
+TEST_F(UpdatesTest, AWatchThatComesAfterTheDownloadChangesNothing) {
+    updates.search.update = testing::FakeUpdates::update_to("0.3.7");
+    updates.install_error = "Failed to move the new app into place";
+    ::testing::internal::CaptureStderr();
+    run_startup_update(app);
+    (void)::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(shell.delayed_tasks.size(), 1u);
+    shell.clear_calls();
+    shell.delayed_tasks.front()();
+    EXPECT_THAT(shell.calls(), IsEmpty());
+    EXPECT_FALSE(state.pending_update.get());
 }
 
 TEST_F(UpdatesTest, DownloadProgressGrowsWithEveryChunkAndKeepsTheAnnouncedTotal) {
@@ -280,6 +334,11 @@ TEST_F(UpdatesTest, PeriodicChecksComeEverySixHoursAndWriteFailuresToStandardErr
     EXPECT_THAT(updates.calls(), IsEmpty()) << "nothing at once";
 
     updates.find_error = "the connection was refused";
+    updates.meanwhile = [&](std::string_view step) {
+        if (step == "find") {
+            EXPECT_EQ(shell.delayed_tasks.size(), 1u) << "the next check is due however long this one takes";
+        }
+    };
     ::testing::internal::CaptureStderr();
     auto first = std::move(shell.delayed_tasks.front());
     shell.delayed_tasks.clear();
