@@ -20,6 +20,11 @@ def elf_program(machine):
     return b"\x7fELF\x02\x01\x01" + bytes(11) + machine.to_bytes(2, "little") + bytes(44)
 
 
+def program_with_key(public_key_file, start=b"#!/bin/sh\n"):
+    """A program that carries the updater key as the build compiles it in."""
+    return start + b"# " + base64.b64encode(public_key_file.read_bytes()) + b"\n"
+
+
 def bundle(path, version, identifier="chat.velmo.client", program=b"#!/bin/sh\n"):
     with tarfile.open(path, "w:gz") as tar:
         for name, data, mode in (("velmo/velmo", program, 0o755),
@@ -40,6 +45,10 @@ class PublishReleaseTest(unittest.TestCase):
                        capture_output=True)
         self.served = self.root / "downloads" / "desktop"
 
+    def bundle(self, path, version, start=b"#!/bin/sh\n", **options):
+        """A bundle whose program trusts the release key."""
+        return bundle(path, version, program=program_with_key(self.public, start), **options)
+
     def publish(self, archive, notes=None):
         command = [SCRIPT, archive, "--key", self.secret, "--server", SERVER + "/", "--into", self.served]
         if notes:
@@ -50,7 +59,7 @@ class PublishReleaseTest(unittest.TestCase):
         return json.loads((self.served / "latest.json").read_text())
 
     def test_the_manifest_names_the_signed_archive_of_the_version(self):
-        archive = bundle(self.root / "velmo-0.3.7-linux-x86_64.tar.gz", "0.3.7")
+        archive = self.bundle(self.root / "velmo-0.3.7-linux-x86_64.tar.gz", "0.3.7")
         result = self.publish(archive, notes="Faster start")
         self.assertEqual(result.returncode, 0, result.stderr)
 
@@ -77,10 +86,10 @@ class PublishReleaseTest(unittest.TestCase):
 
     def test_a_second_platform_joins_and_a_new_version_replaces(self):
         for name in ("velmo-0.3.7-linux-x86_64.tar.gz", "velmo-0.3.7-linux-aarch64.tar.gz"):
-            self.assertEqual(self.publish(bundle(self.root / name, "0.3.7")).returncode, 0)
+            self.assertEqual(self.publish(self.bundle(self.root / name, "0.3.7")).returncode, 0)
         self.assertEqual(sorted(self.manifest()["platforms"]), ["linux-aarch64-bundle", "linux-x86_64-bundle"])
 
-        self.assertEqual(self.publish(bundle(self.root / "velmo-0.3.8-linux-x86_64.tar.gz", "0.3.8")).returncode, 0)
+        self.assertEqual(self.publish(self.bundle(self.root / "velmo-0.3.8-linux-x86_64.tar.gz", "0.3.8")).returncode, 0)
         manifest = self.manifest()
         self.assertEqual(manifest["version"], "0.3.8")
         self.assertEqual(list(manifest["platforms"]), ["linux-x86_64-bundle"])
@@ -94,17 +103,30 @@ class PublishReleaseTest(unittest.TestCase):
         ]
         for name, machine, key in cases:
             with self.subTest(name):
-                result = self.publish(bundle(self.root / name, "0.3.7", program=elf_program(machine)))
+                result = self.publish(self.bundle(self.root / name, "0.3.7", start=elf_program(machine)))
                 self.assertEqual(result.returncode, 0, result.stderr)
                 self.assertIn(key, self.manifest()["platforms"])
                 signature = base64.b64decode(self.manifest()["platforms"][key]["signature"]).decode()
                 self.assertIn(f"file:{name}", signature.splitlines()[2].split("\t"))
 
-        renamed = bundle(self.root / "velmo-0.3.8-linux-x86_64.tar.gz", "0.3.8", program=elf_program(aarch64))
+        renamed = self.bundle(self.root / "velmo-0.3.8-linux-x86_64.tar.gz", "0.3.8", start=elf_program(aarch64))
         result = self.publish(renamed)
         self.assertEqual(result.returncode, 1)
         self.assertIn("the archive's name says x86_64 but its velmo/velmo is built for aarch64", result.stderr)
         self.assertEqual(self.manifest()["version"], "0.3.7")
+
+    def test_a_bundle_whose_program_trusts_another_key_is_refused(self):
+        other = self.root / "other.pub"
+        subprocess.run(["minisign", "-G", "-W", "-p", other, "-s", self.root / "other.key"], check=True,
+                       capture_output=True)
+        cases = [("another key", program_with_key(other)), ("no key at all", b"#!/bin/sh\n")]
+        for name, program in cases:
+            with self.subTest(name):
+                archive = bundle(self.root / "velmo-0.3.7-linux-x86_64.tar.gz", "0.3.7", program=program)
+                result = self.publish(archive)
+                self.assertEqual(result.returncode, 1)
+                self.assertIn("the bundle's program does not trust the key given with --key", result.stderr)
+                self.assertFalse((self.served / "latest.json").exists())
 
     def test_archives_that_do_not_match_their_name_are_refused(self):
         cases = [
@@ -114,7 +136,7 @@ class PublishReleaseTest(unittest.TestCase):
         ]
         for label, name, version, identifier in cases:
             with self.subTest(label):
-                archive = bundle(self.root / name, version, identifier)
+                archive = self.bundle(self.root / name, version, identifier=identifier)
                 result = self.publish(archive)
                 self.assertNotEqual(result.returncode, 0)
                 self.assertTrue(result.stderr.startswith("publish-release: "), result.stderr)
