@@ -49,8 +49,10 @@ class PublishReleaseTest(unittest.TestCase):
         """A bundle whose program trusts the release key."""
         return bundle(path, version, program=program_with_key(self.public, start), **options)
 
-    def publish(self, archive, notes=None):
+    def publish(self, archive, notes=None, force=False):
         command = [SCRIPT, archive, "--key", self.secret, "--server", SERVER + "/", "--into", self.served]
+        if force:
+            command.append("--force")
         if notes:
             command += ["--notes", notes]
         return subprocess.run(command, capture_output=True, text=True)
@@ -127,6 +129,29 @@ class PublishReleaseTest(unittest.TestCase):
                 self.assertEqual(result.returncode, 1)
                 self.assertIn("the bundle's program does not trust the key given with --key", result.stderr)
                 self.assertFalse((self.served / "latest.json").exists())
+
+    def test_the_version_must_be_semantic_and_not_older_than_the_published_unless_forced(self):
+        nightly = self.bundle(self.root / "velmo-nightly-linux-x86_64.tar.gz", "nightly")
+        result = self.publish(nightly)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("the version nightly is not a semantic version", result.stderr)
+
+        self.assertEqual(self.publish(self.bundle(self.root / "velmo-0.3.8-linux-x86_64.tar.gz", "0.3.8")).returncode, 0)
+        cases = [("older", "0.3.7", False, 1), ("a pre-release of the same", "0.3.8-rc.1", False, 1),
+                 ("the same for another platform", "0.3.8", False, 0), ("older, forced", "0.3.7", True, 0)]
+        for label, version, force, status in cases:
+            with self.subTest(label):
+                archive = self.bundle(self.root / f"velmo-{version}-linux-aarch64.tar.gz", version,
+                                      start=elf_program(183))
+                result = self.publish(archive, force=force)
+                self.assertEqual(result.returncode, status, result.stderr)
+                if status:
+                    self.assertIn(f"{version} is older than the published 0.3.8", result.stderr)
+                    self.assertIn("--force", result.stderr)
+        self.assertEqual(self.manifest()["version"], "0.3.7")
+        # Every served file was replaced whole: no partial file is left.
+        self.assertEqual([p.name for p in self.served.iterdir() if p.name.startswith(".")], [])
+        self.assertTrue((self.served / "velmo-0.3.7-linux-aarch64.tar.gz.minisig").exists())
 
     def test_archives_that_do_not_match_their_name_are_refused(self):
         cases = [
