@@ -11,13 +11,14 @@ Result<UpdateSearch> NetworkUpdateSteps::find(App& app, std::optional<std::chron
     auto updater = build_updater(app, timeout);
     if (!updater) return fail(updater.error());
     if (!updater.value()) return UpdateSearch{};
+    updater.value()->proxy_for = proxy_for_;
     auto found = find_update(*updater.value());
     if (!found) return fail(found.error());
     return UpdateSearch{.server_known = true, .update = std::move(found).value()};
 }
 
 Result<std::vector<std::uint8_t>> NetworkUpdateSteps::download(const UpdateInfo& update, const ChunkObserver& observer) {
-    return download_update(update, observer);
+    return download_update(update, observer, proxy_for_);
 }
 
 Result<VerifiedArchive> NetworkUpdateSteps::verify(const UpdateInfo& update, std::vector<std::uint8_t> archive) {

@@ -5,13 +5,16 @@
 
 #include "base/config.hpp"
 #include "state/update_steps.hpp"
+#include "updater/http_client.hpp"
 
 namespace velmo {
 
 class NetworkUpdateSteps final : public UpdateSteps {
 public:
-    explicit NetworkUpdateSteps(const Config& config)
-        : target_{std::string(config.identifier), std::string(config.authorisation_program)} {}
+    // The proxy lookup names the desktop's proxy for each request's address.
+    NetworkUpdateSteps(const Config& config, ProxyLookup proxy_for)
+        : target_{std::string(config.identifier), std::string(config.authorisation_program)},
+          proxy_for_(std::move(proxy_for)) {}
 
     Result<UpdateSearch> find(App& app, std::optional<std::chrono::milliseconds> timeout) override;
     Result<std::vector<std::uint8_t>> download(const UpdateInfo& update, const ChunkObserver& observer) override;
@@ -20,6 +23,7 @@ public:
 
 private:
     InstallTarget target_;
+    ProxyLookup proxy_for_;
 };
 
 }  // namespace velmo
