@@ -265,6 +265,28 @@ class UpdatesTest(DesktopHost, ClientTestCase):
         self.assertEqual(sorted(p.name for p in self.apps.iterdir()), ["velmo"])
         self.assertEqual(self.server.wait_report(timeout=30), {"version": OLD_VERSION})
 
+    def test_a_signed_bundle_whose_program_does_not_start_here_installs_nothing(self):
+        # As a release built against newer libraries than this computer's: the loader gives up.
+        stage = self.home / "broken"
+        stage.mkdir()
+        subprocess.run(["tar", "-C", stage, "-xzf", self.newer_archive], check=True)
+        missing = "velmo: error while loading shared libraries: libicuuc.so.99: cannot open shared object file"
+        (stage / "velmo" / "velmo").write_text(
+            f"#!/bin/sh\n# {newer_build.test_key()}\necho '{missing}' >&2\nexit 127\n")
+        archive = stage / self.newer_archive.name
+        subprocess.run(["tar", "-C", stage, "--owner=0", "--group=0", "-czf", archive, "velmo"], check=True)
+        self.serve_manifest(self.publish(archive))
+
+        client = self.start_bundled_client()
+        self.wait_window("main")
+        self.assertEqual(self.failure_lines(client),
+                         [FAILURE_PREFIX + "The update does not start on this computer: it ended with status 127: "
+                          + missing])
+        self.assertEqual(self.marker_version(), OLD_VERSION)
+        self.assertEqual(self.server.wait_report(timeout=30), {"version": OLD_VERSION})
+        self.assertTrue(client.running())
+        self.assertEqual(sorted(p.name for p in self.apps.iterdir()), [".velmo.lock", "velmo"])
+
     def publish_signature_of(self, archive):
         """A signature with the test key, in the manifest's form, of another file."""
         subprocess.run(["minisign", "-S", "-s", newer_build.TEST_SECRET_KEY, "-m", archive,
