@@ -72,6 +72,9 @@ Result<void> fall_back_unless_starting(const std::filesystem::path& install_plac
 }
 
 void forget_previous_bundle(const std::filesystem::path& install_place) {
+    // Most starts follow no update: they leave the folder as it is.
+    std::error_code missing;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(previous_bundle_path(install_place), missing))) return;
     // An installation under way is about to keep a bundle of its own there.
     const auto lock = lock_installs(install_place, false);
     if (!lock) return;
