@@ -341,6 +341,28 @@ class UpdatesTest(DesktopHost, ClientTestCase):
         self.assert_runs_the_new_bundle(client)
         self.assertEqual(self.requests_of(self.archive_path), 1)
 
+    def test_a_trickling_download_lets_the_main_window_show_and_the_update_waits_in_the_tray(self):
+        self.start_notification_daemon()
+        lines = self.start_watcher()
+        self.serve_manifest(self.publish())
+        # About a minute for the archive, far beyond the launch window's patience.
+        self.serve_archive(self.archive_path, self.archive_data, pace=(len(self.archive_data) // 60 + 1, 1.0))
+        client = self.start_bundled_client()
+        service = self.next_event(lines, "registered")["service"]
+        self.wait_window("main", timeout=45)
+        self.assertFalse(self.archive_sent.is_set(), "the main window shows while the archive still arrives")
+        self.assertEqual(self.server.wait_report(timeout=30), {"version": OLD_VERSION})
+        wait_until(lambda: not self.windows("updater", only_visible=True), 10, "the launch window to close")
+
+        shown = wait_until(self.notifications, 120, "the ready notification")
+        self.assertEqual(shown[0][3], f"Velmo {NEW_VERSION} is ready")
+        _, items = self.menu_items(service)
+        restart = self.item_labelled(items, "Restart to update")
+        self.assertTrue(dict(items)[restart].get("enabled", True))
+        self.assertTrue(client.running(), "no restart behind the user's back")
+        self.assertEqual(self.marker_version(), NEW_VERSION)
+        self.assertEqual(self.failure_lines(client), [])
+
     def item_labelled(self, items, label):
         found = [item_id for item_id, props in items if props.get("label") == label]
         self.assertEqual(len(found), 1, items)
