@@ -35,10 +35,11 @@ Result<void> check_for_update(App& app, bool interactive) {
 }
 
 void keep_ready_update(App& app, UpdateInfo update, VerifiedArchive archive) {
-    // A failed install is told only when the user applies the update, which tries again.
-    const bool installed = app.updates.install(update, archive).ok();
+    // The running client's files stay as they are; a failure to stage is told only when the
+    // user applies the update, which then installs from the archive.
+    const bool staged = app.updates.stage(update, archive).ok();
     const std::string version = update.version;
-    app.state.pending_update.set(PendingRecord{std::move(update), std::move(archive), installed});
+    app.state.pending_update.set(PendingRecord{std::move(update), std::move(archive), staged});
     notify_plain(app, fill_placeholders(READY_TITLE, {app.config.product_name, version}), READY_MESSAGE);
     show_update_ready_in_tray(app);
 }

@@ -19,9 +19,9 @@ inline constexpr std::string_view READY_TITLE = "{} {} is ready";
 inline constexpr std::string_view READY_MESSAGE =
     "Click \"Update available\" at the top of the app, or restart it, to update.";
 
-// An update downloaded and verified in the background: installed at once (a failure only
-// means it is installed again when applied), kept as the pending update, told in a
-// notification and offered in the tray.
+// An update downloaded and verified in the background: staged beside the running bundle (a
+// failure only means it is installed from the archive when applied), kept as the pending
+// update, told in a notification and offered in the tray.
 void keep_ready_update(App& app, UpdateInfo update, VerifiedArchive archive);
 
 // interactive: the user asked, so finding nothing new is told too.

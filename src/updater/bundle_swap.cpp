@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <system_error>
 
@@ -128,7 +129,16 @@ Result<void> swap_into_place(const std::filesystem::path& new_bundle, const std:
     return move_into_place(new_bundle, install_place, aside);
 }
 
-Result<void> install_bundle(const BundleTarget& target, std::span<const std::uint8_t> archive) {
+namespace {
+
+// Everything up to the swap: under the installations' lock, the archive is unpacked beside
+// the bundle, checked and its program tried; then `use` gets the install place and the new
+// bundle, still under the lock.
+using UseBundle = std::function<Result<void>(const std::filesystem::path& install_place,
+                                             const std::filesystem::path& new_bundle)>;
+
+Result<void> with_checked_bundle(const BundleTarget& target, std::span<const std::uint8_t> archive,
+                                 const UseBundle& use) {
     std::error_code error;
     // A link to the bundle stays a link; the folder it names is replaced.
     auto install_place = std::filesystem::canonical(target.install_place, error);
@@ -164,21 +174,57 @@ Result<void> install_bundle(const BundleTarget& target, std::span<const std::uin
         return started;
     }
     flush_tree(new_bundle.value());
+    return use(install_place, new_bundle.value());
+}
 
-    // The bundle being replaced is kept until the new program has once reached its
-    // set-up, so that a restart can still fall back on it.
+// The new bundle takes the install place; the bundle being replaced is kept until the new
+// program has once reached its set-up, so that a restart can still fall back on it.
+Result<void> put_in_place(const std::filesystem::path& install_place, const std::filesystem::path& new_bundle) {
+    std::error_code error;
     const auto previous = previous_bundle_path(install_place);
     std::filesystem::remove_all(previous, error);
-    auto swapped = swap_into_place(new_bundle.value(), install_place, previous);
+    auto swapped = swap_into_place(new_bundle, install_place, previous);
     if (!swapped) return swapped;
-    if (std::filesystem::exists(std::filesystem::symlink_status(new_bundle.value(), error))) {
-        // After an exchange the old bundle is where the new one was unpacked.
-        (void)::rename(new_bundle.value().c_str(), previous.c_str());
+    if (std::filesystem::exists(std::filesystem::symlink_status(new_bundle, error))) {
+        // After an exchange the old bundle is where the new one was.
+        (void)::rename(new_bundle.c_str(), previous.c_str());
     }
     // Lets desktop caches notice the new application; the installation stands without it.
     (void)::utimensat(AT_FDCWD, install_place.c_str(), nullptr, 0);
     sync_folder(install_place.parent_path());
     return {};
+}
+
+}  // namespace
+
+std::filesystem::path staged_bundle_path(const std::filesystem::path& install_place) {
+    return install_place.parent_path() / ("." + install_place.filename().string() + ".staged");
+}
+
+Result<void> install_bundle(const BundleTarget& target, std::span<const std::uint8_t> archive) {
+    return with_checked_bundle(target, archive, put_in_place);
+}
+
+Result<void> stage_bundle(const BundleTarget& target, std::span<const std::uint8_t> archive) {
+    return with_checked_bundle(target, archive, [](const auto& install_place, const auto& new_bundle) -> Result<void> {
+        const auto staged = staged_bundle_path(install_place);
+        std::error_code error;
+        std::filesystem::remove_all(staged, error);
+        if (::rename(new_bundle.c_str(), staged.c_str()) != 0) return last_os_error();
+        sync_folder(install_place.parent_path());
+        return {};
+    });
+}
+
+Result<void> apply_staged_bundle(const BundleTarget& target) {
+    std::error_code error;
+    const auto install_place = std::filesystem::canonical(target.install_place, error);
+    if (error) return fail(std::string(NOT_AN_INSTALLED_BUNDLE));
+    auto lock = lock_installs(install_place, true);
+    if (!lock) return fail(lock.error());
+    const auto staged = staged_bundle_path(install_place);
+    if (auto checked = check_bundle(staged, target.identifier, target.version); !checked) return checked;
+    return put_in_place(install_place, staged);
 }
 
 }  // namespace velmo

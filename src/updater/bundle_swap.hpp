@@ -33,6 +33,18 @@ struct BundleTarget {
 // the temporary folder is gone and the old bundle waits at the previous bundle's place.
 Result<void> install_bundle(const BundleTarget& target, std::span<const std::uint8_t> archive);
 
+// Prepares the bundle in the archive as install_bundle does, but leaves it beside the
+// running one, at the staged bundle's place, for apply_staged_bundle: a client that runs for
+// days never has its files replaced under it.
+Result<void> stage_bundle(const BundleTarget& target, std::span<const std::uint8_t> archive);
+
+// Moves the staged bundle of the version into the install place, keeping the replaced one
+// as the previous bundle.
+Result<void> apply_staged_bundle(const BundleTarget& target);
+
+// Where a staged bundle waits beside the install place.
+std::filesystem::path staged_bundle_path(const std::filesystem::path& install_place);
+
 // Puts the folder new_bundle at the install place and the old bundle at new_bundle's path.
 // Where the file system cannot exchange two names in one step, the old bundle is moved to
 // aside first (where it stays) and put back if the second move fails.

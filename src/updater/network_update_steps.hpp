@@ -20,6 +20,8 @@ public:
     Result<std::vector<std::uint8_t>> download(const UpdateInfo& update, const ChunkObserver& observer) override;
     Result<VerifiedArchive> verify(const UpdateInfo& update, std::vector<std::uint8_t> archive) override;
     Result<void> install(const UpdateInfo& update, const VerifiedArchive& archive) override;
+    Result<void> stage(const UpdateInfo& update, const VerifiedArchive& archive) override;
+    Result<void> apply_staged(const UpdateInfo& update) override;
 
 private:
     InstallTarget target_;

@@ -150,6 +150,9 @@ class UpdatesTest(DesktopHost, ClientTestCase):
         wait_until(lambda: sorted(p.name for p in self.apps.iterdir()) == [".velmo.lock", "velmo"], 10,
                    "the previous bundle to be removed")
 
+    def staged_version(self):
+        return json.loads((self.apps / ".velmo.staged" / "velmo-bundle.json").read_text())["version"]
+
     def marker_version(self):
         return json.loads((self.bundle / "velmo-bundle.json").read_text())["version"]
 
@@ -333,8 +336,9 @@ class UpdatesTest(DesktopHost, ClientTestCase):
         _, items = self.menu_items(service)
         restart = self.item_labelled(items, "Restart to update")
         self.assertTrue(dict(items)[restart].get("enabled", True))
-        # Installed at once; the running client is still the old one until it restarts.
-        self.assertEqual(self.marker_version(), NEW_VERSION)
+        # Staged beside the running client, whose own files stay as they are until it restarts.
+        self.assertEqual(self.marker_version(), OLD_VERSION)
+        self.assertEqual(self.staged_version(), NEW_VERSION)
 
         self.choose_menu_item(service, menu_path, restart)
         self.wait_version(NEW_VERSION, timeout=60)
@@ -360,8 +364,16 @@ class UpdatesTest(DesktopHost, ClientTestCase):
         restart = self.item_labelled(items, "Restart to update")
         self.assertTrue(dict(items)[restart].get("enabled", True))
         self.assertTrue(client.running(), "no restart behind the user's back")
-        self.assertEqual(self.marker_version(), NEW_VERSION)
+        self.assertEqual(self.marker_version(), OLD_VERSION)
+        self.assertEqual(self.staged_version(), NEW_VERSION)
         self.assertEqual(self.failure_lines(client), [])
+
+        # Quitting moves the staged bundle into place: the next start runs the new version.
+        menu_path, items = self.menu_items(service)
+        self.choose_menu_item(service, menu_path, self.item_labelled(items, "Quit Velmo"))
+        wait_until(lambda: not client.running(), 30, "the client to end")
+        self.assertEqual(self.marker_version(), NEW_VERSION)
+        self.assertFalse(self.bundle.with_name(".velmo.staged").exists())
 
     def item_labelled(self, items, label):
         found = [item_id for item_id, props in items if props.get("label") == label]

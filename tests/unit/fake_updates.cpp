@@ -53,4 +53,16 @@ Result<void> FakeUpdates::install(const UpdateInfo& update, const VerifiedArchiv
     return {};
 }
 
+Result<void> FakeUpdates::stage(const UpdateInfo& update, const VerifiedArchive& archive) {
+    note("stage " + update.version + " " + std::to_string(archive.bytes().size()));
+    if (stage_error) return fail(*stage_error);
+    return {};
+}
+
+Result<void> FakeUpdates::apply_staged(const UpdateInfo& update) {
+    note("apply_staged " + update.version);
+    if (apply_error) return fail(*apply_error);
+    return {};
+}
+
 }  // namespace velmo::testing

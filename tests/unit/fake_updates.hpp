@@ -21,7 +21,7 @@ public:
     // The archive arrives in these chunks, with this announced total.
     std::vector<std::vector<std::uint8_t>> chunks{{1, 2, 3}, {4, 5}};
     std::optional<std::uint64_t> total = 5;
-    std::optional<std::string> download_error, verify_error, install_error;
+    std::optional<std::string> download_error, verify_error, install_error, stage_error, apply_error;
     // Runs at the start of each step ("find", "download", ...) and, for the download, again
     // after the first chunk ("chunk"): where a test does what happens meanwhile.
     std::function<void(std::string_view step)> meanwhile;
@@ -32,6 +32,8 @@ public:
     Result<std::vector<std::uint8_t>> download(const UpdateInfo& update, const ChunkObserver& observer) override;
     Result<VerifiedArchive> verify(const UpdateInfo& update, std::vector<std::uint8_t> archive) override;
     Result<void> install(const UpdateInfo& update, const VerifiedArchive& archive) override;
+    Result<void> stage(const UpdateInfo& update, const VerifiedArchive& archive) override;
+    Result<void> apply_staged(const UpdateInfo& update) override;
 
     // An update to the version, as find would describe it.
     static UpdateInfo update_to(std::string version);

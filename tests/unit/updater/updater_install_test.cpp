@@ -403,6 +403,25 @@ TEST_F(BundleInstallTest, TheNextInstallationRestoresABundleLostBetweenTheTwoMov
     EXPECT_EQ(snapshot(previous_bundle_path(place)), old_bundle);
 }
 
+// A staged bundle waits beside the running one, which stays as it was, until it is applied.
+TEST_F(BundleInstallTest, AStagedBundleTakesThePlaceOnlyWhenApplied) {
+    auto staged = stage_bundle({place, IDENTIFIER, "0.3.7"}, bundle_archive("0.3.7"));
+    ASSERT_TRUE(staged) << staged.error();
+    EXPECT_EQ(snapshot(place), old_bundle);
+    EXPECT_EQ(snapshot(staged_bundle_path(place)), new_bundle);
+    EXPECT_EQ(apps_entries(), (std::vector<std::string>{".Velmo.lock", ".Velmo.staged", "Velmo", "notes.txt"}));
+
+    auto wrong = apply_staged_bundle({place, IDENTIFIER, "0.3.8"});
+    ASSERT_FALSE(wrong);
+    EXPECT_EQ(wrong.error(), fill_placeholders(BUNDLE_VERSION_DIFFERS, {"0.3.7", "0.3.8"}));
+    auto applied = apply_staged_bundle({place, IDENTIFIER, "0.3.7"});
+    ASSERT_TRUE(applied) << applied.error();
+    EXPECT_EQ(snapshot(place), new_bundle);
+    EXPECT_EQ(snapshot(previous_bundle_path(place)), old_bundle);
+    EXPECT_EQ(apps_entries(), (std::vector<std::string>{".Velmo.lock", ".Velmo.previous", "Velmo", "notes.txt"}));
+    EXPECT_FALSE(apply_staged_bundle({place, IDENTIFIER, "0.3.7"})) << "nothing staged any more";
+}
+
 // The two moves used where a file system cannot exchange two folders in one step.
 TEST_F(BundleInstallTest, TheTwoMovesPutTheOldBundleBackWhenTheSecondFails) {
     fs::create_directories(scratch);

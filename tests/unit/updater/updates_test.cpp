@@ -151,12 +151,12 @@ TEST_F(UpdatesTest, ASlowDownloadAtStartUpGivesWayToTheMainWindowAndEndsInTheTra
     };
     run_startup_update(app);
 
-    EXPECT_THAT(updates.calls(), ElementsAre("find 8000 ms", "download 0.3.7 unbounded", "verify 0.3.7 5", "install 0.3.7 5"));
+    EXPECT_THAT(updates.calls(), ElementsAre("find 8000 ms", "download 0.3.7 unbounded", "verify 0.3.7 5", "stage 0.3.7 5"));
     EXPECT_FALSE(shell.relaunched) << "no restart behind the user's back";
     const auto pending = state.pending_update.get();
     ASSERT_TRUE(pending);
     EXPECT_EQ(pending->update.version, "0.3.7");
-    EXPECT_TRUE(pending->installed);
+    EXPECT_TRUE(pending->staged);
     EXPECT_THAT(notification_lines(),
                 ElementsAre("Velmo 0.3.7 is ready | Click \"Update available\" at the top of the app, or restart it, "
                             "to update."));
@@ -229,7 +229,7 @@ TEST_F(UpdatesTest, ChecksTellTheUserWhatTheyFound) {
         bool interactive;
         const char* error;  // nullptr: success
         std::vector<std::string> notifications;
-        std::optional<bool> pending_installed;  // nullopt: nothing pending
+        std::optional<bool> pending_staged;  // nullopt: nothing pending
     };
     const Case cases[] = {
         {"no server, asked", [](testing::FakeUpdates& u) { u.search.server_known = false; }, true, nullptr, {},
@@ -245,13 +245,13 @@ TEST_F(UpdatesTest, ChecksTellTheUserWhatTheyFound) {
              u.verify_error = "The signature verification failed";
          },
          false, "The signature verification failed", {}, std::nullopt},
-        {"found and installed", [](testing::FakeUpdates& u) { u.search.update = testing::FakeUpdates::update_to("0.3.7"); },
+        {"found and staged", [](testing::FakeUpdates& u) { u.search.update = testing::FakeUpdates::update_to("0.3.7"); },
          false, nullptr,
          {"Velmo 0.3.7 is ready | Click \"Update available\" at the top of the app, or restart it, to update."}, true},
-        {"found, install refused",
+        {"found, not staged",
          [](testing::FakeUpdates& u) {
              u.search.update = testing::FakeUpdates::update_to("0.3.7");
-             u.install_error = "Not authorized";
+             u.stage_error = "Not authorized";
          },
          true, nullptr,
          {"Velmo 0.3.7 is ready | Click \"Update available\" at the top of the app, or restart it, to update."}, false},
@@ -272,9 +272,9 @@ TEST_F(UpdatesTest, ChecksTellTheUserWhatTheyFound) {
         }
         EXPECT_EQ(notification_lines(), c.notifications);
         const auto pending = fresh.pending_update.get();
-        ASSERT_EQ(pending.has_value(), c.pending_installed.has_value());
+        ASSERT_EQ(pending.has_value(), c.pending_staged.has_value());
         if (pending) {
-            EXPECT_EQ(pending->installed, *c.pending_installed);
+            EXPECT_EQ(pending->staged, *c.pending_staged);
             EXPECT_EQ(pending->archive.bytes().size(), 5u);
             EXPECT_EQ(update_status(run), "0.3.7");
             EXPECT_THAT(shell.calls_starting("set_menu_item"),
@@ -297,25 +297,29 @@ TEST_F(UpdatesTest, AWaitingUpdateShortensTheCheckToTheTrayItem) {
 TEST_F(UpdatesTest, ApplyingThePendingUpdate) {
     struct Case {
         const char* name;
-        std::optional<bool> installed;  // nullopt: nothing pending
+        std::optional<bool> staged;  // nullopt: nothing pending
+        const char* apply_error;
         const char* install_error;
         std::vector<std::string> steps;
         std::vector<std::string> shell_calls;
         std::vector<std::string> notifications;
     };
     const Case cases[] = {
-        {"nothing pending", std::nullopt, nullptr, {}, {}, {}},
-        {"installed after the download", true, nullptr, {}, {"restart /opt/velmo/velmo"}, {}},
-        {"installed now", false, nullptr, {"install 0.3.7 2"}, {"restart /opt/velmo/velmo"}, {}},
-        {"install fails", false, "Not authorized", {"install 0.3.7 2"}, {"show_notification Couldn't update"},
+        {"nothing pending", std::nullopt, nullptr, nullptr, {}, {}, {}},
+        {"staged after the download", true, nullptr, nullptr, {"apply_staged 0.3.7"}, {"restart /opt/velmo/velmo"}, {}},
+        {"staged, but the move fails", true, "gone", nullptr, {"apply_staged 0.3.7", "install 0.3.7 2"},
+         {"restart /opt/velmo/velmo"}, {}},
+        {"installed now", false, nullptr, nullptr, {"install 0.3.7 2"}, {"restart /opt/velmo/velmo"}, {}},
+        {"install fails", false, nullptr, "Not authorized", {"install 0.3.7 2"}, {"show_notification Couldn't update"},
          {"Couldn't update | Not authorized"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         testing::FakeUpdates scripted;
         if (c.install_error) scripted.install_error = c.install_error;
+        if (c.apply_error) scripted.apply_error = c.apply_error;
         SharedState fresh;
-        if (c.installed) fresh.pending_update.set(PendingRecord{testing::FakeUpdates::update_to("0.3.7"), VerifiedArchive::checked({1, 2}), *c.installed});
+        if (c.staged) fresh.pending_update.set(PendingRecord{testing::FakeUpdates::update_to("0.3.7"), VerifiedArchive::checked({1, 2}), *c.staged});
         App run{shell, shell, facts, app_config(), fresh, grants, command_table(), scripted};
         shell.notifications.clear();
         shell.clear_calls();
@@ -326,6 +330,19 @@ TEST_F(UpdatesTest, ApplyingThePendingUpdate) {
         EXPECT_EQ(notification_lines(), c.notifications);
         EXPECT_FALSE(fresh.pending_update.get()) << "taken out whatever happened";
     }
+}
+
+// A client that runs for days keeps its own files until it ends: at quit the staged
+// bundle moves into place.
+TEST_F(UpdatesTest, AtQuitAStagedUpdateMovesIntoPlace) {
+    apply_staged_update_at_quit(app);
+    EXPECT_THAT(updates.calls(), IsEmpty());
+    state.pending_update.set(PendingRecord{testing::FakeUpdates::update_to("0.3.7"), VerifiedArchive::checked({1}), false});
+    apply_staged_update_at_quit(app);
+    EXPECT_THAT(updates.calls(), IsEmpty()) << "an update that is not staged is installed at the next start";
+    state.pending_update.set(PendingRecord{testing::FakeUpdates::update_to("0.3.7"), VerifiedArchive::checked({1}), true});
+    apply_staged_update_at_quit(app);
+    EXPECT_THAT(updates.calls(), ElementsAre("apply_staged 0.3.7"));
 }
 
 TEST_F(UpdatesTest, PeriodicChecksComeEverySixHoursAndWriteFailuresToStandardError) {
