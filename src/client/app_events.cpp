@@ -9,6 +9,7 @@
 #include "client/downloads.hpp"
 #include "client/lifecycle.hpp"
 #include "client/page_zoom.hpp"
+#include "updater/pending_install.hpp"
 #include "client/setup.hpp"
 #include "client/tray.hpp"
 #include "client/window_policies.hpp"
@@ -31,6 +32,7 @@ void AppEvents::reopen() { handle_reopen(app_); }
 
 void AppEvents::exiting(const WindowGeometries& geometries) {
     report_failure(save_window_geometries(app_, geometries), "cannot save the window state");
+    apply_staged_update_at_quit(app_);
 }
 
 NavigationDecision AppEvents::navigation(const NavigationRequest& request) {

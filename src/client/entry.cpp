@@ -28,7 +28,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: %s\n", FAILED_TO_START, shell.error().c_str());
         return 1;
     }
-    velmo::NetworkUpdateSteps updates(config);
+    // The updates go through the proxy the pages use.
+    velmo::NetworkUpdateSteps updates(config, velmo::desktop_proxy_for);
     velmo::TaskPool tasks;
     velmo::StartFacts facts;
     velmo::AppEvents events(

@@ -8,6 +8,8 @@
 #include "server/server_file.hpp"
 #include "shell/local_pages.hpp"
 #include "updater/background_checks.hpp"
+#include "updater/install_place.hpp"
+#include "updater/previous_bundle.hpp"
 #include "updater/startup_update.hpp"
 #include "url/form_urlencoded.hpp"
 
@@ -55,6 +57,8 @@ Result<void> setup_application(App& app) {
     }
 
     if (auto built = build_tray(app); !built) return built;
+    // This program has come this far, so a restart no longer needs the bundle it replaced.
+    app.tasks.spawn([app] { forget_previous_bundle_of(running_program_path(), app.config.identifier); });
     run_periodic_checks(app);
     // Links reach AppEvents::links: the shell delivers them only once
     // set-up has returned.

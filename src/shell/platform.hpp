@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/config.hpp"
@@ -36,6 +37,10 @@ public:
 // Answers the command line when it asks for no run (--help, --version, an unknown option),
 // before anything needs a display: the exit status, or nullopt when the start goes on.
 std::optional<int> answer_command_line(const Config& config, const ShellSettings& settings, int argc, char** argv);
+
+// The proxy the desktop's network settings name for the address ("http://host:port",
+// "socks5://host:port", ...); nothing for a direct connection. May block: workers only.
+std::optional<std::string> desktop_proxy_for(std::string_view url);
 
 // Builds the desktop backend; fails when, for example, there is no display.
 Result<std::unique_ptr<PlatformShell>> build_platform_shell(const Config& config, const ShellSettings& settings,

@@ -13,8 +13,8 @@ namespace velmo {
 struct PendingRecord {
     UpdateInfo update;
     VerifiedArchive archive;
-    // Installing right after the download succeeded: applying it only needs a restart.
-    bool installed = false;
+    // The new bundle waits beside the running one: applying it only moves it into place.
+    bool staged = false;
 };
 
 using PendingUpdate = Guarded<std::optional<PendingRecord>>;

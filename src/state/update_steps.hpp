@@ -32,6 +32,11 @@ public:
     // Checks the archive's signature; only a checked archive can be installed.
     virtual Result<VerifiedArchive> verify(const UpdateInfo& update, std::vector<std::uint8_t> archive) = 0;
     virtual Result<void> install(const UpdateInfo& update, const VerifiedArchive& archive) = 0;
+    // Prepares the new bundle beside the running one without touching it; a failure means
+    // only that applying it installs from the archive.
+    virtual Result<void> stage(const UpdateInfo& update, const VerifiedArchive& archive) = 0;
+    // Moves a staged bundle into place.
+    virtual Result<void> apply_staged(const UpdateInfo& update) = 0;
 };
 
 }  // namespace velmo

@@ -30,14 +30,18 @@ Result<void> check_for_update(App& app, bool interactive) {
     UpdateInfo update = std::move(*search.value().update);
     auto archive = fetch_verified_archive(app, update, {});
     if (!archive) return fail(archive.error());
-    // A failed install is told only when the user applies the update, which tries again.
-    const bool installed = app.updates.install(update, archive.value()).ok();
+    keep_ready_update(app, std::move(update), std::move(archive).value());
+    return {};
+}
 
+void keep_ready_update(App& app, UpdateInfo update, VerifiedArchive archive) {
+    // The running client's files stay as they are; a failure to stage is told only when the
+    // user applies the update, which then installs from the archive.
+    const bool staged = app.updates.stage(update, archive).ok();
     const std::string version = update.version;
-    app.state.pending_update.set(PendingRecord{std::move(update), std::move(archive).value(), installed});
+    app.state.pending_update.set(PendingRecord{std::move(update), std::move(archive), staged});
     notify_plain(app, fill_placeholders(READY_TITLE, {app.config.product_name, version}), READY_MESSAGE);
     show_update_ready_in_tray(app);
-    return {};
 }
 
 void periodic_check(App& app) {
@@ -48,9 +52,9 @@ void periodic_check(App& app) {
 
 void run_periodic_checks(App app, std::chrono::milliseconds interval) {
     app.tasks.spawn_after(interval, [app, interval] {
+        run_periodic_checks(app, interval);
         App task = app;
         periodic_check(task);
-        run_periodic_checks(app, interval);
     });
 }
 

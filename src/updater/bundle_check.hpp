@@ -17,6 +17,9 @@ inline constexpr std::string_view NOT_A_BUNDLE = "The update archive holds no ap
 inline constexpr std::string_view BUNDLE_VERSION_DIFFERS =
     "The update archive holds version {} but the update endpoint announced version {}";
 
+inline constexpr std::string_view NOT_NEWER_THAN_INSTALLED =
+    "The update's version {} is not newer than the installed version {}";
+
 // The version named by the bundle's marker when it carries the identifier; nothing when
 // the folder is no bundle of this application.
 std::optional<std::string> bundle_version(const std::filesystem::path& bundle, std::string_view identifier);
@@ -24,5 +27,13 @@ std::optional<std::string> bundle_version(const std::filesystem::path& bundle, s
 // The folder is a bundle of this application with an executable program and the version.
 Result<void> check_bundle(const std::filesystem::path& bundle, std::string_view identifier,
                           std::string_view version);
+
+}  // namespace velmo
+
+namespace velmo {
+
+// The version is a semantic version greater than the one the installed bundle's marker names.
+Result<void> check_newer_than_installed(const std::filesystem::path& bundle, std::string_view identifier,
+                                        std::string_view version);
 
 }  // namespace velmo

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <system_error>
 
@@ -14,18 +15,22 @@
 #include "base/unique_fd.hpp"
 #include "updater/archive_unpack.hpp"
 #include "updater/bundle_check.hpp"
+#include "updater/bundle_machine.hpp"
+#include "updater/install_lock.hpp"
+#include "updater/previous_bundle.hpp"
+#include "updater/start_probe.hpp"
 
 namespace velmo {
 
 namespace {
 
 constexpr const char* UNPACKED = "unpacked";
-constexpr const char* PREVIOUS = "previous";
 
 // A temporary folder that is removed with everything in it unless kept.
 class ScratchFolder {
 public:
-    explicit ScratchFolder(std::filesystem::path path) : path_(std::move(path)) {}
+    // Locked while it exists, so that another installation's clearing up passes it by.
+    explicit ScratchFolder(std::filesystem::path path) : path_(std::move(path)), lock_(lock_work_folder(path_)) {}
     ScratchFolder(const ScratchFolder&) = delete;
     ScratchFolder& operator=(const ScratchFolder&) = delete;
     ~ScratchFolder() {
@@ -39,6 +44,7 @@ public:
 
 private:
     std::filesystem::path path_;
+    UniqueFd lock_;
     bool kept_ = false;
 };
 
@@ -49,11 +55,19 @@ Result<std::filesystem::path> make_scratch_folder(const std::filesystem::path& i
 }
 
 // Leftovers of installations that were killed half-way; they never hold the running bundle.
+// A folder whose installation still runs is locked and stays.
 void remove_leftovers(const std::filesystem::path& install_place) {
     const auto prefix = temporary_prefix(install_place);
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(install_place.parent_path(), error)) {
-        if (entry.path().filename().string().starts_with(prefix)) std::filesystem::remove_all(entry.path(), error);
+        if (!entry.path().filename().string().starts_with(prefix)) continue;
+        if (entry.is_directory(error) && !entry.is_symlink(error)) {
+            const UniqueFd unheld = lock_work_folder(entry.path());
+            if (!unheld.valid()) continue;
+            std::filesystem::remove_all(entry.path(), error);
+        } else {
+            std::filesystem::remove(entry.path(), error);
+        }
     }
 }
 
@@ -84,6 +98,13 @@ void flush_tree(const std::filesystem::path& folder) {
     sync_folder(folder);
 }
 
+// A program run with another user's rights must reach the new bundle: the scratch folder
+// and the unpacking folder are opened for reading, never for writing.
+Result<void> open_for_probe(const std::filesystem::path& scratch, const std::filesystem::path& unpack_folder) {
+    if (::chmod(scratch.c_str(), 0755) != 0 || ::chmod(unpack_folder.c_str(), 0755) != 0) return last_os_error();
+    return {};
+}
+
 }  // namespace
 
 Result<void> move_into_place(const std::filesystem::path& new_bundle, const std::filesystem::path& install_place,
@@ -108,11 +129,26 @@ Result<void> swap_into_place(const std::filesystem::path& new_bundle, const std:
     return move_into_place(new_bundle, install_place, aside);
 }
 
-Result<void> install_bundle(const BundleTarget& target, std::span<const std::uint8_t> archive) {
+namespace {
+
+// Everything up to the swap: under the installations' lock, the archive is unpacked beside
+// the bundle, checked and its program tried; then `use` gets the install place and the new
+// bundle, still under the lock.
+using UseBundle = std::function<Result<void>(const std::filesystem::path& install_place,
+                                             const std::filesystem::path& new_bundle)>;
+
+Result<void> with_checked_bundle(const BundleTarget& target, std::span<const std::uint8_t> archive,
+                                 const UseBundle& use) {
     std::error_code error;
     // A link to the bundle stays a link; the folder it names is replaced.
-    const auto install_place = std::filesystem::canonical(target.install_place, error);
+    auto install_place = std::filesystem::canonical(target.install_place, error);
+    // Two checks may find the same update at once; their installations take turns.
+    auto lock = lock_installs(error ? target.install_place : install_place, true);
+    if (error && lock && restore_missing_bundle(target.install_place)) {
+        install_place = std::filesystem::canonical(target.install_place, error);
+    }
     if (error || !bundle_version(install_place, target.identifier)) return fail(std::string(NOT_AN_INSTALLED_BUNDLE));
+    if (!lock) return fail(lock.error());
     remove_leftovers(install_place);
     auto made = make_scratch_folder(install_place);
     if (!made) return fail(made.error());
@@ -125,19 +161,70 @@ Result<void> install_bundle(const BundleTarget& target, std::span<const std::uin
     auto new_bundle = unpack_archive(archive, unpack_folder);
     if (!new_bundle) return fail(new_bundle.error());
     if (auto checked = check_bundle(new_bundle.value(), target.identifier, target.version); !checked) return checked;
+    if (const auto own = running_machine()) {
+        if (auto same = check_bundle_machine(new_bundle.value(), *own); !same) return same;
+    }
+    if (target.probe_user) {
+        if (auto opened = open_for_probe(folder, unpack_folder); !opened) return opened;
+    }
+    // A bundle built for other libraries than this computer's is refused while the old
+    // one is still in place.
+    if (auto started = probe_program_start(new_bundle.value() / BUNDLE_PROGRAM, target.version, target.probe_user);
+        !started) {
+        return started;
+    }
     flush_tree(new_bundle.value());
+    return use(install_place, new_bundle.value());
+}
 
-    const auto aside = folder / PREVIOUS;
-    auto swapped = swap_into_place(new_bundle.value(), install_place, aside);
-    if (!swapped) {
-        // The previous bundle that could not be put back is the user's only copy.
-        if (std::filesystem::exists(aside, error)) scratch.keep();
-        return swapped;
+// The new bundle takes the install place; the bundle being replaced is kept until the new
+// program has once reached its set-up, so that a restart can still fall back on it.
+Result<void> put_in_place(const std::filesystem::path& install_place, const std::filesystem::path& new_bundle) {
+    std::error_code error;
+    const auto previous = previous_bundle_path(install_place);
+    std::filesystem::remove_all(previous, error);
+    auto swapped = swap_into_place(new_bundle, install_place, previous);
+    if (!swapped) return swapped;
+    if (std::filesystem::exists(std::filesystem::symlink_status(new_bundle, error))) {
+        // After an exchange the old bundle is where the new one was.
+        (void)::rename(new_bundle.c_str(), previous.c_str());
     }
     // Lets desktop caches notice the new application; the installation stands without it.
     (void)::utimensat(AT_FDCWD, install_place.c_str(), nullptr, 0);
     sync_folder(install_place.parent_path());
     return {};
+}
+
+}  // namespace
+
+std::filesystem::path staged_bundle_path(const std::filesystem::path& install_place) {
+    return install_place.parent_path() / ("." + install_place.filename().string() + ".staged");
+}
+
+Result<void> install_bundle(const BundleTarget& target, std::span<const std::uint8_t> archive) {
+    return with_checked_bundle(target, archive, put_in_place);
+}
+
+Result<void> stage_bundle(const BundleTarget& target, std::span<const std::uint8_t> archive) {
+    return with_checked_bundle(target, archive, [](const auto& install_place, const auto& new_bundle) -> Result<void> {
+        const auto staged = staged_bundle_path(install_place);
+        std::error_code error;
+        std::filesystem::remove_all(staged, error);
+        if (::rename(new_bundle.c_str(), staged.c_str()) != 0) return last_os_error();
+        sync_folder(install_place.parent_path());
+        return {};
+    });
+}
+
+Result<void> apply_staged_bundle(const BundleTarget& target) {
+    std::error_code error;
+    const auto install_place = std::filesystem::canonical(target.install_place, error);
+    if (error) return fail(std::string(NOT_AN_INSTALLED_BUNDLE));
+    auto lock = lock_installs(install_place, true);
+    if (!lock) return fail(lock.error());
+    const auto staged = staged_bundle_path(install_place);
+    if (auto checked = check_bundle(staged, target.identifier, target.version); !checked) return checked;
+    return put_in_place(install_place, staged);
 }
 
 }  // namespace velmo

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <filesystem>
 #include <span>
 #include <string_view>
 
 #include "base/result.hpp"
+#include "updater/start_probe.hpp"
 
 namespace velmo {
 
@@ -20,12 +22,28 @@ struct BundleTarget {
     std::filesystem::path install_place;  // the running bundle's folder
     std::string_view identifier;          // the application's, as its marker names it
     std::string_view version;             // the announced version
+    // Whose rights the new program is tried with before it replaces the old one;
+    // nothing: this process's own.
+    std::optional<ProbeUser> probe_user;
 };
 
 // Replaces the bundle at the install place with the one in the archive. The archive is
-// unpacked into a temporary folder beside the bundle and checked before anything at the
-// install place changes; afterwards the old bundle and the temporary folder are gone.
+// unpacked into a temporary folder beside the bundle and checked, and its program must
+// start and report the version, before anything at the install place changes; afterwards
+// the temporary folder is gone and the old bundle waits at the previous bundle's place.
 Result<void> install_bundle(const BundleTarget& target, std::span<const std::uint8_t> archive);
+
+// Prepares the bundle in the archive as install_bundle does, but leaves it beside the
+// running one, at the staged bundle's place, for apply_staged_bundle: a client that runs for
+// days never has its files replaced under it.
+Result<void> stage_bundle(const BundleTarget& target, std::span<const std::uint8_t> archive);
+
+// Moves the staged bundle of the version into the install place, keeping the replaced one
+// as the previous bundle.
+Result<void> apply_staged_bundle(const BundleTarget& target);
+
+// Where a staged bundle waits beside the install place.
+std::filesystem::path staged_bundle_path(const std::filesystem::path& install_place);
 
 // Puts the folder new_bundle at the install place and the old bundle at new_bundle's path.
 // Where the file system cannot exchange two names in one step, the old bundle is moved to

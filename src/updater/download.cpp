@@ -74,7 +74,8 @@ std::string download_status_failure(long status, std::string_view reason) {
     return "`Download request failed with status: " + code + "`";
 }
 
-Result<std::vector<std::uint8_t>> download_update(const UpdateInfo& update, const ChunkObserver& observer) {
+Result<std::vector<std::uint8_t>> download_update(const UpdateInfo& update, const ChunkObserver& observer,
+                                                  const ProxyLookup& proxy_for) {
     ArchiveBuffer buffer;
     const ResponseHandlers handlers{
         .on_head = [&](const ResponseHead& head) { return buffer.start(head); },
@@ -85,6 +86,7 @@ Result<std::vector<std::uint8_t>> download_update(const UpdateInfo& update, cons
         .accept = ACCEPT_ARCHIVE,
         .user_agent = updater_user_agent(update.current_version),
         .timeout = update.timeout,
+        .proxy_for = proxy_for,
     };
     if (auto response = http_get(request, handlers); !response) return fail(response.error());
     return buffer.take();

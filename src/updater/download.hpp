@@ -6,6 +6,7 @@
 
 #include "base/result.hpp"
 #include "state/update_info.hpp"
+#include "updater/http_client.hpp"
 
 namespace velmo {
 
@@ -18,6 +19,8 @@ inline constexpr std::string_view ARCHIVE_OUT_OF_MEMORY = "Not enough memory to 
 std::string download_status_failure(long status, std::string_view reason);
 
 // The whole archive in one buffer; the observer (may be empty) sees each chunk before it is kept.
-Result<std::vector<std::uint8_t>> download_update(const UpdateInfo& update, const ChunkObserver& observer);
+// The proxy lookup (may be empty) names the desktop's proxy for the archive's address.
+Result<std::vector<std::uint8_t>> download_update(const UpdateInfo& update, const ChunkObserver& observer,
+                                                  const ProxyLookup& proxy_for = {});
 
 }  // namespace velmo

@@ -12,6 +12,9 @@
 
 namespace velmo {
 
+// The proxy for an address, or nothing for a direct connection.
+using ProxyLookup = std::function<std::optional<std::string>(std::string_view url)>;
+
 // One GET request of the updater. Only https is spoken, the server's certificate is always
 // checked against the system's authorities, and redirects are followed a few times.
 struct HttpRequest {
@@ -19,6 +22,9 @@ struct HttpRequest {
     std::string_view accept;
     std::string user_agent;
     std::optional<std::chrono::milliseconds> timeout;  // bounds the whole request
+    // Asked once for the request's address; without it, or when it answers nothing, the
+    // HTTP library's own handling of the proxy variables of the environment applies.
+    ProxyLookup proxy_for;
 };
 
 // The final answer's status line and raw Content-Length, after any redirects.

@@ -1,7 +1,9 @@
 #include "updater/network_update_steps.hpp"
 
 #include "updater/download.hpp"
+#include "updater/bundle_swap.hpp"
 #include "updater/install_update.hpp"
+#include "updater/privileged_install.hpp"
 #include "updater/signature.hpp"
 #include "updater/update_check.hpp"
 
@@ -11,13 +13,14 @@ Result<UpdateSearch> NetworkUpdateSteps::find(App& app, std::optional<std::chron
     auto updater = build_updater(app, timeout);
     if (!updater) return fail(updater.error());
     if (!updater.value()) return UpdateSearch{};
+    updater.value()->proxy_for = proxy_for_;
     auto found = find_update(*updater.value());
     if (!found) return fail(found.error());
     return UpdateSearch{.server_known = true, .update = std::move(found).value()};
 }
 
 Result<std::vector<std::uint8_t>> NetworkUpdateSteps::download(const UpdateInfo& update, const ChunkObserver& observer) {
-    return download_update(update, observer);
+    return download_update(update, observer, proxy_for_);
 }
 
 Result<VerifiedArchive> NetworkUpdateSteps::verify(const UpdateInfo& update, std::vector<std::uint8_t> archive) {
@@ -27,6 +30,17 @@ Result<VerifiedArchive> NetworkUpdateSteps::verify(const UpdateInfo& update, std
 
 Result<void> NetworkUpdateSteps::install(const UpdateInfo& update, const VerifiedArchive& archive) {
     return install_update_archive(update, archive, target_);
+}
+
+// Only the administrator can stage beside a bundle the user may not write; the update is
+// then installed, through the authorisation prompt, when it is applied.
+Result<void> NetworkUpdateSteps::stage(const UpdateInfo& update, const VerifiedArchive& archive) {
+    if (needs_privilege(update.install_place)) return fail(std::string(AUTHORISATION_REFUSED));
+    return stage_bundle({update.install_place, target_.identifier, update.version}, archive.bytes());
+}
+
+Result<void> NetworkUpdateSteps::apply_staged(const UpdateInfo& update) {
+    return apply_staged_bundle({update.install_place, target_.identifier, update.version});
 }
 
 }  // namespace velmo

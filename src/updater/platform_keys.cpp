@@ -31,6 +31,14 @@ std::string_view build_arch() {
 #endif
 }
 
+std::string client_arch(std::string_view name) {
+    if (name == "amd64" || name == "x64") return "x86_64";
+    if (name == "i386" || name == "i486" || name == "i586" || name == "i686") return "x86";
+    if (name == "arm64" || name == "armv8l" || name == "aarch64_be") return "aarch64";
+    if (name.starts_with("armv") || name == "armhf" || name == "armel") return "arm";
+    return std::string(name);
+}
+
 std::string format_key_list(const std::vector<std::string>& keys) {
     std::string list = "[";
     for (const std::string& key : keys) {

@@ -16,6 +16,10 @@ std::vector<std::string> platform_keys();
 // The processor name used in the keys: "x86_64", "x86", "arm" or "aarch64".
 std::string_view build_arch();
 
+// A processor name as systems write it ("armv7l", "i686", "amd64", "arm64", ...) in the form
+// the keys use; other names are returned unchanged.
+std::string client_arch(std::string_view name);
+
 // ["linux-x86_64-bundle", "linux-x86_64"], as the fallback-platforms failure writes them.
 std::string format_key_list(const std::vector<std::string>& keys);
 

@@ -13,6 +13,7 @@
 #include "base/file_io.hpp"
 #include "base/unique_fd.hpp"
 #include "base/config.hpp"
+#include "updater/privileged_chain.hpp"
 
 extern char** environ;
 
@@ -83,6 +84,9 @@ Result<void> install_with_privilege(const UpdateInfo& update, std::span<const st
     std::error_code error;
     auto place = std::filesystem::canonical(update.install_place, error);
     if (error) return fail(error.message());
+    // Checked here so that a missing helper is not taken for a refusal, and nothing the
+    // user can change is ever run with the administrator's rights.
+    if (auto trusted = check_privileged_chain(place); !trusted) return trusted;
     int input[2];
     int errors[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, input) != 0) return last_os_error();

@@ -20,8 +20,9 @@ inline constexpr std::string_view HELPER_FAILED = "The update helper failed";
 // The user may not replace the bundle: its folder or the folder holding it is not writable.
 bool needs_privilege(const std::filesystem::path& install_place);
 
-// Runs the bundle's update helper through the authorisation program with the update's
-// version, signature and install place as arguments and the archive on its standard
+// Runs the bundle's update helper through the authorisation program, once the helper and
+// the folders down to the bundle are found to be the administrator's alone, with the
+// update's version, signature and install place as arguments and the archive on its standard
 // input; the helper verifies and installs on its own. Its last line on standard error is
 // the failure text.
 Result<void> install_with_privilege(const UpdateInfo& update, std::span<const std::uint8_t> archive,

@@ -17,8 +17,10 @@ Relaunch relaunch_into(const std::filesystem::path& install_place, const std::ve
                        std::string_view scheme, bool background);
 
 // Ends the application through the same exit path as Quit and starts the bundle at the
-// install place, in the background or not. Returns at once; the process ends when the
-// event loop has stopped.
-void restart_application(App& app, const std::filesystem::path& install_place, bool background);
+// install place, in the background or not. When the program there does not start as the
+// version, the previous bundle kept beside it is put back first. Returns at once; the
+// process ends when the event loop has stopped.
+void restart_application(App& app, const std::filesystem::path& install_place, std::string_view version,
+                         bool background);
 
 }  // namespace velmo

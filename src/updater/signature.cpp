@@ -4,7 +4,9 @@
 
 #include <vector>
 
+#include "base/placeholders.hpp"
 #include "updater/minisign_text.hpp"
+#include "updater/platform_keys.hpp"
 #include "updater/semver.hpp"
 
 namespace velmo {
@@ -12,6 +14,10 @@ namespace velmo {
 namespace {
 
 constexpr std::string_view VERSION_PREFIX = "version:";
+constexpr std::string_view FILE_PREFIX = "file:";
+constexpr std::string_view ARCHIVE_START = "velmo-";
+constexpr std::string_view ARCHIVE_OS = "-linux-";
+constexpr std::string_view ARCHIVE_END = ".tar.gz";
 constexpr std::string_view SODIUM_UNAVAILABLE = "The cryptography library could not be started";
 constexpr std::array<std::uint8_t, 2> PLAIN = {'E', 'd'};
 constexpr std::array<std::uint8_t, 2> PREHASHED = {'E', 'D'};
@@ -34,14 +40,26 @@ bool verify_trusted_comment(const MinisignSignature& signature, const MinisignPu
     return verify(signature.global_signature, signed_text, key);
 }
 
-std::optional<std::string_view> signed_version(std::string_view trusted_comment) {
+// The first tab-separated part of the trusted comment that starts with the prefix, after it.
+std::optional<std::string_view> comment_part(std::string_view trusted_comment, std::string_view prefix) {
     for (std::size_t start = 0; start <= trusted_comment.size();) {
         const std::size_t end = std::min(trusted_comment.find('\t', start), trusted_comment.size());
         const std::string_view part = trusted_comment.substr(start, end - start);
-        if (part.starts_with(VERSION_PREFIX)) return part.substr(VERSION_PREFIX.size());
+        if (part.starts_with(prefix)) return part.substr(prefix.size());
         start = end + 1;
     }
     return std::nullopt;
+}
+
+// "velmo-0.3.7-linux-armv7l.tar.gz" names "armv7l"; other names name no processor.
+std::optional<std::string_view> archive_arch(std::string_view file) {
+    if (!file.starts_with(ARCHIVE_START) || !file.ends_with(ARCHIVE_END)) return std::nullopt;
+    file.remove_suffix(ARCHIVE_END.size());
+    const auto os = file.rfind(ARCHIVE_OS);
+    if (os == std::string_view::npos || os < ARCHIVE_START.size()) return std::nullopt;
+    auto arch = file.substr(os + ARCHIVE_OS.size());
+    if (arch.empty()) return std::nullopt;
+    return arch;
 }
 
 bool same_version(std::string_view a, std::string_view b) {
@@ -72,10 +90,16 @@ Result<void> verify_update_signature(const UpdateInfo& update, std::span<const s
     if (!verify_archive(sig, archive, key.value()) || !verify_trusted_comment(sig, key.value()))
         return fail(std::string(VERIFICATION_FAILED));
 
-    if (const auto version = signed_version(sig.trusted_comment)) {
+    if (const auto version = comment_part(sig.trusted_comment, VERSION_PREFIX)) {
         const std::string_view signed_for = drop_leading_v(*version);
         const std::string_view announced = drop_leading_v(update.version);
         if (!same_version(signed_for, announced)) return fail(signed_version_mismatch(signed_for, announced));
+    }
+    if (const auto file = comment_part(sig.trusted_comment, FILE_PREFIX)) {
+        const auto arch = archive_arch(*file);
+        if (arch && client_arch(*arch) != build_arch()) {
+            return fail(fill_placeholders(SIGNED_FOR_OTHER_MACHINE, {*file, *arch, build_arch()}));
+        }
     }
     return {};
 }

@@ -14,12 +14,16 @@ inline constexpr std::string_view DIFFERENT_KEY = "The signature was created wit
 inline constexpr std::string_view VERIFICATION_FAILED = "The signature verification failed";
 inline constexpr std::string_view UNEXPECTED_ALGORITHM = "Unexpected signature algorithm";
 
+inline constexpr std::string_view SIGNED_FOR_OTHER_MACHINE =
+    "The update was signed as {} for {} computers, not for this {} computer";
+
 // The text refusing an archive signed for another release than the manifest announced.
 std::string signed_version_mismatch(std::string_view signed_version, std::string_view announced_version);
 
 // Checks the archive against update.signature with the configuration's key (update.public_key):
-// the minisign signature (plain "Ed" or prehashed "ED"), its trusted comment, and the version
-// the trusted comment names, if any.
+// the minisign signature (plain "Ed" or prehashed "ED"), its trusted comment, the version
+// the trusted comment names, if any, and the processor of the archive it names
+// ("file:velmo-<version>-linux-<arch>.tar.gz"), if any, against this build's.
 Result<void> verify_update_signature(const UpdateInfo& update, std::span<const std::uint8_t> archive);
 
 }  // namespace velmo

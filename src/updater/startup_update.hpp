@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string_view>
 
 #include "state/app.hpp"
@@ -7,9 +8,13 @@
 namespace velmo {
 
 inline constexpr std::string_view STARTUP_UPDATE_FAILED = "startup update failed: {}";
+// How long the launch window waits for an archive's download before the main window shows
+// and the download goes on as a background update.
+inline constexpr auto DOWNLOAD_BOUND = std::chrono::seconds(20);
 
 // The start-up task behind the launch window: checks for an update and installs it and
-// restarts, or hands over to the main window.
+// restarts, or hands over to the main window. A download that outlasts the bound ends as a
+// pending update, offered for a restart as one found by a later check.
 void run_startup_update(App app);
 
 }  // namespace velmo

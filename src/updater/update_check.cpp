@@ -32,6 +32,7 @@ Result<std::string> fetch_manifest(const Updater& updater, bool& no_content) {
         .accept = ACCEPT_JSON,
         .user_agent = updater_user_agent(updater.current_version),
         .timeout = updater.timeout,
+        .proxy_for = updater.proxy_for,
     };
     if (auto response = http_get(request, handlers); !response) return fail(response.error());
     return body;

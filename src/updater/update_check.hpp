@@ -11,6 +11,7 @@
 #include "base/result.hpp"
 #include "origin/server_origin.hpp"
 #include "state/update_info.hpp"
+#include "updater/http_client.hpp"
 
 namespace velmo {
 
@@ -28,6 +29,8 @@ struct Updater {
     std::string public_key;
     std::optional<std::chrono::milliseconds> timeout;
     std::filesystem::path install_place;
+    // The desktop's proxy for the manifest's address; empty: the environment's.
+    ProxyLookup proxy_for;
 };
 
 // The updater for `server` when the program at `program_path` is running.

@@ -35,8 +35,8 @@ def build_folder():
     return pathlib.Path(build) / "newer-client"
 
 
-def _run(command):
-    result = subprocess.run(command, capture_output=True, text=True)
+def _run(command, env=None):
+    result = subprocess.run(command, capture_output=True, text=True, env=env)
     if result.returncode != 0:
         raise RuntimeError(f"{' '.join(map(str, command))} failed:\n{result.stdout[-4000:]}\n{result.stderr[-4000:]}")
 
@@ -47,7 +47,8 @@ def build_newer_bundle():
     _run(["cmake", "-S", SOURCE, "-B", folder, "-DCMAKE_BUILD_TYPE=Debug", "-DCMAKE_CXX_FLAGS_DEBUG=-O0",
           "-DCMAKE_C_FLAGS_DEBUG=-O0", "-DVELMO_TESTS=OFF", f"-DVELMO_VERSION={NEWER_VERSION}",
           f"-DVELMO_UPDATER_PUBLIC_KEY={test_key()}"])
-    _run(["cmake", "--build", folder, f"-j{JOBS}", "--target", "bundle"])
+    # A bundle that trusts the test key is for these tests only; the bundle target wants that said.
+    _run(["cmake", "--build", folder, f"-j{JOBS}", "--target", "bundle"], env={**os.environ, "VELMO_TEST_ONLY_RELEASE": "1"})
     archive = folder / f"velmo-{NEWER_VERSION}-linux-{platform.machine()}.tar.gz"
     if not archive.exists():
         raise RuntimeError(f"the bundle target made no {archive}")

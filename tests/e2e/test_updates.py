@@ -145,8 +145,13 @@ class UpdatesTest(DesktopHost, ClientTestCase):
         self.assertEqual(pathlib.Path(os.readlink(exe)), self.bundle / "velmo")
         self.assertEqual(os.stat(exe).st_ino, os.stat(self.bundle / "velmo").st_ino)
         self.assertEqual(self.marker_version(), NEW_VERSION)
-        # The old bundle and the installation's scratch folder are gone.
-        self.assertEqual(sorted(p.name for p in self.apps.iterdir()), ["velmo"])
+        # The installation's scratch folder is gone, and the old bundle once the new program
+        # has come as far as its set-up; the installations' lock stays.
+        wait_until(lambda: sorted(p.name for p in self.apps.iterdir()) == [".velmo.lock", "velmo"], 10,
+                   "the previous bundle to be removed")
+
+    def staged_version(self):
+        return json.loads((self.apps / ".velmo.staged" / "velmo-bundle.json").read_text())["version"]
 
     def marker_version(self):
         return json.loads((self.bundle / "velmo-bundle.json").read_text())["version"]
@@ -263,6 +268,28 @@ class UpdatesTest(DesktopHost, ClientTestCase):
         self.assertEqual(sorted(p.name for p in self.apps.iterdir()), ["velmo"])
         self.assertEqual(self.server.wait_report(timeout=30), {"version": OLD_VERSION})
 
+    def test_a_signed_bundle_whose_program_does_not_start_here_installs_nothing(self):
+        # As a release built against newer libraries than this computer's: the loader gives up.
+        stage = self.home / "broken"
+        stage.mkdir()
+        subprocess.run(["tar", "-C", stage, "-xzf", self.newer_archive], check=True)
+        missing = "velmo: error while loading shared libraries: libicuuc.so.99: cannot open shared object file"
+        (stage / "velmo" / "velmo").write_text(
+            f"#!/bin/sh\n# {newer_build.test_key()}\necho '{missing}' >&2\nexit 127\n")
+        archive = stage / self.newer_archive.name
+        subprocess.run(["tar", "-C", stage, "--owner=0", "--group=0", "-czf", archive, "velmo"], check=True)
+        self.serve_manifest(self.publish(archive))
+
+        client = self.start_bundled_client()
+        self.wait_window("main")
+        self.assertEqual(self.failure_lines(client),
+                         [FAILURE_PREFIX + "The update does not start on this computer: it ended with status 127: "
+                          + missing])
+        self.assertEqual(self.marker_version(), OLD_VERSION)
+        self.assertEqual(self.server.wait_report(timeout=30), {"version": OLD_VERSION})
+        self.assertTrue(client.running())
+        self.assertEqual(sorted(p.name for p in self.apps.iterdir()), [".velmo.lock", "velmo"])
+
     def publish_signature_of(self, archive):
         """A signature with the test key, in the manifest's form, of another file."""
         subprocess.run(["minisign", "-S", "-s", newer_build.TEST_SECRET_KEY, "-m", archive,
@@ -309,13 +336,44 @@ class UpdatesTest(DesktopHost, ClientTestCase):
         _, items = self.menu_items(service)
         restart = self.item_labelled(items, "Restart to update")
         self.assertTrue(dict(items)[restart].get("enabled", True))
-        # Installed at once; the running client is still the old one until it restarts.
-        self.assertEqual(self.marker_version(), NEW_VERSION)
+        # Staged beside the running client, whose own files stay as they are until it restarts.
+        self.assertEqual(self.marker_version(), OLD_VERSION)
+        self.assertEqual(self.staged_version(), NEW_VERSION)
 
         self.choose_menu_item(service, menu_path, restart)
         self.wait_version(NEW_VERSION, timeout=60)
         self.assert_runs_the_new_bundle(client)
         self.assertEqual(self.requests_of(self.archive_path), 1)
+
+    def test_a_trickling_download_lets_the_main_window_show_and_the_update_waits_in_the_tray(self):
+        self.start_notification_daemon()
+        lines = self.start_watcher()
+        self.serve_manifest(self.publish())
+        # About a minute for the archive, far beyond the launch window's patience.
+        self.serve_archive(self.archive_path, self.archive_data, pace=(len(self.archive_data) // 60 + 1, 1.0))
+        client = self.start_bundled_client()
+        service = self.next_event(lines, "registered")["service"]
+        self.wait_window("main", timeout=45)
+        self.assertFalse(self.archive_sent.is_set(), "the main window shows while the archive still arrives")
+        self.assertEqual(self.server.wait_report(timeout=30), {"version": OLD_VERSION})
+        wait_until(lambda: not self.windows("updater", only_visible=True), 10, "the launch window to close")
+
+        shown = wait_until(self.notifications, 120, "the ready notification")
+        self.assertEqual(shown[0][3], f"Velmo {NEW_VERSION} is ready")
+        _, items = self.menu_items(service)
+        restart = self.item_labelled(items, "Restart to update")
+        self.assertTrue(dict(items)[restart].get("enabled", True))
+        self.assertTrue(client.running(), "no restart behind the user's back")
+        self.assertEqual(self.marker_version(), OLD_VERSION)
+        self.assertEqual(self.staged_version(), NEW_VERSION)
+        self.assertEqual(self.failure_lines(client), [])
+
+        # Quitting moves the staged bundle into place: the next start runs the new version.
+        menu_path, items = self.menu_items(service)
+        self.choose_menu_item(service, menu_path, self.item_labelled(items, "Quit Velmo"))
+        wait_until(lambda: not client.running(), 30, "the client to end")
+        self.assertEqual(self.marker_version(), NEW_VERSION)
+        self.assertFalse(self.bundle.with_name(".velmo.staged").exists())
 
     def item_labelled(self, items, label):
         found = [item_id for item_id, props in items if props.get("label") == label]

@@ -290,3 +290,29 @@ TEST(UpdaterNetTest, ASignedArchiveGoesFromManifestThroughDownloadToVerification
 
 }  // namespace
 }  // namespace velmo
+
+namespace velmo {
+namespace {
+
+// The desktop's proxy answer decides the way of each request: a named proxy is used (one
+// that is not there makes the request fail although the server is reachable), and no
+// answer leaves the request direct.
+TEST(UpdaterNetTest, TheDesktopsProxyAnswerIsUsedForTheRequest) {
+    std::vector<std::string> asked;
+    const auto request = [&](std::optional<std::string> proxy) {
+        const HttpRequest get{.url = server() + "/echo", .accept = "*/*", .user_agent = "test",
+                              .proxy_for = [&asked, proxy](std::string_view url) {
+                                  asked.emplace_back(url);
+                                  return proxy;
+                              }};
+        return http_get(get, {});
+    };
+    EXPECT_TRUE(request(std::nullopt).ok());
+    auto through_missing_proxy = request("http://127.0.0.1:1");
+    ASSERT_FALSE(through_missing_proxy.ok());
+    EXPECT_NE(through_missing_proxy.error().find("connect"), std::string::npos) << through_missing_proxy.error();
+    EXPECT_EQ(asked, (std::vector<std::string>{server() + "/echo", server() + "/echo"}));
+}
+
+}  // namespace
+}  // namespace velmo

@@ -8,6 +8,7 @@ scheme, and leaves nothing behind when it is removed.
 Environment: VELMO_BUILD_DIR (the build folder), VELMO_SOURCE_DIR, VELMO_VERSION.
 """
 
+import base64
 import os
 import pathlib
 import platform
@@ -40,7 +41,9 @@ class DebianPackageTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.folder = pathlib.Path(tempfile.mkdtemp(prefix="velmo-package-"))
-        made = run(["cpack", "-G", "DEB", "-B", cls.folder, "--config", BUILD / "CPackConfig.cmake"])
+        # The tests' build may trust the test key; a package of it is for these tests only.
+        made = run(["cpack", "-G", "DEB", "-B", cls.folder, "--config", BUILD / "CPackConfig.cmake"],
+                   env={**os.environ, "VELMO_TEST_ONLY_RELEASE": "1"})
         if made.returncode != 0:
             shutil.rmtree(cls.folder, ignore_errors=True)
             raise AssertionError(f"cpack failed:\n{made.stdout}\n{made.stderr}")
@@ -184,6 +187,23 @@ class BundleLauncherScriptTest(unittest.TestCase):
                 self.assertEqual(refused.returncode, 1)
                 self.assertIn("move the bundle", refused.stderr)
                 self.assertFalse((self.data / "applications").exists())
+
+
+
+class ReleaseSettingsTest(unittest.TestCase):
+    def test_a_build_with_test_settings_makes_no_bundle_or_package_unless_told_it_is_for_tests(self):
+        key = base64.b64encode((SOURCE / "tests/data/update-test-key/test-only.pub").read_bytes()).decode()
+        configured = (BUILD / "CMakeCache.txt").read_text()
+        if f"VELMO_UPDATER_PUBLIC_KEY:STRING={key}" not in configured:
+            self.skipTest("the build under test is not configured with the test key")
+        env = {name: value for name, value in os.environ.items() if name != "VELMO_TEST_ONLY_RELEASE"}
+        for command in (["cmake", "--build", BUILD, "--target", "bundle"],
+                        ["cpack", "-G", "DEB", "-B", BUILD / "refused-package", "--config", BUILD / "CPackConfig.cmake"]):
+            with self.subTest(command[1] if command[0] == "cmake" else "cpack"):
+                made = run(command, env=env)
+                self.assertNotEqual(made.returncode, 0)
+                self.assertIn("this build trusts the test-only update key", made.stdout + made.stderr)
+        shutil.rmtree(BUILD / "refused-package", ignore_errors=True)
 
 
 if __name__ == "__main__":

@@ -24,6 +24,7 @@ UpdateInfo FakeUpdates::update_to(std::string version) {
 
 Result<UpdateSearch> FakeUpdates::find(App&, std::optional<std::chrono::milliseconds> timeout) {
     note(timeout ? "find " + std::to_string(timeout->count()) + " ms" : "find unbounded");
+    if (meanwhile) meanwhile("find");
     if (find_error) return fail(*find_error);
     return search;
 }
@@ -34,6 +35,7 @@ Result<std::vector<std::uint8_t>> FakeUpdates::download(const UpdateInfo& update
     for (const auto& chunk : chunks) {
         if (observer) observer(chunk.size(), total);
         archive.insert(archive.end(), chunk.begin(), chunk.end());
+        if (meanwhile && archive.size() == chunk.size()) meanwhile("chunk");
     }
     if (download_error) return fail(*download_error);
     return archive;
@@ -48,6 +50,18 @@ Result<VerifiedArchive> FakeUpdates::verify(const UpdateInfo& update, std::vecto
 Result<void> FakeUpdates::install(const UpdateInfo& update, const VerifiedArchive& archive) {
     note("install " + update.version + " " + std::to_string(archive.bytes().size()));
     if (install_error) return fail(*install_error);
+    return {};
+}
+
+Result<void> FakeUpdates::stage(const UpdateInfo& update, const VerifiedArchive& archive) {
+    note("stage " + update.version + " " + std::to_string(archive.bytes().size()));
+    if (stage_error) return fail(*stage_error);
+    return {};
+}
+
+Result<void> FakeUpdates::apply_staged(const UpdateInfo& update) {
+    note("apply_staged " + update.version);
+    if (apply_error) return fail(*apply_error);
     return {};
 }
 

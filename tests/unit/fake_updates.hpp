@@ -3,7 +3,9 @@
 // A scripted stand-in for the network and disk half of updates: each step answers what
 // the test set, and every call is written as one line.
 
+#include <functional>
 #include <mutex>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -19,7 +21,10 @@ public:
     // The archive arrives in these chunks, with this announced total.
     std::vector<std::vector<std::uint8_t>> chunks{{1, 2, 3}, {4, 5}};
     std::optional<std::uint64_t> total = 5;
-    std::optional<std::string> download_error, verify_error, install_error;
+    std::optional<std::string> download_error, verify_error, install_error, stage_error, apply_error;
+    // Runs at the start of each step ("find", "download", ...) and, for the download, again
+    // after the first chunk ("chunk"): where a test does what happens meanwhile.
+    std::function<void(std::string_view step)> meanwhile;
 
     std::vector<std::string> calls() const;
 
@@ -27,6 +32,8 @@ public:
     Result<std::vector<std::uint8_t>> download(const UpdateInfo& update, const ChunkObserver& observer) override;
     Result<VerifiedArchive> verify(const UpdateInfo& update, std::vector<std::uint8_t> archive) override;
     Result<void> install(const UpdateInfo& update, const VerifiedArchive& archive) override;
+    Result<void> stage(const UpdateInfo& update, const VerifiedArchive& archive) override;
+    Result<void> apply_staged(const UpdateInfo& update) override;
 
     // An update to the version, as find would describe it.
     static UpdateInfo update_to(std::string version);

@@ -38,7 +38,8 @@ TEST_F(SetupTest, WithAServerTheMainWindowLoadsItHiddenBehindTheLaunchWindow) {
     EXPECT_THAT(window_and_task_calls(),
                 ElementsAre("create_window main https://app.velmo.chat/channels/me",
                             "create_window updater velmo-ui://app/updater.html", "spawn", "create_tray",
-                            "spawn_after 21600000"));
+                            // the bundle an update replaced is no longer needed
+                            "spawn", "spawn_after 21600000"));
     ASSERT_EQ(shell.windows.size(), 2u);
     const auto& main = shell.windows[0];
     EXPECT_EQ(main.title, "Velmo");
@@ -106,7 +107,7 @@ TEST_F(SetupTest, InTheBackgroundNothingIsShownYetTheMainWindowLoadsAndTheStartu
     facts.options.background = true;
     ASSERT_TRUE(setup_application(app));
     EXPECT_THAT(window_and_task_calls(), ElementsAre("create_window main https://app.velmo.chat/channels/me", "spawn",
-                                                     "create_tray", "spawn_after 21600000"));
+                                                     "create_tray", "spawn", "spawn_after 21600000"));
     ASSERT_EQ(shell.windows.size(), 1u);
     EXPECT_FALSE(shell.windows[0].visible);
 

@@ -35,3 +35,17 @@ TEST(PlatformKeysTest, TheFallbackFailureListsTheTriedKeys) {
 
 }  // namespace
 }  // namespace velmo
+
+namespace velmo {
+namespace {
+
+TEST(ClientArchTest, SystemProcessorNamesMapToTheKeysNames) {
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"x86_64", "x86_64"}, {"amd64", "x86_64"}, {"i686", "x86"}, {"i386", "x86"},  {"armv7l", "arm"},
+        {"armv6l", "arm"},    {"armhf", "arm"},    {"arm64", "aarch64"}, {"aarch64", "aarch64"}, {"riscv64", "riscv64"},
+    };
+    for (const auto& [name, want] : cases) EXPECT_EQ(client_arch(name), want) << name;
+}
+
+}  // namespace
+}  // namespace velmo

@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 
@@ -20,6 +22,9 @@
 #include "updater/bundle_marker.hpp"
 #include "updater/install_update.hpp"
 #include "updater/privileged_install.hpp"
+#include "updater/privileged_chain.hpp"
+#include "updater/bundle_check.hpp"
+#include "base/placeholders.hpp"
 
 namespace velmo {
 namespace {
@@ -42,7 +47,7 @@ std::string marker(std::string_view version) {
 
 // The bundle folder's files: the program, the marker and the update helper of the build.
 std::vector<testing::TarEntry> bundle(const std::string& version) {
-    return {testing::folder_entry("velmo"), testing::file_entry("velmo/velmo", "#!/bin/sh\n", 0755),
+    return {testing::folder_entry("velmo"), testing::file_entry("velmo/velmo", "#!/bin/sh\necho Velmo " + version + "\n", 0755),
             testing::file_entry("velmo/" + std::string(BUNDLE_MARKER_FILE), marker(version)),
             testing::file_entry("velmo/velmo-update-helper", read_text(VELMO_UPDATE_HELPER), 0755)};
 }
@@ -75,7 +80,8 @@ protected:
 
         // Everything the ordinary user must reach is readable; the bundle's folder is not
         // writable for that user.
-        fs::permissions(temp.path(), fs::perms::all);
+        fs::permissions(temp.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                         fs::perms::others_read | fs::perms::others_exec);
         fs::create_directories(admin_folder);
         fs::permissions(admin_folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                           fs::perms::others_read | fs::perms::others_exec);
@@ -110,6 +116,18 @@ protected:
         std::_Exit(installed ? 0 : 1);
     }
 
+    // Runs the bundle's helper directly as the administrator; its status and last words.
+    std::pair<int, std::string> run_helper(const std::string& place, const std::string& version) {
+        const auto said = temp.path() / "helper.err";
+        const std::string command = "'" + helper().string() + "' '" + place + "' '" + version + "' '" +
+                                    update.signature + "' </dev/null 2>'" + said.string() + "'";
+        const int status = std::system(command.c_str());
+        auto text = read_text(said);
+        while (!text.empty() && text.back() == '\n') text.pop_back();
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text};
+    }
+    fs::path helper() const { return admin_folder / "velmo" / UPDATE_HELPER; }
+
     testing::TempFolder temp;
     fs::path admin_folder = temp.path() / "opt";
     std::string refuse_flag;
@@ -126,6 +144,98 @@ TEST_F(PrivilegedInstallTest, ARefusedAuthorisationFailsClearlyAndKeepsTheBundle
     std::ofstream(refuse_flag) << "no";
     EXPECT_EXIT(install_as_ordinary_user(), ::testing::ExitedWithCode(1), AUTHORISATION_REFUSED.data());
     EXPECT_EQ(read_text(admin_folder / "velmo" / BUNDLE_MARKER_FILE), marker("0.3.6"));
+}
+
+TEST_F(PrivilegedInstallTest, AMissingHelperIsToldApartFromARefusal) {
+    fs::remove(helper());
+    EXPECT_EXIT(install_as_ordinary_user(), ::testing::ExitedWithCode(1), HELPER_MISSING.data());
+}
+
+// Nothing the user could have changed runs with the administrator's rights, neither from
+// the client nor when the helper is started by hand.
+TEST_F(PrivilegedInstallTest, OnlyAChainTheAdministratorAloneOwnsIsTrusted) {
+    const auto place = admin_folder / "velmo";
+    const auto open_to_users = [](const fs::path& path) {
+        return fill_placeholders(CHAIN_OPEN_TO_USERS, {path.string()});
+    };
+    struct Case {
+        std::string name;
+        std::function<void()> change;
+        std::function<void()> undo;
+        std::string want;  // empty: trusted
+    };
+    const auto mode = [](const fs::path& path, fs::perms perms) { fs::permissions(path, perms, fs::perm_options::add); };
+    const auto unmode = [](const fs::path& path, fs::perms perms) {
+        fs::permissions(path, perms, fs::perm_options::remove);
+    };
+    const std::vector<Case> cases = {
+        {"all the administrator's", [] {}, [] {}, ""},
+        {"the bundle writable by its group", [&] { mode(place, fs::perms::group_write); },
+         [&] { unmode(place, fs::perms::group_write); }, open_to_users(place)},
+        {"a folder above writable by all", [&] { mode(admin_folder, fs::perms::others_write); },
+         [&] { unmode(admin_folder, fs::perms::others_write); }, open_to_users(admin_folder)},
+        {"a folder above writable by all, with the sticky bit",
+         [&] { mode(admin_folder, fs::perms::others_write | fs::perms::sticky_bit); },
+         [&] { unmode(admin_folder, fs::perms::others_write | fs::perms::sticky_bit); }, ""},
+        {"a folder above owned by a user", [&] { ASSERT_EQ(::chown(admin_folder.c_str(), NOBODY, NOBODY), 0); },
+         [&] { ASSERT_EQ(::chown(admin_folder.c_str(), 0, 0), 0); }, open_to_users(admin_folder)},
+        {"the helper owned by a user", [&] { ASSERT_EQ(::chown(helper().c_str(), NOBODY, 0), 0); },
+         [&] { ASSERT_EQ(::chown(helper().c_str(), 0, 0), 0); }, open_to_users(helper())},
+        {"the helper writable by all", [&] { mode(helper(), fs::perms::others_write); },
+         [&] { unmode(helper(), fs::perms::others_write); }, open_to_users(helper())},
+        {"the helper a link", [&] {
+             fs::rename(helper(), temp.path() / "real-helper");
+             fs::create_symlink(temp.path() / "real-helper", helper());
+         },
+         [&] {
+             fs::remove(helper());
+             fs::rename(temp.path() / "real-helper", helper());
+         },
+         open_to_users(helper())},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        auto trusted = check_privileged_chain(place);
+        if (c.want.empty()) {
+            EXPECT_TRUE(trusted) << trusted.error();
+        } else {
+            ASSERT_FALSE(trusted);
+            EXPECT_EQ(trusted.error(), c.want);
+            if (c.name != "the helper a link") {
+                auto [status, said] = run_helper(place.string(), "0.3.7");
+                EXPECT_EQ(status, 1);
+                EXPECT_EQ(said, c.want);
+            }
+        }
+        c.undo();
+    }
+    EXPECT_EXIT(install_as_ordinary_user(), ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(PrivilegedInstallTest, TheHelperInstallsOnlyANewerVersionIntoItsOwnFolder) {
+    const auto place = admin_folder / "velmo";
+    const auto elsewhere = admin_folder / "other";
+    fs::create_directories(elsewhere);
+    fs::copy(place, elsewhere, fs::copy_options::recursive);
+    const struct {
+        std::string name;
+        std::string place;
+        std::string version;
+        std::string want;
+    } cases[] = {
+        {"another bundle", elsewhere.string(), "0.3.7", "The update helper installs only into its own folder " + place.string()},
+        {"the installed version", place.string(), "0.3.6", fill_placeholders(NOT_NEWER_THAN_INSTALLED, {"0.3.6", "0.3.6"})},
+        {"an older version", place.string(), "0.3.5", fill_placeholders(NOT_NEWER_THAN_INSTALLED, {"0.3.5", "0.3.6"})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto [status, said] = run_helper(c.place, c.version);
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(said, c.want);
+    }
+    EXPECT_EQ(read_text(place / BUNDLE_MARKER_FILE), marker("0.3.6"));
+    EXPECT_EQ(read_text(elsewhere / BUNDLE_MARKER_FILE), marker("0.3.6"));
 }
 
 }  // namespace

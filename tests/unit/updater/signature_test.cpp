@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <functional>
 #include <memory>
 #include <vector>
@@ -8,6 +10,8 @@
 #include "minisign_signer.hpp"
 #include "updater/minisign_text.hpp"
 #include "updater/signature.hpp"
+#include "updater/platform_keys.hpp"
+#include "base/placeholders.hpp"
 
 namespace velmo {
 namespace {
@@ -72,6 +76,12 @@ TEST_F(SignatureTest, AcceptsOnlyArchivesSignedWithTheTrustedKeyForTheAnnouncedV
         return join(parts);
     };
     const std::string mismatch = signed_version_mismatch("0.3.8", "0.3.7");
+    const auto archive_for = [](std::string_view arch) { return "velmo-0.3.7-linux-" + std::string(arch) + ".tar.gz"; };
+    const std::string other_arch = build_arch() == "aarch64" ? "x86_64" : "aarch64";
+    // What uname calls this build's processor where it differs from the keys' name.
+    const std::map<std::string_view, std::string> system_names{{"x86", "i686"}, {"arm", "armv7l"}};
+    const std::string system_name =
+        system_names.contains(build_arch()) ? system_names.at(build_arch()) : std::string(build_arch());
 
     const std::vector<Case> cases = {
         {"prehashed ED", [&] { return check(prehashed); }, ""},
@@ -123,6 +133,14 @@ TEST_F(SignatureTest, AcceptsOnlyArchivesSignedWithTheTrustedKeyForTheAnnouncedV
          signed_version_mismatch("0.3.7+b1", "0.3.7")},
         {"signed for a non-semantic version, same text",
          [&] { return check(key->sign(ARCHIVE, false, "version:nightly"), ARCHIVE, "nightly"); }, ""},
+        {"names this computer's archive",
+         [&] { return check(key->sign(ARCHIVE, false, "version:0.3.7\tfile:" + archive_for(build_arch()))); }, ""},
+        {"names the archive with the system's own processor name",
+         [&] { return check(key->sign(ARCHIVE, false, "version:0.3.7\tfile:" + archive_for(system_name))); }, ""},
+        {"names another processor's archive",
+         [&] { return check(key->sign(ARCHIVE, false, "version:0.3.7\tfile:" + archive_for(other_arch))); },
+         fill_placeholders(SIGNED_FOR_OTHER_MACHINE, {archive_for(other_arch), other_arch, build_arch()})},
+        {"names a file of another form", [&] { return check(key->sign(ARCHIVE, false, "file:release.tgz")); }, ""},
         {"version word not at a part's start",
          [&] { return check(key->sign(ARCHIVE, false, "timestamp:1 version:0.3.8")); }, ""},
     };

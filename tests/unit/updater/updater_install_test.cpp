@@ -2,25 +2,34 @@
 
 #include "app_fixture.hpp"
 #include <signal.h>
+#include <elf.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <random>
 #include <string>
+#include <thread>
 
+#include "base/file_io.hpp"
 #include "base/placeholders.hpp"
 #include "fake_shell.hpp"
 #include "tar_builder.hpp"
 #include "temp_folder.hpp"
 #include "updater/archive_unpack.hpp"
 #include "updater/bundle_check.hpp"
+#include "updater/bundle_machine.hpp"
 #include "updater/bundle_marker.hpp"
 #include "updater/bundle_swap.hpp"
+#include "updater/install_lock.hpp"
+#include "updater/previous_bundle.hpp"
 #include "updater/restart.hpp"
+#include "updater/start_probe.hpp"
 
 namespace velmo {
 namespace {
@@ -51,6 +60,22 @@ std::vector<TarEntry> bundle_entries(const std::string& top, const std::string& 
                                               std::string(2000 + i, static_cast<char>('a' + i % 26)) + version));
     }
     return entries;
+}
+
+// The running program's header with another processor written into it.
+ElfMachine other_machine() {
+    auto machine = running_machine().value();
+    machine.machine = machine.machine == EM_AARCH64 ? EM_X86_64 : EM_AARCH64;
+    return machine;
+}
+
+std::string other_machine_elf() {
+    std::string header(64, '\0');
+    std::ifstream("/proc/self/exe", std::ios::binary).read(header.data(), 64);
+    const auto machine = other_machine().machine;
+    header[18] = static_cast<char>(machine & 0xff);
+    header[19] = static_cast<char>(machine >> 8);
+    return header;
 }
 
 std::vector<std::uint8_t> bundle_archive(const std::string& version, const std::string& top = "velmo-bundle") {
@@ -132,7 +157,11 @@ TEST_F(BundleInstallTest, TheNewBundleReplacesTheOldOneAndNothingIsLeftBehind) {
 
     EXPECT_EQ(snapshot(place), new_bundle);
     EXPECT_EQ(bundle_version(place, IDENTIFIER), "0.3.7");
-    EXPECT_EQ(apps_entries(), (std::vector<std::string>{"Velmo", "notes.txt"}));
+    // The old bundle waits beside it until the new program has reached its set-up.
+    EXPECT_EQ(apps_entries(), (std::vector<std::string>{".Velmo.lock", ".Velmo.previous", "Velmo", "notes.txt"}));
+    EXPECT_EQ(snapshot(previous_bundle_path(place)), old_bundle);
+    forget_previous_bundle(place);
+    EXPECT_EQ(apps_entries(), (std::vector<std::string>{".Velmo.lock", "Velmo", "notes.txt"}));
     struct stat after {};
     ASSERT_EQ(::stat(place.c_str(), &after), 0);
     EXPECT_GT(after.st_mtime, before.st_mtime);
@@ -193,6 +222,14 @@ TEST_F(BundleInstallTest, HostileAndBrokenArchivesAreRefusedWithoutATrace) {
     auto truncated = std::vector<std::uint8_t>(good.begin(), good.begin() + static_cast<long>(good.size() / 2));
     auto not_executable = bundle_entries("velmo-bundle", "0.3.7");
     not_executable[1].mode = 0644;
+    auto with_program = [](std::string program) {
+        auto entries = bundle_entries("velmo-bundle", "0.3.7");
+        entries[1].content = std::move(program);
+        return testing::make_tar_gz(entries);
+    };
+    const std::string missing_library =
+        "velmo: error while loading shared libraries: libicuuc.so.99: cannot open shared object file";
+    const std::string failing_program = "#!/bin/sh\necho '" + missing_library + "' >&2\nexit 127\n";
 
     struct Case {
         std::string_view name;
@@ -235,6 +272,12 @@ TEST_F(BundleInstallTest, HostileAndBrokenArchivesAreRefusedWithoutATrace) {
                                file_entry("b/velmo-bundle.json", marker("0.3.7", "org.example.other"))}),
          std::string(NOT_A_BUNDLE)},
         {"program not executable", testing::make_tar_gz(not_executable), std::string(NOT_A_BUNDLE)},
+        {"program fails for a missing library", with_program(failing_program),
+         fill_placeholders(DOES_NOT_START, {fill_placeholders(PROBE_EXIT_STATUS, {"127"}) + ": " + missing_library})},
+        {"program reports another version", with_program("#!/bin/sh\necho Velmo 0.3.6\n"),
+         fill_placeholders(DOES_NOT_START, {fill_placeholders(PROBE_WRONG_VERSION, {"Velmo 0.3.6", "0.3.7"})})},
+        {"program for another processor", with({file_entry("velmo-bundle/webext/libother.so", other_machine_elf(), 0755)}),
+         fill_placeholders(BUILT_FOR_OTHER_MACHINE, {"webext/libother.so", machine_name(other_machine()), machine_name(*running_machine())})},
         {"marker names an older version", bundle_archive("0.3.5"),
          fill_placeholders(BUNDLE_VERSION_DIFFERS, {"0.3.5", "0.3.7"})},
         {"empty archive", testing::make_tar_gz({}), std::string(NOT_ONE_FOLDER)},
@@ -252,7 +295,7 @@ TEST_F(BundleInstallTest, HostileAndBrokenArchivesAreRefusedWithoutATrace) {
             EXPECT_EQ(installed.error(), c.want);
         }
         EXPECT_EQ(snapshot(place), old_bundle);
-        EXPECT_EQ(apps_entries(), (std::vector<std::string>{"Velmo", "notes.txt"}));
+        EXPECT_EQ(apps_entries(), (std::vector<std::string>{".Velmo.lock", "Velmo", "notes.txt"}));
         EXPECT_FALSE(fs::exists(fs::symlink_status(temp.path() / "outside")));
         EXPECT_EQ(testing::read_text(apps / "notes.txt"), "the user's own file");
     }
@@ -263,7 +306,7 @@ TEST_F(BundleInstallTest, LeftoversOfAKilledInstallationAreClearedByTheNext) {
     fs::create_directories(apps / (temporary_prefix(place) + "abc123") / "unpacked" / "half");
     auto installed = install(bundle_archive("0.3.7"));
     ASSERT_TRUE(installed) << installed.error();
-    EXPECT_EQ(apps_entries(), (std::vector<std::string>{"Velmo", "notes.txt"}));
+    EXPECT_EQ(apps_entries(), (std::vector<std::string>{".Velmo.lock", ".Velmo.previous", "Velmo", "notes.txt"}));
 }
 
 // An installer killed at any moment leaves exactly one complete bundle at the install
@@ -304,7 +347,79 @@ TEST_F(BundleInstallTest, AnInstallerKilledAtAnyPointLeavesTheOldOrTheNewBundle)
     EXPECT_GT(seen[1], 0);
     // The next installation clears what the killed ones left.
     ASSERT_TRUE(install(archives[1], versions[1]));
-    EXPECT_EQ(apps_entries(), (std::vector<std::string>{"Velmo", "notes.txt"}));
+    EXPECT_EQ(apps_entries(), (std::vector<std::string>{".Velmo.lock", ".Velmo.previous", "Velmo", "notes.txt"}));
+}
+
+// Two checks that find the same update install it one after the other: neither clears the
+// other's work, and one complete bundle stands at the end.
+TEST_F(BundleInstallTest, InstallationsAtTheSameTimeTakeTurns) {
+    const auto archive = bundle_archive("0.3.7");
+    std::vector<std::string> failures[2];
+    auto install_often = [&](std::vector<std::string>& failed) {
+        for (int i = 0; i < 8; ++i) {
+            if (auto installed = install(archive); !installed) failed.push_back(installed.error());
+        }
+    };
+    std::thread first(install_often, std::ref(failures[0]));
+    std::thread second(install_often, std::ref(failures[1]));
+    first.join();
+    second.join();
+    EXPECT_EQ(failures[0], std::vector<std::string>{});
+    EXPECT_EQ(failures[1], std::vector<std::string>{});
+    EXPECT_EQ(snapshot(place), new_bundle);
+    EXPECT_EQ(apps_entries(), (std::vector<std::string>{".Velmo.lock", ".Velmo.previous", "Velmo", "notes.txt"}));
+}
+
+// Only what nobody holds is cleared: the work folder of an installation that still runs,
+// and the previous bundle while an installation runs, stay.
+TEST_F(BundleInstallTest, OnlyLeftoversNobodyHoldsAreRemoved) {
+    const auto live = apps / (temporary_prefix(place) + "live");
+    const auto dead = apps / (temporary_prefix(place) + "dead");
+    fs::create_directories(live / "unpacked");
+    fs::create_directories(dead / "unpacked");
+    const UniqueFd held = lock_work_folder(live);
+    ASSERT_TRUE(held.valid());
+    EXPECT_FALSE(lock_work_folder(live).valid());
+    ASSERT_TRUE(install(bundle_archive("0.3.7")));
+    EXPECT_TRUE(fs::exists(live / "unpacked"));
+    EXPECT_FALSE(fs::exists(dead));
+
+    auto installing = lock_installs(place, false);
+    ASSERT_TRUE(installing) << installing.error();
+    auto second = lock_installs(place, false);
+    ASSERT_FALSE(second);
+    EXPECT_EQ(second.error(), INSTALL_UNDER_WAY);
+    forget_previous_bundle(place);
+    EXPECT_TRUE(fs::exists(previous_bundle_path(place)));
+}
+
+// An installation that ended between the two moves left only the previous bundle: the
+// next installation puts it back first and then replaces it as usual.
+TEST_F(BundleInstallTest, TheNextInstallationRestoresABundleLostBetweenTheTwoMoves) {
+    fs::rename(place, previous_bundle_path(place));
+    auto installed = install(bundle_archive("0.3.7"));
+    ASSERT_TRUE(installed) << installed.error();
+    EXPECT_EQ(snapshot(place), new_bundle);
+    EXPECT_EQ(snapshot(previous_bundle_path(place)), old_bundle);
+}
+
+// A staged bundle waits beside the running one, which stays as it was, until it is applied.
+TEST_F(BundleInstallTest, AStagedBundleTakesThePlaceOnlyWhenApplied) {
+    auto staged = stage_bundle({place, IDENTIFIER, "0.3.7"}, bundle_archive("0.3.7"));
+    ASSERT_TRUE(staged) << staged.error();
+    EXPECT_EQ(snapshot(place), old_bundle);
+    EXPECT_EQ(snapshot(staged_bundle_path(place)), new_bundle);
+    EXPECT_EQ(apps_entries(), (std::vector<std::string>{".Velmo.lock", ".Velmo.staged", "Velmo", "notes.txt"}));
+
+    auto wrong = apply_staged_bundle({place, IDENTIFIER, "0.3.8"});
+    ASSERT_FALSE(wrong);
+    EXPECT_EQ(wrong.error(), fill_placeholders(BUNDLE_VERSION_DIFFERS, {"0.3.7", "0.3.8"}));
+    auto applied = apply_staged_bundle({place, IDENTIFIER, "0.3.7"});
+    ASSERT_TRUE(applied) << applied.error();
+    EXPECT_EQ(snapshot(place), new_bundle);
+    EXPECT_EQ(snapshot(previous_bundle_path(place)), old_bundle);
+    EXPECT_EQ(apps_entries(), (std::vector<std::string>{".Velmo.lock", ".Velmo.previous", "Velmo", "notes.txt"}));
+    EXPECT_FALSE(apply_staged_bundle({place, IDENTIFIER, "0.3.7"})) << "nothing staged any more";
 }
 
 // The two moves used where a file system cannot exchange two folders in one step.
@@ -324,6 +439,78 @@ TEST_F(BundleInstallTest, TheTwoMovesPutTheOldBundleBackWhenTheSecondFails) {
     ASSERT_TRUE(moved) << moved.error();
     EXPECT_EQ(snapshot(place), new_bundle);
     EXPECT_EQ(snapshot(aside), old_bundle);
+}
+
+// What the trial start of a new program tells about one that does not start as the version.
+TEST(StartProbeTest, EachWayOfNotStartingIsToldWithItsReason) {
+    testing::TempFolder temp;
+    struct Case {
+        std::string_view name;
+        std::string program;  // empty: no file at all
+        std::string want;     // the reason; empty: it starts
+    };
+    const Case cases[] = {
+        {"prints the product and the version", "#!/bin/sh\necho Velmo 0.3.7\n", ""},
+        {"prints the version alone", "#!/bin/sh\necho 0.3.7\n", ""},
+        {"reads nothing of the user's environment", "#!/bin/sh\n[ -z \"$HOME$DISPLAY\" ] && echo Velmo 0.3.7\n", ""},
+        {"prints another version", "#!/bin/sh\necho Velmo 0.3.70\n",
+         fill_placeholders(PROBE_WRONG_VERSION, {"Velmo 0.3.70", "0.3.7"})},
+        {"prints nothing", "#!/bin/sh\n", fill_placeholders(PROBE_WRONG_VERSION, {"", "0.3.7"})},
+        {"fails with a message", "#!/bin/sh\necho first >&2\necho 'no library' >&2\nexit 3\n",
+         fill_placeholders(PROBE_EXIT_STATUS, {"3"}) + ": no library"},
+        {"is killed", "#!/bin/sh\nkill -9 $$\n", fill_placeholders(PROBE_SIGNAL, {"9"})},
+        {"never ends", "#!/bin/sh\nsleep 600 &\nwait\n", fill_placeholders(PROBE_NO_ANSWER, {"1"})},
+        {"is missing", "", fill_placeholders(PROBE_CANNOT_RUN, {os_error_text(ENOENT)})},
+        {"is no program the system knows", std::string("\x01\x02\x03 not a program\n"),
+         fill_placeholders(PROBE_CANNOT_RUN, {os_error_text(ENOEXEC)})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto program = temp.path() / "velmo";
+        fs::remove(program);
+        if (!c.program.empty()) testing::write_text(program, c.program);
+        if (!c.program.empty()) fs::permissions(program, fs::perms::owner_all);
+        auto started = probe_program_start(program, "0.3.7", std::nullopt, std::chrono::seconds(1));
+        if (c.want.empty()) {
+            EXPECT_TRUE(started) << started.error();
+        } else {
+            ASSERT_FALSE(started);
+            EXPECT_EQ(started.error(), fill_placeholders(DOES_NOT_START, {c.want}));
+        }
+    }
+}
+
+// A restart whose new program does not start puts the kept previous bundle back, also
+// when an installation ended between its two moves and left no bundle at all.
+TEST_F(BundleInstallTest, ARestartFallsBackOnThePreviousBundle) {
+    struct Case {
+        std::string_view name;
+        std::function<void()> break_install;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"the new program fails",
+         [&] { testing::write_text(place / "velmo", "#!/bin/sh\nexit 127\n"); },
+         fill_placeholders(PROBE_EXIT_STATUS, {"127"})},
+        {"no bundle between the two moves", [&] { fs::remove_all(place); },
+         fill_placeholders(PROBE_CANNOT_RUN, {os_error_text(ENOENT)})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(install(bundle_archive("0.3.7")));
+        c.break_install();
+        auto started = fall_back_unless_starting(place, "0.3.7");
+        ASSERT_FALSE(started);
+        EXPECT_EQ(started.error(),
+                  fill_placeholders(PREVIOUS_PUT_BACK, {fill_placeholders(DOES_NOT_START, {c.reason})}));
+        EXPECT_EQ(snapshot(place), old_bundle);
+    }
+    // A working new program, or nothing kept to fall back on: the restart goes ahead.
+    ASSERT_TRUE(install(bundle_archive("0.3.7")));
+    EXPECT_TRUE(fall_back_unless_starting(place, "0.3.7"));
+    forget_previous_bundle(place);
+    fs::remove_all(place);
+    EXPECT_TRUE(fall_back_unless_starting(place, "0.3.7"));
 }
 
 TEST(ArchiveEntryNameTest, NamesAreCleanedOrRefused) {
@@ -400,7 +587,7 @@ class RestartApplicationTest : public testing::AppTest {};
 
 TEST_F(RestartApplicationTest, RestartingAsksTheShellToRunTheInstalledProgram) {
     facts.arguments = {"/tmp/old/velmo", "velmo://auth?code=9", "--flag"};
-    restart_application(app, "/home/u/Velmo", false);
+    restart_application(app, "/home/u/Velmo", "0.3.7", false);
     ASSERT_TRUE(shell.relaunched);
     EXPECT_EQ(shell.relaunched->program, "/home/u/Velmo/velmo");
     EXPECT_EQ(shell.relaunched->arguments, (std::vector<std::string>{"/home/u/Velmo/velmo", "--flag"}));

@@ -100,7 +100,12 @@ TEST_F(UpdatesTest, TheStartupTaskGoesOnToTheMainWindowAfterAnyOutcomeButAnInsta
         const auto status = fresh.startup.status.get();
         EXPECT_EQ(status.phase, c.phase);
         EXPECT_EQ(status.version, c.version ? std::optional<std::string>(c.version) : std::nullopt);
-        EXPECT_THAT(shell.calls(), c.restarts ? std::vector<std::string>{"restart /opt/velmo/velmo"} : hand_over);
+        // A found update's download is watched for taking too long.
+        std::vector<std::string> shell_calls;
+        if (c.version) shell_calls.push_back("spawn_after 20000");
+        const auto after = c.restarts ? std::vector<std::string>{"restart /opt/velmo/velmo"} : hand_over;
+        shell_calls.insert(shell_calls.end(), after.begin(), after.end());
+        EXPECT_THAT(shell.calls(), shell_calls);
         EXPECT_FALSE(fresh.pending_update.get()) << "the start-up task keeps nothing";
     }
 }
@@ -136,6 +141,55 @@ TEST_F(UpdatesTest, ARestartTheUserAsksForShowsTheClientEvenAfterAStartInTheBack
     install_pending_update(app);
     ASSERT_TRUE(shell.relaunched);
     EXPECT_THAT(shell.relaunched->arguments, ElementsAre("/opt/velmo/velmo"));
+}
+
+// A download slower than the bound lets the user into the main window and ends as an
+// update that waits for a restart; one within the bound restarts as before.
+TEST_F(UpdatesTest, ASlowDownloadAtStartUpGivesWayToTheMainWindowAndEndsInTheTray) {
+    const std::vector<std::string> hand_over = {"show_window main", "apply_window_geometry main", "focus_window main",
+                                                "close_window updater"};
+    updates.search.update = testing::FakeUpdates::update_to("0.3.7");
+    updates.meanwhile = [&](std::string_view step) {
+        if (step != "chunk") return;
+        // The bound passes while the archive is still arriving.
+        ASSERT_EQ(shell.delayed_tasks.size(), 1u);
+        auto watch = std::move(shell.delayed_tasks.front());
+        shell.delayed_tasks.clear();
+        watch();
+        EXPECT_THAT(shell.calls(), ElementsAreArray([&] {
+                        std::vector<std::string> calls{"spawn_after 20000"};
+                        calls.insert(calls.end(), hand_over.begin(), hand_over.end());
+                        return calls;
+                    }()));
+        EXPECT_EQ(startup_status(app).phase, "starting");
+        shell.clear_calls();
+    };
+    run_startup_update(app);
+
+    EXPECT_THAT(updates.calls(), ElementsAre("find 8000 ms", "download 0.3.7 unbounded", "verify 0.3.7 5", "stage 0.3.7 5"));
+    EXPECT_FALSE(shell.relaunched) << "no restart behind the user's back";
+    const auto pending = state.pending_update.get();
+    ASSERT_TRUE(pending);
+    EXPECT_EQ(pending->update.version, "0.3.7");
+    EXPECT_TRUE(pending->staged);
+    EXPECT_THAT(notification_lines(),
+                ElementsAre("Velmo 0.3.7 is ready | Click \"Update available\" at the top of the app, or restart it, "
+                            "to update."));
+    EXPECT_THAT(shell.calls(),
+                ElementsAre("show_notification Velmo 0.3.7 is ready", "set_menu_item restart-to-update Restart to update enabled"));
+}
+
+TEST_F(UpdatesTest, AWatchThatComesAfterTheDownloadChangesNothing) {
+    updates.search.update = testing::FakeUpdates::update_to("0.3.7");
+    updates.install_error = "Failed to move the new app into place";
+    ::testing::internal::CaptureStderr();
+    run_startup_update(app);
+    (void)::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(shell.delayed_tasks.size(), 1u);
+    shell.clear_calls();
+    shell.delayed_tasks.front()();
+    EXPECT_THAT(shell.calls(), IsEmpty());
+    EXPECT_FALSE(state.pending_update.get());
 }
 
 TEST_F(UpdatesTest, DownloadProgressGrowsWithEveryChunkAndKeepsTheAnnouncedTotal) {
@@ -190,7 +244,7 @@ TEST_F(UpdatesTest, ChecksTellTheUserWhatTheyFound) {
         bool interactive;
         const char* error;  // nullptr: success
         std::vector<std::string> notifications;
-        std::optional<bool> pending_installed;  // nullopt: nothing pending
+        std::optional<bool> pending_staged;  // nullopt: nothing pending
     };
     const Case cases[] = {
         {"no server, asked", [](testing::FakeUpdates& u) { u.search.server_known = false; }, true, nullptr, {},
@@ -206,13 +260,13 @@ TEST_F(UpdatesTest, ChecksTellTheUserWhatTheyFound) {
              u.verify_error = "The signature verification failed";
          },
          false, "The signature verification failed", {}, std::nullopt},
-        {"found and installed", [](testing::FakeUpdates& u) { u.search.update = testing::FakeUpdates::update_to("0.3.7"); },
+        {"found and staged", [](testing::FakeUpdates& u) { u.search.update = testing::FakeUpdates::update_to("0.3.7"); },
          false, nullptr,
          {"Velmo 0.3.7 is ready | Click \"Update available\" at the top of the app, or restart it, to update."}, true},
-        {"found, install refused",
+        {"found, not staged",
          [](testing::FakeUpdates& u) {
              u.search.update = testing::FakeUpdates::update_to("0.3.7");
-             u.install_error = "Not authorized";
+             u.stage_error = "Not authorized";
          },
          true, nullptr,
          {"Velmo 0.3.7 is ready | Click \"Update available\" at the top of the app, or restart it, to update."}, false},
@@ -233,9 +287,9 @@ TEST_F(UpdatesTest, ChecksTellTheUserWhatTheyFound) {
         }
         EXPECT_EQ(notification_lines(), c.notifications);
         const auto pending = fresh.pending_update.get();
-        ASSERT_EQ(pending.has_value(), c.pending_installed.has_value());
+        ASSERT_EQ(pending.has_value(), c.pending_staged.has_value());
         if (pending) {
-            EXPECT_EQ(pending->installed, *c.pending_installed);
+            EXPECT_EQ(pending->staged, *c.pending_staged);
             EXPECT_EQ(pending->archive.bytes().size(), 5u);
             EXPECT_EQ(update_status(run), "0.3.7");
             EXPECT_THAT(shell.calls_starting("set_menu_item"),
@@ -258,25 +312,29 @@ TEST_F(UpdatesTest, AWaitingUpdateShortensTheCheckToTheTrayItem) {
 TEST_F(UpdatesTest, ApplyingThePendingUpdate) {
     struct Case {
         const char* name;
-        std::optional<bool> installed;  // nullopt: nothing pending
+        std::optional<bool> staged;  // nullopt: nothing pending
+        const char* apply_error;
         const char* install_error;
         std::vector<std::string> steps;
         std::vector<std::string> shell_calls;
         std::vector<std::string> notifications;
     };
     const Case cases[] = {
-        {"nothing pending", std::nullopt, nullptr, {}, {}, {}},
-        {"installed after the download", true, nullptr, {}, {"restart /opt/velmo/velmo"}, {}},
-        {"installed now", false, nullptr, {"install 0.3.7 2"}, {"restart /opt/velmo/velmo"}, {}},
-        {"install fails", false, "Not authorized", {"install 0.3.7 2"}, {"show_notification Couldn't update"},
+        {"nothing pending", std::nullopt, nullptr, nullptr, {}, {}, {}},
+        {"staged after the download", true, nullptr, nullptr, {"apply_staged 0.3.7"}, {"restart /opt/velmo/velmo"}, {}},
+        {"staged, but the move fails", true, "gone", nullptr, {"apply_staged 0.3.7", "install 0.3.7 2"},
+         {"restart /opt/velmo/velmo"}, {}},
+        {"installed now", false, nullptr, nullptr, {"install 0.3.7 2"}, {"restart /opt/velmo/velmo"}, {}},
+        {"install fails", false, nullptr, "Not authorized", {"install 0.3.7 2"}, {"show_notification Couldn't update"},
          {"Couldn't update | Not authorized"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         testing::FakeUpdates scripted;
         if (c.install_error) scripted.install_error = c.install_error;
+        if (c.apply_error) scripted.apply_error = c.apply_error;
         SharedState fresh;
-        if (c.installed) fresh.pending_update.set(PendingRecord{testing::FakeUpdates::update_to("0.3.7"), VerifiedArchive::checked({1, 2}), *c.installed});
+        if (c.staged) fresh.pending_update.set(PendingRecord{testing::FakeUpdates::update_to("0.3.7"), VerifiedArchive::checked({1, 2}), *c.staged});
         App run{shell, shell, facts, app_config(), fresh, grants, command_table(), scripted};
         shell.notifications.clear();
         shell.clear_calls();
@@ -289,12 +347,30 @@ TEST_F(UpdatesTest, ApplyingThePendingUpdate) {
     }
 }
 
+// A client that runs for days keeps its own files until it ends: at quit the staged
+// bundle moves into place.
+TEST_F(UpdatesTest, AtQuitAStagedUpdateMovesIntoPlace) {
+    apply_staged_update_at_quit(app);
+    EXPECT_THAT(updates.calls(), IsEmpty());
+    state.pending_update.set(PendingRecord{testing::FakeUpdates::update_to("0.3.7"), VerifiedArchive::checked({1}), false});
+    apply_staged_update_at_quit(app);
+    EXPECT_THAT(updates.calls(), IsEmpty()) << "an update that is not staged is installed at the next start";
+    state.pending_update.set(PendingRecord{testing::FakeUpdates::update_to("0.3.7"), VerifiedArchive::checked({1}), true});
+    apply_staged_update_at_quit(app);
+    EXPECT_THAT(updates.calls(), ElementsAre("apply_staged 0.3.7"));
+}
+
 TEST_F(UpdatesTest, PeriodicChecksComeEverySixHoursAndWriteFailuresToStandardError) {
     run_periodic_checks(app);
     EXPECT_THAT(shell.calls(), ElementsAre("spawn_after 21600000"));
     EXPECT_THAT(updates.calls(), IsEmpty()) << "nothing at once";
 
     updates.find_error = "the connection was refused";
+    updates.meanwhile = [&](std::string_view step) {
+        if (step == "find") {
+            EXPECT_EQ(shell.delayed_tasks.size(), 1u) << "the next check is due however long this one takes";
+        }
+    };
     ::testing::internal::CaptureStderr();
     auto first = std::move(shell.delayed_tasks.front());
     shell.delayed_tasks.clear();

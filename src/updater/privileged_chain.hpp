@@ -1,0 +1,23 @@
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+#include "base/result.hpp"
+
+namespace velmo {
+
+inline constexpr std::string_view HELPER_MISSING =
+    "The update helper is missing from the application's folder, so the update cannot be installed there";
+inline constexpr std::string_view CHAIN_OPEN_TO_USERS =
+    "The update is not installed with an administrator's rights because {} can be changed by users other than "
+    "the administrator";
+
+// An administrator's rights are lent only to what no one else can change: the update helper
+// in the bundle and every folder from the root down to the bundle must belong to the
+// administrator and be writable by no group and no other user. A folder open to all with
+// the sticky bit (such as /tmp) passes, since no one may move or remove another's entries
+// there. `install_place` is a path without links.
+Result<void> check_privileged_chain(const std::filesystem::path& install_place);
+
+}  // namespace velmo
