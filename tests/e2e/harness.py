@@ -147,6 +147,16 @@ class Client:
             return ""
 
 
+# Prints the clipboard's text; run as a program of its own on the test's display.
+CLIPBOARD_READER = """
+import gi
+gi.require_version("Gdk", "3.0")
+gi.require_version("Gtk", "3.0")
+from gi.repository import Gdk, Gtk
+print(Gtk.Clipboard.get(Gdk.SELECTION_CLIPBOARD).wait_for_text() or "", end="")
+"""
+
+
 class ClientTestCase(unittest.TestCase):
     window_manager = True
     bus_services = False
@@ -385,6 +395,17 @@ class ClientTestCase(unittest.TestCase):
     def windows_named(self, name, only_visible=True):
         """X window ids whose title is exactly name."""
         return xdisplay.windows_named(self.display, name, only_visible)
+
+    def page_text(self, window):
+        """The page's text as the user can select and copy it."""
+        _, _, _, height = self.geometry(window)
+        self.click(window, 12, height - 12)  # the page background
+        self.press(window, "ctrl+a")
+        self.press(window, "ctrl+c")
+        time.sleep(0.3)
+        result = subprocess.run(["/usr/bin/python3", "-c", CLIPBOARD_READER], env=self.env, capture_output=True,
+                                text=True, timeout=30)
+        return result.stdout
 
     def press(self, window, keys):
         """Focuses the window and types the key combination (xdotool syntax, e.g. "alt+a")."""

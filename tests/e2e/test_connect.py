@@ -8,7 +8,7 @@ import threading
 import time
 import unittest
 
-from harness import ClientTestCase, wait_until
+from harness import CLIPBOARD_READER, ClientTestCase, wait_until
 from local_server import Response, SilentServer, solid_page
 
 ENTER_ADDRESS = "Enter your server's address."
@@ -33,14 +33,6 @@ report({href: location.href}).then(() => {
   if (document.title === "change") window.__velmo.invoke("change_server");
 });
 </script>
-"""
-
-CLIPBOARD_READER = """
-import gi
-gi.require_version("Gdk", "3.0")
-gi.require_version("Gtk", "3.0")
-from gi.repository import Gdk, Gtk
-print(Gtk.Clipboard.get(Gdk.SELECTION_CLIPBOARD).wait_for_text() or "", end="")
 """
 
 SCREENSHOT_DIR_NAME = "e2e-screenshots"

@@ -8,13 +8,11 @@ reload the server's page), and "Change server…" shows the connect page, keepin
 
 import os
 import pathlib
-import subprocess
 import sys
 import time
 
 from harness import ClientTestCase, wait_until
 from local_server import SilentServer, TestServer, solid_page
-from test_connect import CLIPBOARD_READER
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "net"))
 from https_server import make_certificates  # noqa: E402
@@ -37,17 +35,6 @@ class UnreachableServerTest(ClientTestCase):
         folder = pathlib.Path(os.environ.get("VELMO_BUILD_DIR", self._root)) / SCREENSHOT_DIR_NAME
         folder.mkdir(parents=True, exist_ok=True)
         self.screenshot(window).save(folder / f"{name}.ppm")
-
-    def page_text(self, window):
-        """The page's text as the user can select and copy it."""
-        _, _, _, height = self.geometry(window)
-        self.click(window, 12, height - 12)  # the page background
-        self.press(window, "ctrl+a")
-        self.press(window, "ctrl+c")
-        time.sleep(0.3)
-        result = subprocess.run(["/usr/bin/python3", "-c", CLIPBOARD_READER], env=self.env, capture_output=True,
-                                text=True, timeout=30)
-        return result.stdout
 
     def shows_unreachable_page(self, window):
         shot = self.screenshot(window)

@@ -5,14 +5,12 @@ makes closing hide the window again; one that leaves takes that back. The connec
 names F10 for changing servers later, and a start in the background shows the main window,
 since nothing else could."""
 
-import subprocess
 import time
 import unittest
 
 from desktop_host import DesktopHost
 from harness import ClientTestCase, wait_until
 from local_server import Response, solid_page
-from test_connect import CLIPBOARD_READER
 
 PAGE_COLOUR_CSS = "#e76f51"
 
@@ -105,17 +103,6 @@ class WithoutTrayTest(DesktopHost, ClientTestCase):
         self._x(["xdotool", "key", "End", "Return"])
         self.assertEqual(client.wait(timeout=30), 0)
 
-
-    def page_text(self, window):
-        """The page's text as the user can select and copy it."""
-        _, _, _, height = self.geometry(window)
-        self.click(window, 12, height - 12)  # the page background
-        self.press(window, "ctrl+a")
-        self.press(window, "ctrl+c")
-        time.sleep(0.3)
-        result = subprocess.run(["/usr/bin/python3", "-c", CLIPBOARD_READER], env=self.env, capture_output=True,
-                                text=True, timeout=30)
-        return result.stdout
 
     def test_a_start_in_the_background_shows_the_main_window(self):
         client = self.start_client("--background")
