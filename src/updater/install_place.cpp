@@ -47,7 +47,7 @@ Result<std::filesystem::path> install_place_for(const std::filesystem::path& pro
     if (!program_path.is_absolute() || folder.empty() || !std::filesystem::is_directory(folder, error))
         return fail(std::string(NO_EXTRACT_PATH));
     if (!marker_names(folder / BUNDLE_MARKER_FILE, identifier))
-        return fail(std::string(in_system_folders(program_path) ? UPDATES_THROUGH_PACKAGE_MANAGER : NOT_A_BUNDLE));
+        return fail(std::string(in_system_folders(program_path) ? UPDATES_THROUGH_PACKAGE_MANAGER : RUNS_OUTSIDE_A_BUNDLE));
     return folder;
 }
 

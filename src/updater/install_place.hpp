@@ -11,7 +11,7 @@ inline constexpr std::string_view NO_EXTRACT_PATH = "Failed to determine updater
 inline constexpr std::string_view UPDATES_THROUGH_PACKAGE_MANAGER =
     "This copy of Velmo was installed by the system's package manager; updates come through the package "
     "manager.";
-inline constexpr std::string_view NOT_A_BUNDLE =
+inline constexpr std::string_view RUNS_OUTSIDE_A_BUNDLE =
     "This copy of Velmo is not an installed bundle (it runs from a build or a folder of its own), so it does not "
     "update itself.";
 

@@ -21,7 +21,7 @@ TEST(InstallPlaceTest, OnlyABundleOfThisApplicationIsEverReplaced) {
         std::string_view want;              // empty: the bundle folder
     };
     // The folder is no system folder: a copy that runs from it is told it is no bundle.
-    const std::string foreign = std::string(NOT_A_BUNDLE);
+    const std::string foreign = std::string(RUNS_OUTSIDE_A_BUNDLE);
     const Case cases[] = {
         {"marker of this application", R"({"identifier": "chat.velmo.client", "version": "0.3.6"})", ""},
         {"marker without version", R"({"identifier": "chat.velmo.client"})", ""},

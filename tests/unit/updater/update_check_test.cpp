@@ -74,7 +74,7 @@ TEST_F(BuildUpdaterTest, BuildUpdaterReadsTheCurrentServer) {
     state.server.set(origin("https://chat.example.com"));
     const auto secure = build_updater(app, 8s);
     ASSERT_FALSE(secure.ok());
-    EXPECT_EQ(secure.error(), NOT_A_BUNDLE);
+    EXPECT_EQ(secure.error(), RUNS_OUTSIDE_A_BUNDLE);
 }
 
 }  // namespace
