@@ -122,7 +122,7 @@ post({arrival, failed: {focus: document.activeElement.id, invalid: field.getAttr
 
 UNREACHABLE_PROBE = """
 const retry = document.getElementById("retry");
-const arrival = {focus: document.activeElement.id, tabOrder: tabOrder(),
+const arrival = {focus: document.activeElement.id, tabOrder: tabOrder(), ring: style("#retry").outlineStyle,
   buttons: [...document.querySelectorAll("button")].map(describe),
   error: describe(document.getElementById("error")), reason: describe(document.getElementById("reason"))};
 retry.click();
@@ -187,6 +187,7 @@ class BuiltInPagesAccessTest(ClientTestCase):
         seen = self.render("unreachable.html", UNREACHABLE_ANSWERS, UNREACHABLE_PROBE)
         arrival = seen["arrival"]
         self.assertEqual(arrival["focus"], "retry")
+        self.assertEqual(arrival["ring"], "solid", "the focused button shows it")
         self.assertEqual([(b["id"], b["name"]) for b in arrival["buttons"]],
                          [("retry", "Try again"), ("change", "Change server\u2026")])
         self.assertEqual(arrival["tabOrder"], ["retry", "change"])
