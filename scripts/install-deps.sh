@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth dbus dbus-x11 openbox xdotool wmctrl x11-utils imagemagick weston
   python3-dbus python3-dbusmock python3-gi minisign libglib2.0-bin openssl
+  at-spi2-core python3-pyatspi
   bubblewrap xdg-dbus-proxy
   hunspell-en-us
   dpkg-dev file fakeroot lintian appstream desktop-file-utils

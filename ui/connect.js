@@ -117,6 +117,7 @@
 
   function setIdle() {
     connecting = false;
+    form.removeAttribute("aria-busy");
     note.hidden = true;
     button.disabled = false;
     button.textContent = CONNECT_LABEL;
@@ -125,6 +126,7 @@
 
   function setConnecting() {
     connecting = true;
+    form.setAttribute("aria-busy", "true");
     button.disabled = true;
     button.textContent = CONNECTING_LABEL;
     showSecondButton();

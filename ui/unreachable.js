@@ -24,6 +24,8 @@
     errorLine.textContent = failureText(failure);
     retry.disabled = false;
     retry.textContent = TRY_AGAIN_LABEL;
+    // The pressed button lost the focus while it was disabled.
+    retry.focus();
   }
 
   function describe() {

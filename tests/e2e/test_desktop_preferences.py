@@ -50,6 +50,23 @@ dark.addEventListener("change", () => report({context: "scheme", dark: dark.matc
 </script>
 """
 
+ACCESS_SCRIPT = """
+<p id="text">Text at the default size</p>
+<script>
+report({context: "access", size: getComputedStyle(document.getElementById("text")).fontSize,
+        still: matchMedia("(prefers-reduced-motion: reduce)").matches,
+        contrast: matchMedia("(prefers-contrast: more)").matches});
+</script>
+"""
+
+# No animations and the high-contrast theme, as GTK reads them from the user's settings.
+ACCESS_SETTINGS = """[Settings]
+gtk-enable-animations=false
+gtk-theme-name=HighContrast
+"""
+# Text scaled by 1.5: on X the desktop hands GTK its text resolution through Xft.dpi.
+SCALED_TEXT_RESOURCES = "Xft.dpi:\t144\n"
+
 # A stand-in for the desktop's Settings portal: answers Read and ReadOne for the colour
 # scheme, and on every line read from standard input (a number) changes it and says so.
 PORTAL_SCRIPT = r'''
@@ -242,6 +259,21 @@ class DesktopPreferencesTest(DesktopHost, ClientTestCase):
         portal.stdin.write("1\n")
         portal.stdin.flush()
         self.next_report("scheme", lambda r: r["dark"])
+
+    def test_pages_follow_the_desktops_text_scaling_motion_and_contrast(self):
+        self.server.set_page("/channels/me", solid_page("#264653", script=ACCESS_SCRIPT))
+        client = self.start_client()
+        self.assertEqual(self.next_report("access"), {"context": "access", "size": "16px", "still": False,
+                                                      "contrast": False})
+        client.terminate()
+        self.assertEqual(client.wait(), 0)
+
+        (self.config_dir / "gtk-3.0").mkdir(exist_ok=True)
+        (self.config_dir / "gtk-3.0" / "settings.ini").write_text(ACCESS_SETTINGS)
+        self._x(["xprop", "-root", "-f", "RESOURCE_MANAGER", "8s", "-set", "RESOURCE_MANAGER", SCALED_TEXT_RESOURCES])
+        self.start_client()
+        self.assertEqual(self.next_report("access"), {"context": "access", "size": "24px", "still": True,
+                                                      "contrast": True})
 
 
 if __name__ == "__main__":
