@@ -55,7 +55,7 @@ Result<void> setup_application(App& app) {
     }
 
     if (auto built = build_tray(app); !built) return built;
-    run_periodic_checks(app);
+    if (!app.facts.policy.updates_off) run_periodic_checks(app);
     // Links reach AppEvents::links: the shell delivers them only once
     // set-up has returned.
     return {};
