@@ -1,26 +1,37 @@
 """The administrator's policy file in the real client. The file is shown to the client
 only inside a private mount namespace, in which /etc is overlaid with a folder holding
-velmo/policies.json (needs root; skipped otherwise); the machine's /etc is never touched."""
+velmo/policies.json and the system's authority bundle plus a test authority, which the
+local https server's certificate comes from (needs root; skipped otherwise); the machine's
+/etc is never touched."""
 
 import json
 import os
+import pathlib
+import sys
 import unittest
 
 from desktop_host import DesktopHost
 from harness import ClientTestCase, binary, wait_until
-from local_server import REPORT_SCRIPT, solid_page
+from local_server import REPORT_SCRIPT, TestServer, solid_page
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "net"))
+from https_server import make_certificates, trust_bundle  # noqa: E402
 
 MANIFEST_PATH = "/downloads/desktop/latest.json"
 LOCKED = "Your organisation has set the server for this computer; it cannot be changed here."
 IGNORED_PREFIX = "the policy file /etc/velmo/policies.json is ignored: "
+# A client run from the build folder is no bundle: its start-up update step ends with this
+# line, which tells that the step ran at all.
+UPDATE_STEP_LINE = "startup update failed: "
 
 # Sets up the overlay, then runs the rest of the command line in it.
 OVERLAY_SCRIPT = """
 set -e
-scratch="$1"; policy="$2"; shift 2
+scratch="$1"; policy="$2"; bundle="$3"; shift 3
 mount -t tmpfs tmpfs "$scratch"
-mkdir -p "$scratch/upper/velmo" "$scratch/work"
+mkdir -p "$scratch/upper/velmo" "$scratch/upper/ssl/certs" "$scratch/work"
 cp "$policy" "$scratch/upper/velmo/policies.json"
+cp "$bundle" "$scratch/upper/ssl/certs/ca-certificates.crt"
 mount -t overlay overlay -o "lowerdir=/etc,upperdir=$scratch/upper,workdir=$scratch/work" /etc
 exec "$@"
 """
@@ -39,6 +50,11 @@ report({context: "loaded", href: location.href}).then(() =>
 class PolicyTest(DesktopHost, ClientTestCase):
     def setUp(self):
         super().setUp()
+        make_certificates(self.home)
+        self.bundle = trust_bundle(self.home)
+        # The updater asks https servers only.
+        self.server = TestServer(tls=(self.home / "server.pem", self.home / "server.key")).start()
+        self.addCleanup(self.server.stop)
         self.server.set_page("/channels/me", solid_page("#264653", script=SERVER_PAGE))
 
     def with_policy(self, text):
@@ -48,7 +64,8 @@ class PolicyTest(DesktopHost, ClientTestCase):
         (folder / "mount").mkdir(exist_ok=True)
         policy = folder / "policies.json"
         policy.write_text(text)
-        return ["unshare", "--mount", "sh", "-c", OVERLAY_SCRIPT, "sh", str(folder / "mount"), str(policy)]
+        return ["unshare", "--mount", "sh", "-c", OVERLAY_SCRIPT, "sh", str(folder / "mount"), str(policy),
+                self.bundle]
 
     def start_with_policy(self, text, *arguments):
         program, *rest = self.with_policy(text)
@@ -76,6 +93,7 @@ class PolicyTest(DesktopHost, ClientTestCase):
         wait_until(lambda: not self.windows("updater"), 30, "the launch window to close")
         self.assertEqual(self.tray_labels(), ["Open Velmo", "Change server\u2026", "Quit Velmo"])
         self.assertFalse(self.server.requested(MANIFEST_PATH))
+        self.assertNotIn(UPDATE_STEP_LINE, client.stderr_text(), "no update step runs")
         self.assertFalse((self.app_config_dir / "server.json").exists())
         self.assertTrue(client.running())
 
@@ -98,9 +116,9 @@ class PolicyTest(DesktopHost, ClientTestCase):
         self.assertEqual(reports["change"]["outcome"], "changed")
         (shown,) = wait_until(self.notifications, 30, "the notification")
         self.assertEqual(shown[3], "Your organisation's settings are ignored")
-        self.assertIn("\"servers\" must be a list", shown[4])
-        # As if absent: the update check asks the server as before.
-        wait_until(lambda: self.server.requested(MANIFEST_PATH), 30, "the manifest request")
+        self.assertIn("must be a list of server addresses", shown[4])
+        # As if absent: the start-up update step runs as before.
+        wait_until(lambda: UPDATE_STEP_LINE in client.stderr_text(), 30, "the start-up update step")
         lines = [line for line in client.stderr_text().splitlines() if line.startswith(IGNORED_PREFIX)]
         self.assertEqual(lines, [IGNORED_PREFIX + "\"servers\" must be a list of server addresses"])
 
