@@ -107,8 +107,10 @@ class UnreachableServerTest(ClientTestCase):
         # "Try again" while it is still down: the page says the try ended the same way, and
         # when it tries next by itself.
         self.press(main, "Return")
-        text = wait_until(lambda: (text := self.page_text(main)) if "Tried again" in text else None, 30,
-                          "the result of the try")
+        def tried_again():
+            text = self.page_text(main)
+            return text if "Tried again" in text else None
+        text = wait_until(tried_again, 30, "the result of the try")
         self.assertRegex(text, r"Trying again by itself in \d+ s\.")
 
         # The server comes back; the page loads it by itself, once.
