@@ -59,6 +59,7 @@
         if (repeats > 0) {
           errorLine.textContent = TRIED_AGAIN + (repeats > 1 ? ` (${repeats} times).` : ".");
         }
+        change.hidden = Boolean(answer && answer.can_change_server === false);
         if (answer && Number.isInteger(answer.next_try) && answer.next_try > 0) startCountdown(answer.next_try);
       })
       .catch(showFailure)

@@ -52,7 +52,7 @@ std::optional<UnreachableServer> unreachable_server(App& app) {
     if (!failure) return std::nullopt;
     const auto delay = static_cast<unsigned>(next_try_delay(failure->repeats).count());
     return UnreachableServer{server->origin_text(), std::string(failure_text(failure->reason)), failure->repeats,
-                             delay};
+                             delay, !app.facts.policy.lock_servers};
 }
 
 Result<void> retry_server(App& app) {

@@ -43,6 +43,8 @@ struct UnreachableServer {
     unsigned repeats = 0;
     // When the page tries the server again by itself, in seconds from now.
     unsigned next_try_seconds = 0;
+    // Whether the page offers "Change server…": not where the administrator locked it.
+    bool can_change_server = true;
 };
 
 // What the page names: the last failure, while its server is still the connected one.
