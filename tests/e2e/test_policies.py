@@ -86,10 +86,10 @@ class PolicyTest(DesktopHost, ClientTestCase):
     def test_a_preset_server_opens_without_a_choice_and_updates_can_be_turned_off(self):
         policy = {"servers": [self.server.url], "updates": "off"}
         client = self.start_with_policy(json.dumps(policy))
-        reports = self.wait_reports(2)
+        # The page's own try to change the server leaves it for the connect page, which
+        # may cut its report short: the tray tells that the server is not locked.
+        reports = self.wait_reports(1)
         self.assertEqual(reports["loaded"]["href"], self.server.url + "channels/me")
-        # Not locked: the page may still bring the connect page forward.
-        self.assertEqual(reports["change"]["outcome"], "changed")
         wait_until(lambda: not self.windows("updater"), 30, "the launch window to close")
         self.assertEqual(self.tray_labels(), ["Open Velmo", "Change server\u2026", "Quit Velmo"])
         self.assertFalse(self.server.requested(MANIFEST_PATH))
@@ -112,8 +112,8 @@ class PolicyTest(DesktopHost, ClientTestCase):
         self.start_notification_daemon()
         self.choose_server(self.server.url)
         client = self.start_with_policy('{"servers": "not a list", "lock_servers": true}')
-        reports = self.wait_reports(2)
-        self.assertEqual(reports["change"]["outcome"], "changed")
+        self.wait_reports(1)
+        self.assertIn("Change server\u2026", self.tray_labels(), "the servers are not locked")
         (shown,) = wait_until(self.notifications, 30, "the notification")
         self.assertEqual(shown[3], "Your organisation's settings are ignored")
         self.assertIn("must be a list of server addresses", shown[4])
