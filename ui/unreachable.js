@@ -6,6 +6,7 @@
   const UNKNOWN_REASON = "The connection failed.";
   // After "Try again" ended on this page once more.
   const TRIED_AGAIN = "Tried again: still no connection";
+  const nextTryText = (seconds) => `Trying again by itself in ${seconds} s.`;
 
   const invoke = (command, args) => window.__velmo.invoke(command, args);
 
@@ -14,6 +15,28 @@
   const retry = document.getElementById("retry");
   const change = document.getElementById("change");
   const errorLine = document.getElementById("error");
+  const nextTry = document.getElementById("next-try");
+  let countdown = null;
+
+  function stopCountdown() {
+    if (countdown !== null) clearInterval(countdown);
+    countdown = null;
+    nextTry.textContent = "";
+  }
+
+  // The client's schedule says when; the page counts down so the user sees it coming.
+  function startCountdown(seconds) {
+    let left = seconds;
+    nextTry.textContent = nextTryText(left);
+    countdown = setInterval(() => {
+      left -= 1;
+      if (left > 0) {
+        nextTry.textContent = nextTryText(left);
+      } else {
+        tryAgain();
+      }
+    }, 1000);
+  }
 
   function failureText(failure) {
     if (failure instanceof Error) return failure.message;
@@ -38,20 +61,27 @@
         if (repeats > 0) {
           errorLine.textContent = TRIED_AGAIN + (repeats > 1 ? ` (${repeats} times).` : ".");
         }
+        change.hidden = Boolean(answer && answer.can_change_server === false);
+        if (answer && Number.isInteger(answer.next_try) && answer.next_try > 0) startCountdown(answer.next_try);
       })
       .catch(showFailure)
       .finally(() => retry.focus());
   }
 
-  // Each press loads the server once; on success the window leaves this page.
-  retry.addEventListener("click", () => {
+  // Each try loads the server once; on success the window leaves this page, on failure
+  // it comes back here with the next try further off.
+  function tryAgain() {
+    stopCountdown();
     errorLine.textContent = "";
     retry.disabled = true;
     retry.textContent = TRYING_LABEL;
     Promise.resolve().then(() => invoke("retry_server")).catch(showFailure);
-  });
+  }
+
+  retry.addEventListener("click", tryAgain);
 
   change.addEventListener("click", () => {
+    stopCountdown();
     errorLine.textContent = "";
     Promise.resolve().then(() => invoke("change_server")).catch(showFailure);
   });

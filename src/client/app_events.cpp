@@ -17,11 +17,13 @@
 #include "server/connect_commands.hpp"
 #include "server/unreachable_server.hpp"
 #include "state/main_window_hand_over.hpp"
+#include "state/policy_file.hpp"
 
 namespace velmo {
 
 Result<void> AppEvents::setup(const StartFacts& facts) {
     facts_ = facts;
+    facts_.policy = policy_in_force(app_);
     app_.shell.remember_window_geometry(load_window_geometries(app_));
     return setup_application(app_);
 }
@@ -74,6 +76,8 @@ void AppEvents::page_message(const PageMessage& message, ReplyTo reply) {
 DownloadAnswer AppEvents::download(const DownloadRequest& request) { return download_policy(app_, request); }
 
 void AppEvents::download_finished(std::string_view path) { announce_download(app_, path); }
+
+void AppEvents::network_back() { retry_unreachable_server(app_); }
 
 ContextMenuItems AppEvents::context_menu(const ContextMenuTarget& target) { return context_menu_items(target); }
 

@@ -26,6 +26,7 @@ public:
     DownloadAnswer download(const DownloadRequest& request) override;
     void download_finished(std::string_view path) override;
     ContextMenuItems context_menu(const ContextMenuTarget& target) override;
+    void network_back() override;
 
 private:
     App app_;

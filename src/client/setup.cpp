@@ -59,7 +59,7 @@ Result<void> setup_application(App& app) {
     if (auto built = build_tray(app); !built) return built;
     // This program has come this far, so a restart no longer needs the bundle it replaced.
     app.tasks.spawn([app] { forget_previous_bundle_of(running_program_path(), app.config.identifier); });
-    run_periodic_checks(app);
+    if (!app.facts.policy.updates_off) run_periodic_checks(app);
     // Links reach AppEvents::links: the shell delivers them only once
     // set-up has returned.
     return {};

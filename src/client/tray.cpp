@@ -42,10 +42,19 @@ Result<void> build_tray(App& app) {
     auto quit = item(QUIT_ITEM, with_product(QUIT_LABEL_PREFIX, product));
     const MenuItem separator{};
 
-    TrayOptions tray{tray_tooltip(product, 0),
-                  {std::move(open), std::move(change), separator, std::move(check_updates), std::move(restart),
-                   separator, std::move(quit)},
-                  !app.config.window_icon_rgba.empty(), std::string(QUIT_ITEM)};
+    // What the administrator's policy fixes is not offered.
+    std::vector<MenuItem> items{std::move(open)};
+    if (!app.facts.policy.lock_servers) items.push_back(std::move(change));
+    items.push_back(separator);
+    if (!app.facts.policy.updates_off) {
+        items.push_back(std::move(check_updates));
+        items.push_back(std::move(restart));
+        items.push_back(separator);
+    }
+    items.push_back(std::move(quit));
+
+    TrayOptions tray{tray_tooltip(product, 0), std::move(items), !app.config.window_icon_rgba.empty(),
+                     std::string(QUIT_ITEM)};
     return app.shell.create_tray(tray);
 }
 
@@ -54,7 +63,7 @@ void handle_tray_menu(App& app, std::string_view id) {
         show_main_window(app);
     } else if (id == CHANGE_ITEM) {
         ignore_in_passing(reset_server_choice(app));
-    } else if (id == CHECK_UPDATES_ITEM) {
+    } else if (id == CHECK_UPDATES_ITEM && !app.facts.policy.updates_off) {
         app.tasks.spawn([app] {
             App task = app;
             if (auto checked = check_for_update(task, true); !checked) notify_plain(task, COULD_NOT_CHECK, checked.error());

@@ -110,6 +110,8 @@ Result<Json> run_unreachable_server(App& app, const Call&, const Args&) {
     result["server"] = failure->server;
     result["reason"] = failure->reason;
     result["repeats"] = failure->repeats;
+    result["next_try"] = failure->next_try_seconds;
+    result["can_change_server"] = failure->can_change_server;
     return result;
 }
 

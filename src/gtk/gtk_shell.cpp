@@ -113,6 +113,7 @@ void GtkShell::finish() {
     loop_.close();
     windows_->close_all();
     colour_scheme_.reset();
+    network_watch_.reset();
 }
 
 gint GtkShell::on_command_line(GApplication*, GApplicationCommandLine* command_line, gpointer data) {
@@ -178,6 +179,7 @@ void GtkShell::start() {
         g_application_quit(G_APPLICATION(application_.get()));
         return;
     }
+    network_watch_ = std::make_unique<NetworkWatch>([this] { events_->network_back(); });
     // Hidden windows must not end the run; only an exit request does.
     g_application_hold(G_APPLICATION(application_.get()));
 }

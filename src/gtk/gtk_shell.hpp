@@ -14,6 +14,7 @@
 #include "gtk/colour_scheme.hpp"
 #include "gtk/gobject_ptr.hpp"
 #include "gtk/loop_thread.hpp"
+#include "gtk/network_watch.hpp"
 #include "gtk/notification_service.hpp"
 #include "gtk/tray.hpp"
 #include "gtk/web_notifications.hpp"
@@ -76,6 +77,7 @@ private:
     std::unique_ptr<NotificationService> notifications_;
     std::unique_ptr<WebNotifications> web_notifications_;
     std::unique_ptr<ColourScheme> colour_scheme_;
+    std::unique_ptr<NetworkWatch> network_watch_;
     GObjectPtr<GtkApplication> application_;
     ShellEvents* events_ = nullptr;
     bool started_ = false;

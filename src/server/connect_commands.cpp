@@ -13,6 +13,14 @@
 namespace velmo {
 namespace {
 
+constexpr std::string_view SERVERS_LOCKED =
+    "Your organisation has set the server for this computer; it cannot be changed here.";
+
+Result<void> unless_locked(App& app) {
+    if (app.facts.policy.lock_servers) return fail(std::string(SERVERS_LOCKED));
+    return {};
+}
+
 // Ends the attempt that has not answered, with the server before it current again.
 void give_up_attempt(App& app) {
     if (auto attempt = app.state.connecting.take()) app.state.server.set(attempt->previous);
@@ -29,6 +37,7 @@ CurrentServer current_server(App& app) {
 }
 
 Result<void> connect(App& app, std::string_view window_label, std::string_view url) {
+    if (auto allowed = unless_locked(app); !allowed) return allowed;
     auto server = normalize_server_url(url);
     if (!server) return fail(server.error());
     if (auto granted = register_server_capability(app, server.value()); !granted) return granted;
@@ -69,6 +78,7 @@ void confirm_connection(App& app, std::string_view url) {
 Result<void> change_server(App& app) { return reset_server_choice(app); }
 
 Result<void> reset_server_choice(App& app) {
+    if (auto allowed = unless_locked(app); !allowed) return allowed;
     give_up_attempt(app);
     // The connect page shows no count: the old server's leaves the badge and the tooltip.
     show_unread_count(app, 0);

@@ -32,6 +32,15 @@ bool is_retired(const ServerOrigin& server, const ServerOrigin& fallback) {
     });
 }
 
+// The first server the administrator's policy names.
+std::optional<ServerOrigin> policy_server(App& app) {
+    const auto& servers = app.facts.policy.servers;
+    if (servers.empty()) return std::nullopt;
+    auto server = normalize_server_url(servers.front());
+    if (!server) return std::nullopt;
+    return std::move(server).value();
+}
+
 }  // namespace
 
 std::optional<std::filesystem::path> server_file_path(App& app) {
@@ -41,10 +50,12 @@ std::optional<std::filesystem::path> server_file_path(App& app) {
 }
 
 std::optional<ServerOrigin> load_server(App& app) {
+    auto preset = policy_server(app);
+    if (preset && app.facts.policy.lock_servers) return preset;
     auto path = server_file_path(app);
-    if (!path) return default_server();
+    if (!path) return preset ? preset : default_server();
     auto stored = read_saved_server(*path);
-    if (!stored) return default_server();
+    if (!stored) return preset ? preset : default_server();
 
     auto fallback = default_server();
     if (!fallback) return stored;

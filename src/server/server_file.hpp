@@ -13,8 +13,9 @@ inline constexpr std::string_view NO_CONFIGURATION_FOLDER = "No configuration fo
 
 // The saved server choice, "server.json" in the configuration folder.
 std::optional<std::filesystem::path> server_file_path(App& app);
-// The saved server, or the default server when nothing usable is saved; a saved retired
-// address is moved to the default and the file rewritten.
+// The saved server, or when nothing usable is saved the policy's first server or else the
+// default server; a saved retired address is moved to the default and the file rewritten.
+// Where the policy locks the servers, its first server whatever is saved.
 std::optional<ServerOrigin> load_server(App& app);
 // Writes the choice, or deletes the file when given nothing.
 Result<void> save_server(App& app, const std::optional<ServerOrigin>& server);

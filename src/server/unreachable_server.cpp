@@ -1,6 +1,8 @@
 #include "server/unreachable_server.hpp"
 
+#include "base/dropped_failure.hpp"
 #include "server/landing_page.hpp"
+#include "server/retry_schedule.hpp"
 #include "shell/local_pages.hpp"
 #include "url/url.hpp"
 
@@ -48,7 +50,9 @@ std::optional<UnreachableServer> unreachable_server(App& app) {
     if (!server) return std::nullopt;
     auto failure = current_failure(app, *server);
     if (!failure) return std::nullopt;
-    return UnreachableServer{server->origin_text(), std::string(failure_text(failure->reason)), failure->repeats};
+    const auto delay = static_cast<unsigned>(next_try_delay(failure->repeats).count());
+    return UnreachableServer{server->origin_text(), std::string(failure_text(failure->reason)), failure->repeats,
+                             delay, !app.facts.policy.lock_servers};
 }
 
 Result<void> retry_server(App& app) {
@@ -69,6 +73,11 @@ Result<void> retry_server(App& app) {
         if (failure) failure->retried = true;
     });
     return app.shell.navigate_window(MAIN_WINDOW, address);
+}
+
+void retry_unreachable_server(App& app) {
+    if (app.shell.window_url(MAIN_WINDOW) != local_page_url(UNREACHABLE_PAGE)) return;
+    ignore_in_passing(retry_server(app));
 }
 
 }  // namespace velmo

@@ -1,7 +1,8 @@
 #pragma once
 
 // The built-in page shown in the main window when the server's pages cannot be loaded:
-// it names the server and the reason, and offers to try again or to change the server.
+// it names the server and the reason, and offers to try again or to change the server. It
+// also tries again by itself, ever less often, and at once when the network comes back.
 
 #include <optional>
 #include <string>
@@ -40,6 +41,10 @@ struct UnreachableServer {
     std::string reason;
     // How many presses of "Try again" in a row ended the same way.
     unsigned repeats = 0;
+    // When the page tries the server again by itself, in seconds from now.
+    unsigned next_try_seconds = 0;
+    // Whether the page offers "Change server…": not where the administrator locked it.
+    bool can_change_server = true;
 };
 
 // What the page names: the last failure, while its server is still the connected one.
@@ -48,5 +53,9 @@ std::optional<UnreachableServer> unreachable_server(App& app);
 // Loads the address that failed once more (the server's landing page when the failure
 // belongs to another server). Never repeats by itself.
 Result<void> retry_server(App& app);
+
+// Where the main window shows the page for an unreachable server, tries the server at
+// once: the network is back, or the computer has woken up.
+void retry_unreachable_server(App& app);
 
 }  // namespace velmo

@@ -119,6 +119,10 @@ public:
     virtual void download_finished(std::string_view path) = 0;
     // The items of the menu a right click opens in a window created with policy_hooks.
     virtual ContextMenuItems context_menu(const ContextMenuTarget& target) = 0;
+
+    // The network is available again, or the computer has woken from sleep: what failed to
+    // connect may connect now. After set-up only.
+    virtual void network_back() = 0;
 };
 
 }  // namespace velmo

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/result.hpp"
+#include "shell/policy.hpp"
 #include "shell/window_geometry.hpp"
 
 namespace velmo {
@@ -104,6 +105,8 @@ struct StartFacts {
     // Why the web processes cannot run sandboxed here, unless the user chose to run
     // without the sandbox; nullopt when they are sandboxed (or the user chose so).
     std::optional<std::string> sandbox_unavailable;
+    // The system-wide policy; the core reads it at set-up, before anything is shown.
+    Policy policy;
 };
 
 // What can be done to a window, by the client or by a page in it.

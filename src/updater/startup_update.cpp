@@ -97,7 +97,8 @@ bool update_at_startup(App& app) {
 
 void run_startup_update(App app) {
     set_phase(app, PHASE_CHECKING);
-    if (update_at_startup(app)) return;
+    // Where the administrator turned updates off, nothing is asked of the server.
+    if (!app.facts.policy.updates_off && update_at_startup(app)) return;
     set_phase(app, PHASE_STARTING);
     hand_over_to_main_window(app);
 }

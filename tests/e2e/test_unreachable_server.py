@@ -2,9 +2,10 @@
 refuses connections, one whose certificate is not trusted, one that accepts connections and
 never answers, and an address on a port the engine keeps closed each get the client's own
 page, with its reason, instead of the engine's or an empty window; the main
-window is handed over as after any finished load, "Try again" loads the server once it is
-back (and nothing reloads it by itself; a try that fails again says so; F5 and Ctrl+R
-reload the server's page), and "Change server…" shows the connect page, keeping the choice."""
+window is handed over as after any finished load, "Try again" tries the server at once (a
+try that fails again says so), the page tries again by itself on a growing interval and
+loads the server once it is back, F5 and Ctrl+R reload the server's page, and "Change
+server…" shows the connect page, keeping the choice."""
 
 import os
 import pathlib
@@ -90,18 +91,18 @@ class UnreachableServerTest(ClientTestCase):
         wait_until(lambda: self.shows_unreachable_page(main), 30, "the unreachable-server page")
         self.save_screenshot(main, "unreachable-refused")
 
-        # "Try again" while it is still down: the page says the try ended the same way.
+        # "Try again" while it is still down: the page says the try ended the same way, and
+        # when it tries next by itself.
         self.press(main, "Return")
-        wait_until(lambda: "Tried again" in self.page_text(main), 30, "the result of the try")
-        self.press(main, "Tab")  # from the page back to its first button, "Try again"
+        def tried_again():
+            text = self.page_text(main)
+            return text if "Tried again" in text else None
+        text = wait_until(tried_again, 30, "the result of the try")
+        self.assertRegex(text, r"Trying again by itself in \d+ s\.")
 
-        # The server comes back; only "Try again" loads it, and only once.
+        # The server comes back; the page loads it by itself, once.
         self.server.start(port)
-        time.sleep(3)
-        self.assertFalse(self.server.requested("/channels/me"), "the page never reloads the server by itself")
-        self.assertTrue(self.shows_unreachable_page(main))
-        self.press(main, "Return")  # "Try again" has the focus
-        wait_until(lambda: self.screenshot(main).fraction_near(SERVER_COLOUR) > 0.9, 30, "the server's page")
+        wait_until(lambda: self.screenshot(main).fraction_near(SERVER_COLOUR) > 0.9, 90, "the server's page")
         time.sleep(1)
         self.assertEqual([r for r in self.server.requests if r[1] == "/channels/me"], [("GET", "/channels/me")])
 

@@ -55,6 +55,29 @@ TEST_F(TrayTest, BuildsTheIconWithItsMenuInDisplayOrder) {
     }
 }
 
+TEST_F(TrayTest, WhatThePolicyFixesIsNotOffered) {
+    const struct {
+        const char* name;
+        bool locked;
+        bool updates_off;
+        std::vector<std::string> ids;
+    } cases[] = {
+        {"locked servers", true, false, {"open", "", "check-updates", "restart-to-update", "", "quit"}},
+        {"updates off", false, true, {"open", "change", "", "quit"}},
+        {"both", true, true, {"open", "", "quit"}},
+    };
+    for (const auto& c : cases) {
+        facts.policy.lock_servers = c.locked;
+        facts.policy.updates_off = c.updates_off;
+        shell.trays.clear();
+        ASSERT_TRUE(build_tray(app));
+        ASSERT_EQ(shell.trays.size(), 1u);
+        std::vector<std::string> ids;
+        for (const auto& item : shell.trays[0].menu) ids.push_back(item.id);
+        EXPECT_EQ(ids, c.ids) << c.name;
+    }
+}
+
 TEST_F(TrayTest, TheWindowMenuOffersEveryItemButOpenAndTheQuitShortcutChoosesQuit) {
     ASSERT_TRUE(build_tray(app));
     ASSERT_EQ(shell.trays.size(), 1u);

@@ -55,7 +55,7 @@ TEST_F(ConnectCommandsTest, ConnectGrantsSetsAndNavigatesTheCallingWindowAndSave
 
     confirm_connection(app, "https://chat.example.com:8443/channels/me");
     EXPECT_EQ(read_text(file), R"({"url":"https://chat.example.com:8443/"})");
-    EXPECT_EQ(state.connecting.get(), std::nullopt);
+    EXPECT_FALSE(state.connecting.get().has_value());
 }
 
 TEST_F(ConnectCommandsTest, ConnectingToTheCurrentServerAgainRunsEveryStep) {
@@ -101,7 +101,7 @@ TEST_F(ConnectCommandsTest, ConnectStopsAtTheFirstFailingStep) {
         EXPECT_EQ(shell.calls(), c.want_calls);
         EXPECT_EQ(read_text(file), OLD_FILE);
         EXPECT_EQ(state_url(), OLD_SERVER);
-        EXPECT_EQ(state.connecting.get(), std::nullopt);
+        EXPECT_FALSE(state.connecting.get().has_value());
     }
 }
 
@@ -153,7 +153,7 @@ TEST_F(ConnectCommandsTest, CancelGoesBackToThePreviousServerAndStopsTheLoad) {
     ASSERT_TRUE(cancel_connect(app, "main"));
     EXPECT_THAT(shell.calls(), ElementsAre("stop_loading_window main"));
     EXPECT_EQ(state_url(), OLD_SERVER);
-    EXPECT_EQ(state.connecting.get(), std::nullopt);
+    EXPECT_FALSE(state.connecting.get().has_value());
 
     // The stopped load's end does not make it the choice.
     confirm_connection(app, "https://other.example.com/channels/me");
@@ -233,6 +233,21 @@ TEST_F(ConnectCommandsTest, ChangeServerIgnoresEveryFailureButTheNavigation) {
     ASSERT_FALSE(changed);
     EXPECT_EQ(changed.error(), "navigate_window failed");
     EXPECT_THAT(shell.calls(), ElementsAre("set_badge none", "navigate_window main velmo-ui://app/index.html"));
+}
+
+TEST_F(ConnectCommandsTest, LockedServersRefuseEveryChangeAndLeaveAllAsItWas) {
+    facts.policy.lock_servers = true;
+    const std::string locked = "Your organisation has set the server for this computer; it cannot be changed here.";
+    const Result<void> attempts[] = {connect(app, "main", "https://new.example.com"), change_server(app),
+                                     reset_server_choice(app)};
+    for (const auto& attempt : attempts) {
+        ASSERT_FALSE(attempt.ok());
+        EXPECT_EQ(attempt.error(), locked);
+    }
+    EXPECT_THAT(shell.calls(), IsEmpty());
+    EXPECT_EQ(state_url(), std::string(OLD_SERVER));
+    EXPECT_FALSE(state.connecting.get().has_value());
+    EXPECT_EQ(read_text(file), OLD_FILE);
 }
 
 TEST_F(ConnectCommandsTest, ShowMainWindowUnminimisesShowsAndFocusesInThisOrder) {

@@ -56,6 +56,36 @@ TEST_F(ServerFileTest, WithoutAConfigurationFolderTheDefaultIsLoaded) {
     EXPECT_EQ(loaded_url(), default_url());
 }
 
+// The administrator's servers stand in for the built-in default; locked, they also stand
+// in for the user's own choice, which stays in its file.
+TEST_F(ServerFileTest, ThePolicysFirstServerIsPresetAndWhenLockedWins) {
+    const std::string saved = "https://own.example.com/";
+    const struct {
+        const char* name;
+        bool with_file;
+        std::vector<std::string> servers;
+        bool locked;
+        std::string want;
+    } cases[] = {
+        {"no choice, preset", false, {"https://org.example/", "https://b.example/"}, false, "https://org.example/"},
+        {"no choice, locked", false, {"https://org.example/"}, true, "https://org.example/"},
+        {"own choice kept", true, {"https://org.example/"}, false, saved},
+        {"own choice overruled", true, {"https://org.example/"}, true, "https://org.example/"},
+        {"locked without servers keeps the choice", true, {}, true, saved},
+        {"locked without servers or choice", false, {}, true, default_url()},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(file);
+        if (c.with_file) {
+            std::filesystem::create_directories(config);
+            write_text(file, compact(saved));
+        }
+        facts.policy = Policy{c.servers, c.locked};
+        EXPECT_EQ(loaded_url(), c.want) << c.name;
+        EXPECT_EQ(std::filesystem::exists(file), c.with_file) << c.name;
+    }
+}
+
 // Every file that cannot be used yields the default and is left exactly as it was.
 TEST_F(ServerFileTest, UnusableFilesYieldTheDefaultAndStayUntouched) {
     struct Case {

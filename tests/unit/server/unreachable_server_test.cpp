@@ -114,6 +114,29 @@ TEST_F(UnreachableServerTest, AfterTheServerChangedTryAgainLoadsTheNewServerAndT
     EXPECT_EQ(refused.error(), NOTHING_TO_RETRY_TEXT);
 }
 
+// The network coming back or a wake-up tries the server only from the page that tells of it.
+TEST_F(UnreachableServerTest, TheNetworkComingBackTriesAgainOnlyFromTheUnreachablePage) {
+    events.network_back();
+    EXPECT_THAT(shell.calls_starting("navigate_window"), IsEmpty()) << "the server's own page stays";
+
+    ASSERT_TRUE(events.page_load_failed(LANDING, LoadFailure::network));
+    EXPECT_EQ(unreachable_server(app)->next_try_seconds, 5u);
+    shell.clear_calls();
+    events.network_back();
+    EXPECT_THAT(shell.calls_starting("navigate_window"), ElementsAre(std::string("navigate_window main ") + LANDING));
+
+    // Each try that ends on the page again waits longer before the next.
+    ASSERT_TRUE(events.page_load_failed(LANDING, LoadFailure::network));
+    EXPECT_EQ(unreachable_server(app)->next_try_seconds, 10u);
+}
+
+TEST_F(UnreachableServerTest, ThePageOffersNoOtherServerWhereTheAdministratorLockedIt) {
+    ASSERT_TRUE(events.page_load_failed(LANDING, LoadFailure::refused));
+    EXPECT_TRUE(unreachable_server(app)->can_change_server);
+    facts.policy.lock_servers = true;
+    EXPECT_FALSE(unreachable_server(app)->can_change_server);
+}
+
 TEST_F(UnreachableServerTest, ThePageReadsTheFailureAndItsButtonsThroughTheCommandTable) {
     const auto call = [&](const char* command) {
         auto reply = dispatch(app, Call{command, nlohmann::json::object(), "main", "velmo-ui://app/unreachable.html"});
@@ -123,7 +146,7 @@ TEST_F(UnreachableServerTest, ThePageReadsTheFailureAndItsButtonsThroughTheComma
     EXPECT_EQ(call("unreachable_server"), "null");
     ASSERT_TRUE(events.page_load_failed(LANDING, LoadFailure::refused));
     EXPECT_EQ(call("unreachable_server"),
-              R"({"server":"https://chat.example.com","reason":")" + std::string(REFUSED_TEXT) + R"(","repeats":0})");
+              R"({"server":"https://chat.example.com","reason":")" + std::string(REFUSED_TEXT) + R"(","repeats":0,"next_try":5,"can_change_server":true})");
     shell.clear_calls();
     call("retry_server");
     EXPECT_THAT(shell.calls_starting("navigate_window"), ElementsAre(std::string("navigate_window main ") + LANDING));

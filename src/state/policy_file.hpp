@@ -1,0 +1,33 @@
+#pragma once
+
+// The system-wide policy file that administrators deploy with their configuration tools.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "state/app.hpp"
+
+namespace velmo {
+
+// Root-owned and the same for every user of the machine.
+inline constexpr std::string_view POLICY_FILE = "/etc/velmo/policies.json";
+
+// The policy a file's text fixes, or why the text does not follow the format. Unknown
+// members are refused: a misspelt name would otherwise fix nothing without a word.
+Result<Policy> read_policy(std::string_view text);
+
+// The policy the file fixes; an absent file is the empty policy.
+Result<Policy> load_policy(const std::filesystem::path& path);
+
+// The policy in force as administrators write it, members in the file's order.
+std::string policy_json(const Policy& policy);
+
+// What `velmo --policies` prints: the policy in force, or why there is none.
+std::string describe_policy_file(const std::filesystem::path& path, const Result<Policy>& loaded);
+
+// The policy in force for this run; a file that cannot be used is told in one line on
+// standard error and in a notification, and the run goes on as if it were absent.
+Policy policy_in_force(App& app);
+
+}  // namespace velmo
