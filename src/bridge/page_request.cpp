@@ -15,19 +15,6 @@ Reply refusal(std::string_view pattern, std::string_view name) {
     return Reply{false, fill_placeholders(pattern, {name})};
 }
 
-// The action a window operation stands for; is_maximized is a question, not an action.
-std::optional<WindowAction> window_action(WindowOperation operation) {
-    switch (operation) {
-        case WindowOperation::start_dragging: return WindowAction::start_dragging;
-        case WindowOperation::toggle_maximize_by_drag:
-        case WindowOperation::toggle_maximize: return WindowAction::toggle_maximize;
-        case WindowOperation::minimize: return WindowAction::minimize;
-        case WindowOperation::close: return WindowAction::ask_to_close;
-        case WindowOperation::is_maximized: break;
-    }
-    return std::nullopt;
-}
-
 // A page may put the main window away but never end the client: the window hides where
 // the desktop shows the tray (the user gets it back from there), and is minimised where it
 // does not. Only the user's own close quits there.
@@ -36,12 +23,23 @@ WindowAction page_close(std::string_view label, Shell& shell) {
     return shell.tray_host_present() ? WindowAction::hide : WindowAction::minimize;
 }
 
+// The action a window operation stands for; is_maximized is a question, answered apart.
+WindowAction window_action(WindowOperation operation, std::string_view label, Shell& shell) {
+    switch (operation) {
+        case WindowOperation::start_dragging: return WindowAction::start_dragging;
+        case WindowOperation::toggle_maximize_by_drag:
+        case WindowOperation::toggle_maximize: return WindowAction::toggle_maximize;
+        case WindowOperation::minimize: return WindowAction::minimize;
+        case WindowOperation::close:
+        case WindowOperation::is_maximized: break;
+    }
+    return page_close(label, shell);
+}
+
 // The calling window may have gone since the page called; the page gets its answer anyway.
 Reply run_window_operation(WindowOperation operation, std::string_view label, Shell& shell) {
-    auto action = window_action(operation);
-    if (action == WindowAction::ask_to_close) action = page_close(label, shell);
-    if (!action) return Reply{true, shell.is_maximized(label)};
-    (void)shell.act_on_window(label, *action);
+    if (operation == WindowOperation::is_maximized) return Reply{true, shell.is_maximized(label)};
+    (void)shell.act_on_window(label, window_action(operation, label, shell));
     return Reply{true, nullptr};
 }
 

@@ -1,5 +1,6 @@
 #include "client/context_menu.hpp"
 
+#include "client/window_policies.hpp"
 #include "url/url.hpp"
 
 namespace velmo {
@@ -8,9 +9,7 @@ namespace {
 // The browser gets only the addresses the navigation policy would hand it.
 bool opens_in_browser(std::string_view link) {
     auto parsed = url::parse(link);
-    if (!parsed) return false;
-    const auto& scheme = parsed.value().scheme();
-    return scheme == "http" || scheme == "https" || scheme == "mailto";
+    return parsed && goes_to_browser(parsed.value());
 }
 
 void add_group(ContextMenuItems& items, std::initializer_list<ContextMenuItem> group) {

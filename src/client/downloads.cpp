@@ -22,9 +22,7 @@ bool from_server(App& app, std::string_view address) {
 // never a file of this computer's.
 bool savable_by_user(std::string_view address) {
     auto parsed = url::parse(address);
-    if (!parsed) return false;
-    const auto& scheme = parsed.value().scheme();
-    return scheme == "http" || scheme == "https" || scheme == "blob";
+    return parsed && (is_web_scheme(parsed.value().scheme()) || parsed.value().scheme() == "blob");
 }
 
 bool may_start(App& app, const DownloadRequest& request) {

@@ -17,8 +17,6 @@ bool on_local_origin(const url::Url& address) {
            address.port_number() == local.value().port_number();
 }
 
-bool is_web_scheme(std::string_view scheme) { return scheme == "http" || scheme == "https"; }
-
 // Only web addresses share the server's origin; blob: and the like never do here, even
 // though a browser would give them their creator's origin.
 bool on_connected_server(App& app, const url::Url& address) {
@@ -26,17 +24,17 @@ bool on_connected_server(App& app, const url::Url& address) {
     return server && on_server(*server, address);
 }
 
-// Web and mail addresses go to the user's browser or mail program, and only when the user
-// asked (a click, a key); nothing else leaves, and what a script asks by itself is refused
+// Only when the user asked (a click, a key): what a script asks by itself is refused
 // without a word.
 void hand_to_browser(App& app, const url::Url& address, bool user_gesture) {
-    if (!user_gesture) return;
-    if (is_web_scheme(address.scheme()) || address.scheme() == "mailto") {
-        ignore_in_passing(open_outside(app, address_to_open(address)));
-    }
+    if (user_gesture && goes_to_browser(address)) ignore_in_passing(open_outside(app, address_to_open(address)));
 }
 
 }  // namespace
+
+bool goes_to_browser(const url::Url& address) {
+    return is_web_scheme(address.scheme()) || address.scheme() == "mailto";
+}
 
 NavigationDecision navigation_policy(App& app, const NavigationRequest& request) {
     auto parsed = url::parse(request.url);

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "state/app.hpp"
+#include "url/url.hpp"
 #include "shell/events.hpp"
 
 namespace velmo {
@@ -13,6 +14,8 @@ namespace velmo {
 // addresses go to the user's browser, everything else nowhere. Pages never get a window
 // of their own: a new window's web or mail address goes to the browser.
 NavigationDecision navigation_policy(App& app, const NavigationRequest& request);
+// Web and mail addresses: the ones the browser or the mail program is given.
+bool goes_to_browser(const url::Url& address);
 // The camera and the microphone are granted without asking only to the server's own
 // pages; the screen is never shared without asking.
 MediaDecision media_permission_policy(App& app, MediaKind kind);

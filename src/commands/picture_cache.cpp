@@ -54,8 +54,9 @@ std::optional<std::filesystem::path> cache_picture(const std::optional<std::file
         // notifications would reuse as it is.
         const std::string_view contents(reinterpret_cast<const char*>(picture.data()), picture.size());
         if (!replace_file(path, contents)) return std::nullopt;
+        // Only a new picture makes the folder grow.
+        bound_picture_folder(folder, PICTURE_FOLDER_LIMIT, path);
     }
-    bound_picture_folder(folder, PICTURE_FOLDER_LIMIT, path);
     return path;
 }
 

@@ -1,6 +1,7 @@
 #include "grants/document_origin.hpp"
 
 #include "grants/grants.hpp"
+#include "origin/server_origin.hpp"
 #include "shell/local_pages.hpp"
 #include "url/url.hpp"
 
@@ -8,8 +9,6 @@ namespace velmo {
 namespace {
 
 constexpr std::string_view OPAQUE_ORIGIN = "null";
-
-bool is_web_scheme(std::string_view scheme) { return scheme == "http" || scheme == "https"; }
 
 }  // namespace
 

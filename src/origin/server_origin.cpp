@@ -95,10 +95,11 @@ std::vector<ServerOrigin> retired_servers(std::string_view list_text) {
     return servers;
 }
 
+bool is_web_scheme(std::string_view scheme) { return scheme == "http" || scheme == "https"; }
+
 bool on_server(const ServerOrigin& server, const url::Url& address, BlobAddresses blobs) {
     const auto& scheme = address.scheme();
-    const bool web = scheme == "http" || scheme == "https";
-    if (!web && !(scheme == "blob" && blobs == BlobAddresses::of_their_creator)) return false;
+    if (!is_web_scheme(scheme) && !(scheme == "blob" && blobs == BlobAddresses::of_their_creator)) return false;
     return url::same_origin(address, server.url());
 }
 

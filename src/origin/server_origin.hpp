@@ -41,6 +41,9 @@ private:
     url::Url url_;
 };
 
+// http and https: the schemes whose addresses have an origin of their own.
+bool is_web_scheme(std::string_view scheme);
+
 // Whether a blob: address counts as its creator's: a download that the server's page made
 // from one counts as the server's; a navigation to one never takes the server's rights.
 enum class BlobAddresses { not_on_server, of_their_creator };
