@@ -222,7 +222,8 @@ class NavigationTest(ClientTestCase):
         opened = self.wait_opened(5)
         time.sleep(1)
         self.assertEqual(self.opened(), opened)
-        self.assertEqual(opened, [f"https://popup.example/{i}" for i in range(5)])
+        # Each address starts its own opener process, so they may land in any order.
+        self.assertEqual(sorted(opened), [f"https://popup.example/{i}" for i in range(5)])
 
     def start_on_server(self):
         self.server.set_handler("/channels/me", self.page())
