@@ -81,16 +81,17 @@ class DownloadsTest(DesktopHost, ClientTestCase):
         number, actions = wait_until(lambda: self.announcement("report.txt"), 60, "the notification")
         self.assertEqual(actions, [("default", "Open"), ("open-file", "Open"), ("show-in-folder", "Show in Folder")])
 
+        # The desktop hands a program a local file by its path.
         self.invoke_notification_action(number, "open-file")
-        wait_until(lambda: saved.as_uri() in self.opened(), 30, "the file in its default program")
+        wait_until(lambda: str(saved) in self.opened(), 30, "the file in its default program")
         # Without a file manager on the bus, the folder opens in its default program.
         self.invoke_notification_action(number, "show-in-folder")
-        wait_until(lambda: self.downloads.as_uri() in self.opened(), 30, "the folder in its default program")
+        wait_until(lambda: str(self.downloads) in self.opened(), 30, "the folder in its default program")
         self.start_file_manager()
         self.invoke_notification_action(number, "show-in-folder")
         shown = wait_until(self.shown_items, 30, "the file manager's ShowItems")
         self.assertEqual(shown[0][0], [saved.as_uri()])
-        self.assertEqual(self.opened(), [saved.as_uri(), self.downloads.as_uri()], "nothing else was opened")
+        self.assertEqual(self.opened(), [str(saved), str(self.downloads)], "nothing else was opened")
         self.assertTrue(self.client.running(), "the buttons leave the client as it was")
 
     def test_ctrl_q_quits_while_the_save_dialog_is_up(self):
