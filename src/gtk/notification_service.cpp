@@ -210,7 +210,7 @@ struct NotificationService::Worker {
         auto target = std::make_unique<ClickTarget>(ClickTarget{this, std::move(notification.extras.clicked)});
         notify_notification_add_action(shown, DEFAULT_ACTION, DEFAULT_ACTION_LABEL, on_action, target.release(),
                                        free_target);
-        // A service without buttons would show none, or only some: the click stays the only way.
+        // Buttons only where the service shows them; elsewhere the click on the notification stays.
         if (capabilities->shows_buttons) {
             for (const auto& button : content.buttons) {
                 auto pressed = std::make_unique<ButtonTarget>(ButtonTarget{this, button.action, button.file});
