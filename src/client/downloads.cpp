@@ -2,14 +2,16 @@
 
 #include <filesystem>
 
-#include "base/dropped_failure.hpp"
 #include "base/utf8.hpp"
+#include "state/notifications.hpp"
 #include "url/url.hpp"
 
 namespace velmo {
 namespace {
 
 constexpr std::string_view DOWNLOAD_COMPLETE = "Download complete";
+constexpr std::string_view OPEN_FILE = "Open";
+constexpr std::string_view SHOW_IN_FOLDER = "Show in Folder";
 constexpr std::string_view UNNAMED_DOWNLOAD = "download";
 constexpr std::size_t LONGEST_NAME = 255;  // bytes, what common file systems allow
 
@@ -69,8 +71,13 @@ std::string download_file_name(std::string_view suggested) {
 }
 
 void announce_download(App& app, std::string_view path) {
-    const auto name = std::filesystem::path(std::string(path)).filename().string();
-    ignore_in_passing(app.shell.show_notification(Notification{std::string(DOWNLOAD_COMPLETE), name, std::nullopt}));
+    const std::filesystem::path file{std::string(path)};
+    auto notification = plain_notification(DOWNLOAD_COMPLETE, file.filename().string());
+    // The user chose the place of the file in the save dialog; opening it, or its folder, is
+    // the usual next step.
+    notification.buttons = {NotificationButton{std::string(OPEN_FILE), FileAction::open, file},
+                            NotificationButton{std::string(SHOW_IN_FOLDER), FileAction::show_in_folder, file}};
+    show_notification(app, std::move(notification));
 }
 
 }  // namespace velmo

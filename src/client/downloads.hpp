@@ -20,7 +20,8 @@ DownloadAnswer download_policy(App& app, const DownloadRequest& request);
 // or spaces, control characters replaced, at most 255 bytes; "download" when nothing is left.
 std::string download_file_name(std::string_view suggested);
 
-// Tells the user, with a notification, that the file at path is complete.
+// Tells the user, with a notification, that the file at path is complete; its buttons open
+// the file and show it in its folder.
 void announce_download(App& app, std::string_view path);
 
 }  // namespace velmo

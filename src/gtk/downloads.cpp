@@ -9,6 +9,7 @@
 
 #include "gtk/callback_guard.hpp"
 #include "gtk/gobject_ptr.hpp"
+#include "gtk/window_menu.hpp"
 
 namespace velmo::gtk {
 namespace {
@@ -18,6 +19,9 @@ constexpr const char* SAVE_BUTTON = "_Save";
 constexpr const char* CANCEL_BUTTON = "_Cancel";
 constexpr const char* JOB_KEY = "velmo-download-job";
 constexpr const char* CHOSEN_BY_USER_KEY = "velmo-chosen-by-user";
+// Where no portal shows the dialog, the native dialog shows a GtkFileChooserDialog of its own
+// in this process, kept as its file chooser delegate.
+constexpr const char* IN_PROCESS_DIALOG_KEY = "gtk-file-chooser-delegate";
 
 // One download from its start to its end; owned by the download object.
 struct DownloadJob {
@@ -77,6 +81,9 @@ void ask_for_destination(DownloadJob* job, GtkWindow* parent, const std::string&
     gtk_file_chooser_set_current_name(chooser, file_name.c_str());
     gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(job->dialog.get()), TRUE);
     g_signal_connect(job->dialog.get(), "response", G_CALLBACK(on_dialog_response), job);
+    // The dialog has the focus while it is up; a portal's dialog is another program's.
+    auto* in_process = g_object_get_data(G_OBJECT(job->dialog.get()), IN_PROCESS_DIALOG_KEY);
+    if (in_process != nullptr && GTK_IS_WINDOW(in_process)) pass_quit_shortcut(GTK_WINDOW(in_process));
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(job->dialog.get()));
 }
 

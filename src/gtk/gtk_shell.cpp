@@ -113,6 +113,7 @@ void GtkShell::finish() {
     loop_.close();
     windows_->close_all();
     colour_scheme_.reset();
+    dark_menus_.reset();
     network_watch_.reset();
 }
 
@@ -165,6 +166,7 @@ void GtkShell::start() {
     windows_->set_web_notifications(web_notifications_.get());
     colour_scheme_ =
         std::make_unique<ColourScheme>(g_application_get_dbus_connection(G_APPLICATION(application_.get())));
+    dark_menus_ = std::make_unique<DarkMenus>();
     // A set-up that throws fails like one that reports a failure.
     Result<void> ready = fail("set-up failed unexpectedly");
     try {

@@ -12,6 +12,7 @@
 
 #include "base/guarded.hpp"
 #include "gtk/colour_scheme.hpp"
+#include "gtk/dark_menus.hpp"
 #include "gtk/gobject_ptr.hpp"
 #include "gtk/loop_thread.hpp"
 #include "gtk/network_watch.hpp"
@@ -77,6 +78,7 @@ private:
     std::unique_ptr<NotificationService> notifications_;
     std::unique_ptr<WebNotifications> web_notifications_;
     std::unique_ptr<ColourScheme> colour_scheme_;
+    std::unique_ptr<DarkMenus> dark_menus_;
     std::unique_ptr<NetworkWatch> network_watch_;
     GObjectPtr<GtkApplication> application_;
     ShellEvents* events_ = nullptr;

@@ -1,5 +1,7 @@
 #include "gtk/media_prompt.hpp"
 
+#include "gtk/window_menu.hpp"
+
 namespace velmo::gtk {
 namespace {
 
@@ -31,14 +33,6 @@ void on_response(GtkDialog* dialog, gint response, gpointer data) {
 
 void release_request(gpointer data, GClosure*) { g_object_unref(data); }
 
-// The prompt is the window with the focus while it is up; the client's quit shortcut still
-// works there, through the window that asked.
-gboolean on_prompt_key(GtkWidget*, GdkEventKey* event, gpointer data) {
-    const auto modifiers = event->state & gtk_accelerator_get_default_mod_mask();
-    if (modifiers != GDK_CONTROL_MASK || gdk_keyval_to_lower(event->keyval) != GDK_KEY_q) return FALSE;
-    return gtk_accel_groups_activate(G_OBJECT(data), GDK_KEY_q, GDK_CONTROL_MASK);
-}
-
 }  // namespace
 
 std::string describe_devices(const std::vector<MediaKind>& kinds) {
@@ -64,7 +58,8 @@ void ask_for_media(GtkWindow* parent, WebKitPermissionRequest* request, std::str
     // The dialog holds the request until it is answered; dropping it unanswered denies it.
     g_signal_connect_data(dialog, "response", G_CALLBACK(on_response), g_object_ref(request), release_request,
                           GConnectFlags{});
-    g_signal_connect(dialog, "key-press-event", G_CALLBACK(on_prompt_key), parent);
+    // The prompt has the focus while it is up.
+    pass_quit_shortcut(GTK_WINDOW(dialog));
     gtk_widget_show(dialog);
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -10,6 +11,7 @@
 #include <libnotify/notify.h>
 
 #include "gtk/callback_guard.hpp"
+#include "gtk/file_actions.hpp"
 #include "gtk/gobject_ptr.hpp"
 
 namespace velmo::gtk {
@@ -18,6 +20,7 @@ namespace {
 constexpr const char* DESKTOP_ENTRY_HINT = "desktop-entry";
 constexpr const char* IMAGE_PATH_HINT = "image-path";
 constexpr const char* BODY_MARKUP_CAPABILITY = "body-markup";
+constexpr const char* ACTIONS_CAPABILITY = "actions";
 // The action the service runs when the notification itself is clicked; its label is
 // shown only by services that list the default action as a button.
 constexpr const char* DEFAULT_ACTION = "default";
@@ -30,15 +33,31 @@ struct MainContextUnref {
     void operator()(GMainContext* context) const { g_main_context_unref(context); }
 };
 
-// Whether the service reads bodies as markup; asked once, on the worker.
-bool service_reads_markup() {
+// The button's name for the service, one per action.
+const char* action_name(FileAction action) {
+    switch (action) {
+        case FileAction::open: return "open-file";
+        case FileAction::show_in_folder: return "show-in-folder";
+    }
+    return "";
+}
+
+// What of the client's the service shows; asked once, on the worker.
+struct ServiceCapabilities {
+    bool reads_markup = false;  // bodies are read as markup
+    bool shows_buttons = false;  // actions besides the default one are shown as buttons
+};
+
+ServiceCapabilities ask_capabilities() {
     GList* capabilities = notify_get_server_caps();
-    bool markup = false;
+    ServiceCapabilities found;
     for (GList* item = capabilities; item != nullptr; item = item->next) {
-        if (g_strcmp0(static_cast<const char*>(item->data), BODY_MARKUP_CAPABILITY) == 0) markup = true;
+        const auto* name = static_cast<const char*>(item->data);
+        if (g_strcmp0(name, BODY_MARKUP_CAPABILITY) == 0) found.reads_markup = true;
+        if (g_strcmp0(name, ACTIONS_CAPABILITY) == 0) found.shows_buttons = true;
     }
     g_list_free_full(capabilities, g_free);
-    return markup;
+    return found;
 }
 
 struct Waiting {
@@ -68,6 +87,12 @@ struct NotificationService::Worker {
     struct ClickTarget {
         Worker* worker;
         std::function<void()> clicked;
+    };
+
+    struct ButtonTarget {
+        Worker* worker;
+        FileAction action;
+        std::filesystem::path file;
     };
 
     void run() {
@@ -174,10 +199,10 @@ struct NotificationService::Worker {
 
     void display(Waiting notification) {
         const auto& content = notification.content;
-        if (!reads_markup) reads_markup = service_reads_markup();
+        if (!capabilities) capabilities = ask_capabilities();
         // A service that reads markup must show the page's text as it was sent.
-        g_autofree char* escaped =
-            *reads_markup ? g_markup_escape_text(content.body.c_str(), -1) : g_strdup(content.body.c_str());
+        g_autofree char* escaped = capabilities->reads_markup ? g_markup_escape_text(content.body.c_str(), -1)
+                                                              : g_strdup(content.body.c_str());
         const char* image = content.image_path ? content.image_path->c_str() : nullptr;
         NotifyNotification* shown = prepare(notification.extras.key, content.title.c_str(), escaped, image);
         notify_notification_set_hint_string(shown, DESKTOP_ENTRY_HINT, desktop_entry.c_str());
@@ -185,6 +210,14 @@ struct NotificationService::Worker {
         auto target = std::make_unique<ClickTarget>(ClickTarget{this, std::move(notification.extras.clicked)});
         notify_notification_add_action(shown, DEFAULT_ACTION, DEFAULT_ACTION_LABEL, on_action, target.release(),
                                        free_target);
+        // Buttons only where the service shows them; elsewhere the click on the notification stays.
+        if (capabilities->shows_buttons) {
+            for (const auto& button : content.buttons) {
+                auto pressed = std::make_unique<ButtonTarget>(ButtonTarget{this, button.action, button.file});
+                notify_notification_add_action(shown, action_name(button.action), button.label.c_str(), on_button,
+                                               pressed.release(), free_button);
+            }
+        }
         g_autoptr(GError) error = nullptr;
         // A refusal is dropped silently; nothing of it is on screen to click.
         if (!notify_notification_show(shown, &error)) forget(shown);
@@ -207,6 +240,16 @@ struct NotificationService::Worker {
 
     static void free_target(gpointer data) { std::unique_ptr<ClickTarget> target(static_cast<ClickTarget*>(data)); }
 
+    // A button does what it says with its file; the client's windows stay as they are.
+    static void on_button(NotifyNotification*, char*, gpointer data) {
+        const auto* target = static_cast<const ButtonTarget*>(data);
+        std::lock_guard lock(target->worker->handlers_mutex);
+        if (target->worker->stopped) return;
+        guard_callback([&] { carry_out(target->action, target->file); });
+    }
+
+    static void free_button(gpointer data) { std::unique_ptr<ButtonTarget> target(static_cast<ButtonTarget*>(data)); }
+
     static void on_closed(NotifyNotification* notification, gpointer data) {
         guard_callback([&] { static_cast<Worker*>(data)->forget(notification); });
     }
@@ -223,7 +266,7 @@ struct NotificationService::Worker {
     const std::function<void()> activated;
     std::unique_ptr<GMainContext, MainContextUnref> context;
     std::unique_ptr<GMainLoop, MainLoopUnref> loop;
-    std::optional<bool> reads_markup;  // worker only
+    std::optional<ServiceCapabilities> capabilities;  // worker only
     std::deque<OnScreen> on_screen;  // worker only
     std::mutex handlers_mutex;
     bool stopped = false;

@@ -2,7 +2,8 @@
 
 // Desktop notifications through the freedesktop notification service, shown one at a
 // time by a worker thread of their own. A click on a notification (its default action)
-// is reported, so the user gets to the window the notification came from.
+// is reported, so the user gets to the window the notification came from; its buttons,
+// where the service shows buttons, open a file or show it in its folder.
 
 #include <cstddef>
 #include <functional>

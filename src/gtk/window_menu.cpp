@@ -23,7 +23,19 @@ gboolean destroy_menu(gpointer menu) {
     return G_SOURCE_REMOVE;
 }
 
+gboolean on_dialog_key(GtkWidget* dialog, GdkEventKey* event, gpointer) {
+    const auto modifiers = event->state & gtk_accelerator_get_default_mod_mask();
+    if (modifiers != GDK_CONTROL_MASK || gdk_keyval_to_lower(event->keyval) != GDK_KEY_q) return FALSE;
+    GtkWindow* parent = gtk_window_get_transient_for(GTK_WINDOW(dialog));
+    if (parent == nullptr) return FALSE;
+    return gtk_accel_groups_activate(G_OBJECT(parent), GDK_KEY_q, GDK_CONTROL_MASK);
+}
+
 }  // namespace
+
+void pass_quit_shortcut(GtkWindow* dialog) {
+    g_signal_connect(dialog, "key-press-event", G_CALLBACK(on_dialog_key), nullptr);
+}
 
 std::vector<const MenuItem*> window_menu_items(const std::vector<MenuItem>& items) {
     std::vector<const MenuItem*> shown;

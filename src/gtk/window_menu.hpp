@@ -1,8 +1,9 @@
 #pragma once
 
 // The tray menu's items offered inside the windows, for desktops that show no tray: the
-// quit shortcut (Ctrl+Q) in every window, and on F10 a menu at the top left corner of the
-// windows that ask for one. Both choose items through the same handler as the tray menu.
+// quit shortcut (Ctrl+Q) in every window and dialog, and on F10 a menu at the top left
+// corner of the windows that ask for one. Both choose items through the same handler as the
+// tray menu.
 // Event-loop thread only.
 
 #include <functional>
@@ -19,6 +20,10 @@ namespace velmo::gtk {
 // The items of the window's menu in order: those offered there, without separators at
 // either end or side by side.
 std::vector<const MenuItem*> window_menu_items(const std::vector<MenuItem>& items);
+
+// The quit shortcut also works while the dialog has the focus, through the window it belongs
+// to (its transient parent, looked up at each key press).
+void pass_quit_shortcut(GtkWindow* dialog);
 
 class WindowMenu {
 public:

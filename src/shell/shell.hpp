@@ -69,10 +69,23 @@ struct TrayOptions {
 
 enum class PrivacyPane { camera, screen, microphone };
 
+// What a notification's button does with a file the user saved: opens it with the desktop's
+// default program for it, or shows it selected in the desktop's file manager.
+enum class FileAction { open, show_in_folder };
+
+struct NotificationButton {
+    std::string label;
+    FileAction action = FileAction::open;
+    std::filesystem::path file;
+};
+
 struct Notification {
     std::string title;
     std::string body;
     std::optional<std::string> image_path;
+    // Buttons besides the click on the notification itself, shown where the desktop's
+    // notifications can carry them (and left out where they cannot).
+    std::vector<NotificationButton> buttons;
 };
 
 // The program a restart executes, with its argument list (the first is the program's name).

@@ -12,8 +12,10 @@ hands out its lines instead of starting a second one.
             service = self.next_event(lines, "registered")["service"]
             menu_path, items = self.menu_items(service)  # [(id, properties)]
             self.choose_menu_item(service, menu_path, item_id)
-            self.start_notification_daemon()
+            self.start_notification_daemon()             # buttons=True: it shows action buttons
             self.notifications()                         # the Notify calls' arguments so far
+            self.invoke_notification_action(1, "default")   # a click on notification 1
+            self.start_file_manager(); self.shown_items()   # org.freedesktop.FileManager1
 """
 
 import json
@@ -31,6 +33,10 @@ MENU_INTERFACE = "com.canonical.dbusmenu"
 NOTIFICATIONS_NAME = "org.freedesktop.Notifications"
 NOTIFICATIONS_PATH = "/org/freedesktop/Notifications"
 APP_URI = "application://chat.velmo.client.desktop"
+# The stand-in service's default capabilities, and "actions": buttons are shown.
+BUTTON_CAPABILITIES = ("body", "body-markup", "icon-static", "actions")
+FILE_MANAGER_NAME = "org.freedesktop.FileManager1"
+FILE_MANAGER_PATH = "/org/freedesktop/FileManager1"
 
 # A stand-in tray host: owns the watcher name, answers registrations and prints, one JSON
 # line each, every registration and every tray-item and launcher-entry signal on the bus.
@@ -163,12 +169,39 @@ class DesktopHost:
                 found.append(event)
         return found
 
-    def start_notification_daemon(self):
-        self.start_process([sys.executable, "-m", "dbusmock", "--template", "notification_daemon"],
+    def start_notification_daemon(self, buttons=False):
+        """The stand-in notification service; with buttons, it shows the actions of a
+        notification besides its default one (the "actions" capability)."""
+        options = ["--parameters", json.dumps({"capabilities": " ".join(BUTTON_CAPABILITIES)})] if buttons else []
+        self.start_process([sys.executable, "-m", "dbusmock", "--template", "notification_daemon", *options],
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.wait_bus_name(NOTIFICATIONS_NAME)
+
+    def wait_bus_name(self, name):
         wait_until(lambda: self.call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                                     "NameHasOwner", GLib.Variant("(s)", (NOTIFICATIONS_NAME,)))[0],
-                   30, "the notification service")
+                                     "NameHasOwner", GLib.Variant("(s)", (name,)))[0],
+                   30, name)
+
+    def invoke_notification_action(self, notification_id, action):
+        """What the service sends when the user clicks the notification ("default") or a button of it."""
+        self.call(NOTIFICATIONS_NAME, NOTIFICATIONS_PATH, "org.freedesktop.DBus.Mock", "EmitSignal",
+                  GLib.Variant("(sssav)", (NOTIFICATIONS_NAME, "ActionInvoked", "us",
+                                           [GLib.Variant("u", notification_id), GLib.Variant("s", action)])))
+
+    def start_file_manager(self):
+        """A stand-in for the desktop's file manager (org.freedesktop.FileManager1); shown_items()
+        reads back what it was asked to show."""
+        self.start_process([sys.executable, "-m", "dbusmock", FILE_MANAGER_NAME, FILE_MANAGER_PATH,
+                            FILE_MANAGER_NAME], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.wait_bus_name(FILE_MANAGER_NAME)
+        self.call(FILE_MANAGER_NAME, FILE_MANAGER_PATH, "org.freedesktop.DBus.Mock", "AddMethod",
+                  GLib.Variant("(sssss)", (FILE_MANAGER_NAME, "ShowItems", "ass", "", "")))
+
+    def shown_items(self):
+        """The ShowItems calls' arguments (uris, startup id) so far."""
+        calls = self.call(FILE_MANAGER_NAME, FILE_MANAGER_PATH, "org.freedesktop.DBus.Mock", "GetMethodCalls",
+                          GLib.Variant("(s)", ("ShowItems",)))[0]
+        return [args for _, args in calls]
 
     def call(self, name, path, interface, method, parameters=None):
         return self.bus.call_sync(name, path, interface, method, parameters, None, Gio.DBusCallFlags.NONE,

@@ -396,6 +396,15 @@ class ClientTestCase(unittest.TestCase):
         """X window ids whose title is exactly name."""
         return xdisplay.windows_named(self.display, name, only_visible)
 
+    def client_windows(self):
+        """X window ids of the client's visible windows, its menus and dialogs included."""
+        found = self._x(["xdotool", "search", "--onlyvisible", "--class", IDENTIFIER], check=False)
+        return set(found.stdout.split())
+
+    def wait_new_window(self, before, timeout=10):
+        """A visible window of the client's that is not among before (a menu that opened, mostly)."""
+        return wait_until(lambda: next(iter(self.client_windows() - before), None), timeout, "a new window")
+
     def page_text(self, window):
         """The page's text as the user can select and copy it."""
         _, _, _, height = self.geometry(window)

@@ -1,7 +1,8 @@
 """Downloads in the real client: an attachment of the server's own page opens the save
 dialog and is written only where the user accepts, with a notification; downloads that
 other origins, hidden frames or data addresses start write nothing; the user's own
-"Save Image As…" from the right-click menu goes through the same dialog."""
+"Save Image As…" from the right-click menu goes through the same dialog. The notification's
+buttons open the file and show it in its folder; Ctrl+Q quits while the dialog is up."""
 
 import struct
 import unittest
@@ -29,7 +30,6 @@ class DownloadsTest(DesktopHost, ClientTestCase):
         self.downloads = self.home / "Fetched"
         self.downloads.mkdir()
         (self.config_dir / "user-dirs.dirs").write_text('XDG_DOWNLOAD_DIR="$HOME/Fetched"\n')
-        self.start_notification_daemon()
 
     def attachment(self, path, name, body=CONTENT):
         self.server.set_response(path, body, content_type="application/octet-stream",
@@ -38,7 +38,7 @@ class DownloadsTest(DesktopHost, ClientTestCase):
     def start_on(self, script):
         self.server.set_page("/channels/me", solid_page("#e9c46a", script=script))
         self.choose_server(self.server.url)
-        self.start_client()
+        self.client = self.start_client()
         return self.wait_window("main")
 
     def wait_dialog(self):
@@ -47,10 +47,18 @@ class DownloadsTest(DesktopHost, ClientTestCase):
     def saved_files(self):
         return sorted(path.name for path in self.downloads.iterdir())
 
+    def announcement(self, name):
+        """The number the service gave the notification of the download, and its actions; or None."""
+        for number, args in enumerate(self.notifications(), start=1):
+            if args[3] == "Download complete" and args[4] == name:
+                return number, list(zip(args[5][::2], args[5][1::2]))
+        return None
+
     def announced(self, name):
-        return any(args[3] == "Download complete" and args[4] == name for args in self.notifications())
+        return self.announcement(name) is not None
 
     def test_a_server_attachment_is_written_only_where_the_user_accepts(self):
+        self.start_notification_daemon()
         self.attachment("/files/report", "../.report.txt")
         self.start_on('<script>addEventListener("load", () => { location.href = "/files/report"; });</script>')
         dialog = self.wait_dialog()
@@ -59,10 +67,42 @@ class DownloadsTest(DesktopHost, ClientTestCase):
         self.press(dialog, "Return")
         saved = self.downloads / "report.txt"
         wait_until(lambda: saved.exists() and saved.read_bytes() == CONTENT, 60, "the saved file")
-        wait_until(lambda: self.announced("report.txt"), 30, "the notification")
+        _, actions = wait_until(lambda: self.announcement("report.txt"), 30, "the notification")
+        self.assertEqual(actions, [("default", "Open")], "a service without buttons gets none")
         wait_until(lambda: self.saved_files() == ["report.txt"], 30, "no partial files left")
 
+    def test_the_notifications_buttons_open_the_file_and_show_it_in_its_folder(self):
+        self.start_notification_daemon(buttons=True)
+        self.record_default_handler(types=("text/plain", "inode/directory"))
+        self.attachment("/files/report", "report.txt")
+        self.start_on('<script>addEventListener("load", () => { location.href = "/files/report"; });</script>')
+        self.press(self.wait_dialog(), "Return")
+        saved = self.downloads / "report.txt"
+        number, actions = wait_until(lambda: self.announcement("report.txt"), 60, "the notification")
+        self.assertEqual(actions, [("default", "Open"), ("open-file", "Open"), ("show-in-folder", "Show in Folder")])
+
+        # The desktop hands a program a local file by its path.
+        self.invoke_notification_action(number, "open-file")
+        wait_until(lambda: str(saved) in self.opened(), 30, "the file in its default program")
+        # Without a file manager on the bus, the folder opens in its default program.
+        self.invoke_notification_action(number, "show-in-folder")
+        wait_until(lambda: str(self.downloads) in self.opened(), 30, "the folder in its default program")
+        self.start_file_manager()
+        self.invoke_notification_action(number, "show-in-folder")
+        shown = wait_until(self.shown_items, 30, "the file manager's ShowItems")
+        self.assertEqual(shown[0][0], [saved.as_uri()])
+        self.assertEqual(self.opened(), [str(saved), str(self.downloads)], "nothing else was opened")
+        self.assertTrue(self.client.running(), "the buttons leave the client as it was")
+
+    def test_ctrl_q_quits_while_the_save_dialog_is_up(self):
+        self.attachment("/files/report", "report.txt")
+        self.start_on('<script>addEventListener("load", () => { location.href = "/files/report"; });</script>')
+        self.press(self.wait_dialog(), "ctrl+q")
+        self.assertEqual(self.client.wait(timeout=30), 0)
+        self.assertEqual(self.saved_files(), [])
+
     def test_downloads_started_by_frames_data_or_other_origins_write_nothing(self):
+        self.start_notification_daemon()
         self.record_default_handler()
         self.attachment("/files/hidden", "hidden.txt")
         self.attachment("/files/other", "other.txt")
@@ -98,6 +138,7 @@ addEventListener("load", () => {{
         self.assertFalse(self.server.requested("/files/other"))
 
     def test_the_menu_saves_pictures_through_the_dialog_and_opens_links_in_the_browser(self):
+        self.start_notification_daemon()
         self.record_default_handler()
         self.server.set_response("/pictures/cat.png", png(64, 64, (0x2a, 0x9d, 0x8f)), content_type="image/png")
         # The picture comes from another origin; the user's own choice may save it all the same.
@@ -123,10 +164,6 @@ addEventListener("load", () => {{
         self.type_keys("Down", "Return")
         wait_until(lambda: "https://example.org/elsewhere" in self.opened(), 30, "the link in the browser")
 
-    def client_windows(self):
-        found = self._x(["xdotool", "search", "--onlyvisible", "--class", "chat.velmo.client"], check=False)
-        return set(found.stdout.split())
-
     def open_menu(self, window, x, y):
         """Right-clicks until the menu shows; a click while the window still settles can go unseen."""
         before = self.client_windows()
@@ -134,7 +171,7 @@ addEventListener("load", () => {{
             left, top, _, _ = self.geometry(window)
             self._x(["xdotool", "mousemove", "--sync", str(left + x), str(top + y), "click", "3"])
             try:
-                return wait_until(lambda: self.client_windows() - before, 5, "the menu")
+                return self.wait_new_window(before, 5)
             except AssertionError:
                 continue
         self.fail("the right-click menu did not open")

@@ -47,9 +47,7 @@ class NotificationTest(DesktopHost, ClientTestCase):
 
     def click_notification(self, notification_id):
         """What the service sends when the user clicks the notification itself."""
-        self.call(NOTIFICATIONS_NAME, NOTIFICATIONS_PATH, "org.freedesktop.DBus.Mock", "EmitSignal",
-                  GLib.Variant("(sssav)", (NOTIFICATIONS_NAME, "ActionInvoked", "us",
-                                           [GLib.Variant("u", notification_id), GLib.Variant("s", "default")])))
+        self.invoke_notification_action(notification_id, "default")
 
     def test_a_click_on_a_notification_brings_the_hidden_window_forward(self):
         self.start_notification_daemon()

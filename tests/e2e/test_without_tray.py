@@ -13,6 +13,10 @@ from harness import ClientTestCase, wait_until
 from local_server import Response, solid_page
 
 PAGE_COLOUR_CSS = "#e76f51"
+# Menus over the built-in pages take the pages' card colour; over the server's pages they
+# keep the desktop's look, light here.
+BUILT_IN_MENU = (0x23, 0x24, 0x28)
+LIGHT_MENU = (0xFF, 0xFF, 0xFF)
 
 
 class WithoutTrayTest(DesktopHost, ClientTestCase):
@@ -89,20 +93,27 @@ class WithoutTrayTest(DesktopHost, ClientTestCase):
 
         # The menu opens on its first item, "Change server…": the connect page, which names
         # F10 rather than a tray icon for changing servers later.
-        self.press(main, "F10")
-        time.sleep(0.5)
+        menu = self.open_window_menu(main)
+        self.assertGreater(self.screenshot(menu).fraction_near(LIGHT_MENU), 0.5, "the desktop's light menu")
         self._x(["xdotool", "key", "Return"])
         text = wait_until(lambda: (t := self.page_text(main)) and "F10" in t and t, 30, "the hint naming F10")
         self.assertNotIn("tray icon", text)
         self.assertTrue(self.is_visible(main))
         self.assertTrue(client.running())
 
-        # Its last item is "Quit Velmo".
-        self.press(main, "F10")
-        time.sleep(0.5)
+        # Over the dark connect page the menu is dark; its last item is "Quit Velmo".
+        menu = self.open_window_menu(main)
+        self.assertGreater(self.screenshot(menu).fraction_near(BUILT_IN_MENU, 8), 0.5, "a dark menu")
         self._x(["xdotool", "key", "End", "Return"])
         self.assertEqual(client.wait(timeout=30), 0)
 
+
+    def open_window_menu(self, main):
+        before = self.client_windows()
+        self.press(main, "F10")
+        menu = self.wait_new_window(before)
+        time.sleep(0.5)  # drawn
+        return menu
 
     def test_a_start_in_the_background_shows_the_main_window(self):
         client = self.start_client("--background")

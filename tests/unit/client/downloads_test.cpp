@@ -1,6 +1,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <string>
+#include <tuple>
+#include <vector>
+
 #include "app_fixture.hpp"
 #include "client/downloads.hpp"
 
@@ -96,12 +100,19 @@ TEST(DownloadFileNameTest, LongNamesAreCutBetweenCharacters) {
     EXPECT_EQ(name, long_name.substr(0, 254));
 }
 
-TEST_F(DownloadsTest, AFinishedDownloadIsAnnouncedByItsName) {
+TEST_F(DownloadsTest, AFinishedDownloadIsAnnouncedByItsNameWithButtonsForTheFile) {
     announce_download(app, "/home/user/Downloads/report.pdf");
     ASSERT_EQ(shell.notifications.size(), 1u);
-    EXPECT_EQ(shell.notifications[0].title, "Download complete");
-    EXPECT_EQ(shell.notifications[0].body, "report.pdf");
-    EXPECT_EQ(shell.notifications[0].image_path, std::nullopt);
+    const auto& shown = shell.notifications[0];
+    EXPECT_EQ(shown.title, "Download complete");
+    EXPECT_EQ(shown.body, "report.pdf");
+    EXPECT_EQ(shown.image_path, std::nullopt);
+    // Open, then Show in Folder, both for the saved file itself.
+    std::vector<std::tuple<std::string, FileAction, std::string>> buttons;
+    for (const auto& button : shown.buttons) buttons.emplace_back(button.label, button.action, button.file.string());
+    const std::string file = "/home/user/Downloads/report.pdf";
+    EXPECT_THAT(buttons, ElementsAre(std::tuple{"Open", FileAction::open, file},
+                                     std::tuple{"Show in Folder", FileAction::show_in_folder, file}));
 }
 
 }  // namespace
