@@ -1,4 +1,8 @@
 #include <sodium.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <memory>
 
 #include <cstddef>
 #include <cstdint>
@@ -36,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A decoded trusted comment is one line of the file, never more.
     const auto decoded = velmo::decode_signature(update.signature);
     if (decoded && decoded.value().trusted_comment.find('\n') != std::string::npos) __builtin_trap();
-    const std::uint8_t archive[] = {1, 2, 3};
+    static const velmo::ArchiveFile archive = small_archive();
     // Nobody holds the secret key, so nothing may ever verify.
     if (velmo::verify_update_signature(update, archive)) __builtin_trap();
     return 0;
