@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,16 @@ std::string base64(std::string_view bytes) {
                       sodium_base64_VARIANT_ORIGINAL);
     out.pop_back();  // the terminating zero
     return out;
+}
+
+// Three bytes in an unnamed file, as a download leaves them.
+velmo::ArchiveFile small_archive() {
+    const std::uint8_t bytes[] = {1, 2, 3};
+    auto file = std::make_shared<const velmo::UniqueFd>(::memfd_create("archive", MFD_CLOEXEC));
+    if (::write(file->get(), bytes, sizeof bytes) != sizeof bytes) __builtin_trap();
+    velmo::ArchiveFile::Digest digest{};
+    crypto_generichash(digest.data(), digest.size(), bytes, sizeof bytes, nullptr, 0);
+    return velmo::ArchiveFile(file, sizeof bytes, digest);
 }
 
 }  // namespace
