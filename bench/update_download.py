@@ -65,10 +65,11 @@ done
     idle = max(r["idle_kib"] for r in ours) * 1024
     start = max(r["start_kib"] for r in ours) * 1024
     print(f"archive {size / 1e6:.0f} MB, {rounds} rounds, both written to {downloads}")
-    print(f"curl -o FILE  {curl_rate / 1e6:8.1f} MB/s (median; rounds {', '.join(f'{c / 1e6:.0f}' for c in curl)})")
-    print(f"updater       {our_rate / 1e6:8.1f} MB/s (median; rounds "
-          f"{', '.join(f'{size / r['seconds'] / 1e6:.0f}' for r in ours)})  ratio {our_rate / curl_rate:.2f}x "
-          f"(goal >= 0.9x)")
+    curl_rounds = ", ".join(f"{c / 1e6:.0f}" for c in curl)
+    our_rounds = ", ".join(f"{size / r['seconds'] / 1e6:.0f}" for r in ours)
+    print(f"curl -o FILE  {curl_rate / 1e6:8.1f} MB/s (median; rounds {curl_rounds})")
+    print(f"updater       {our_rate / 1e6:8.1f} MB/s (median; rounds {our_rounds})  "
+          f"ratio {our_rate / curl_rate:.2f}x (goal >= 0.9x)")
     print(f"resident      at start {start / 1e6:.1f} MB, idle after the manifest request {idle / 1e6:.1f} MB, "
           f"peak above idle {above_idle / 1e6:.1f} MB (goal <= {RSS_GOAL / 1e6:.1f} MB)")
 
