@@ -1,5 +1,7 @@
-// Downloads one archive with the updater and prints what it cost, for update_download.py.
-// Usage: update_download URL
+// Downloads one archive with the updater into a folder and prints what it cost, for
+// update_download.py. The manifest-sized request first brings the HTTP and TLS libraries to
+// the state a client is in before it downloads; the resident size after it is the idle one.
+// Usage: update_download WARM_UP_URL URL FOLDER
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -20,21 +22,30 @@ long status_kib(const std::string& field) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: update_download URL\n");
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: update_download WARM_UP_URL URL FOLDER\n");
         return 2;
     }
-    const long base_kib = status_kib("VmRSS");
-    velmo::UpdateInfo update{.version = "0.0.0", .current_version = "0.0.0", .download_url = argv[1]};
+    const long start_kib = status_kib("VmRSS");
+    velmo::UpdateInfo warm_up{.version = "0.0.0", .current_version = "0.0.0", .download_url = argv[1]};
+    if (auto first = velmo::download_update(warm_up, argv[3], {}); !first) {
+        std::fprintf(stderr, "%s\n", first.error().c_str());
+        return 1;
+    }
+    const long idle_kib = status_kib("VmRSS");
+    velmo::UpdateInfo update{.version = "0.0.0", .current_version = "0.0.0", .download_url = argv[2]};
     std::size_t chunks = 0;
     const auto started = std::chrono::steady_clock::now();
-    const auto archive = velmo::download_update(update, [&](std::size_t, std::optional<std::uint64_t>) { ++chunks; });
+    const auto archive =
+        velmo::download_update(update, argv[3], [&](std::size_t, std::optional<std::uint64_t>) { ++chunks; });
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     if (!archive) {
         std::fprintf(stderr, "%s\n", archive.error().c_str());
         return 1;
     }
-    std::printf("{\"bytes\": %zu, \"seconds\": %.4f, \"chunks\": %zu, \"base_kib\": %ld, \"peak_kib\": %ld}\n",
-                archive.value().size(), seconds, chunks, base_kib, status_kib("VmHWM"));
+    std::printf("{\"bytes\": %llu, \"seconds\": %.4f, \"chunks\": %zu, \"start_kib\": %ld, \"idle_kib\": %ld, "
+                "\"peak_kib\": %ld}\n",
+                static_cast<unsigned long long>(archive.value().size()), seconds, chunks, start_kib, idle_kib,
+                status_kib("VmHWM"));
     return 0;
 }

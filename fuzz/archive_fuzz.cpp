@@ -1,6 +1,7 @@
 // Unpacks whatever comes into a fresh folder: the unpacker must neither crash nor write
 // anything outside that folder, whatever the archive holds.
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -11,6 +12,7 @@
 #include <string>
 #include <system_error>
 
+#include "base/unique_fd.hpp"
 #include "updater/archive_unpack.hpp"
 
 namespace {
@@ -40,7 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::error_code error;
     fs::remove_all(playground.target, error);
     fs::create_directories(playground.target);
-    auto unpacked = velmo::unpack_archive(std::span(data, size), playground.target);
+    const velmo::UniqueFd archive(::memfd_create("archive", MFD_CLOEXEC));
+    if (size > 0 && ::write(archive.get(), data, size) != static_cast<ssize_t>(size)) std::abort();
+    ::lseek(archive.get(), 0, SEEK_SET);
+    auto unpacked = velmo::unpack_archive(archive.get(), playground.target);
     if (unpacked && !unpacked.value().string().starts_with(playground.target.string())) std::abort();
     // Nothing reached the sentinel or the folders around the target.
     if (!fs::is_empty(playground.outside)) std::abort();

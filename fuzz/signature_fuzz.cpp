@@ -1,7 +1,12 @@
 #include <sodium.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <memory>
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -24,6 +29,16 @@ std::string base64(std::string_view bytes) {
     return out;
 }
 
+// Three bytes in an unnamed file, as a download leaves them.
+velmo::ArchiveFile small_archive() {
+    const std::uint8_t bytes[] = {1, 2, 3};
+    auto file = std::make_shared<const velmo::UniqueFd>(::memfd_create("archive", MFD_CLOEXEC));
+    if (::write(file->get(), bytes, sizeof bytes) != sizeof bytes) __builtin_trap();
+    velmo::ArchiveFile::Digest digest{};
+    crypto_generichash(digest.data(), digest.size(), bytes, sizeof bytes, nullptr, 0);
+    return velmo::ArchiveFile(file, sizeof bytes, digest);
+}
+
 }  // namespace
 
 // The first byte chooses whether the rest is the outer Base64 text or the signature file itself.
@@ -36,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A decoded trusted comment is one line of the file, never more.
     const auto decoded = velmo::decode_signature(update.signature);
     if (decoded && decoded.value().trusted_comment.find('\n') != std::string::npos) __builtin_trap();
-    const std::uint8_t archive[] = {1, 2, 3};
+    static const velmo::ArchiveFile archive = small_archive();
     // Nobody holds the secret key, so nothing may ever verify.
     if (velmo::verify_update_signature(update, archive)) __builtin_trap();
     return 0;

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "state/archive_file.hpp"
+
 namespace velmo {
 
 // The description of a found update, handed from the check to download, verification and
@@ -32,13 +34,13 @@ struct UpdateInfo {
 // verification step makes one, and only such an archive is installed.
 class VerifiedArchive {
 public:
-    // For the verification step alone: the bytes have passed the check.
-    static VerifiedArchive checked(std::vector<std::uint8_t> bytes) { return VerifiedArchive(std::move(bytes)); }
-    std::span<const std::uint8_t> bytes() const { return bytes_; }
+    // For the verification step alone: the file has passed the check.
+    static VerifiedArchive checked(ArchiveFile file) { return VerifiedArchive(std::move(file)); }
+    const ArchiveFile& file() const { return file_; }
 
 private:
-    explicit VerifiedArchive(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
-    std::vector<std::uint8_t> bytes_;
+    explicit VerifiedArchive(ArchiveFile file) : file_(std::move(file)) {}
+    ArchiveFile file_;
 };
 
 // What the configuration says about installing: the identifier the new bundle must carry,

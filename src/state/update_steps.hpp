@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <vector>
@@ -28,9 +29,11 @@ public:
     virtual ~UpdateSteps() = default;
     // Asks the current server for its newest client; the time limit bounds the manifest request.
     virtual Result<UpdateSearch> find(App& app, std::optional<std::chrono::milliseconds> timeout) = 0;
-    virtual Result<std::vector<std::uint8_t>> download(const UpdateInfo& update, const ChunkObserver& observer) = 0;
+    // Writes the archive into an unnamed file in the folder (made private if it is not).
+    virtual Result<ArchiveFile> download(const UpdateInfo& update, const std::filesystem::path& folder,
+                                         const ChunkObserver& observer) = 0;
     // Checks the archive's signature; only a checked archive can be installed.
-    virtual Result<VerifiedArchive> verify(const UpdateInfo& update, std::vector<std::uint8_t> archive) = 0;
+    virtual Result<VerifiedArchive> verify(const UpdateInfo& update, ArchiveFile archive) = 0;
     virtual Result<void> install(const UpdateInfo& update, const VerifiedArchive& archive) = 0;
     // Prepares the new bundle beside the running one without touching it; a failure means
     // only that applying it installs from the archive.

@@ -27,6 +27,8 @@ using Writer = std::unique_ptr<archive, WriterDeleter>;
 // absolute names is done by archive_entry_name before the folder is put in front.
 constexpr int EXTRACT_FLAGS = ARCHIVE_EXTRACT_SECURE_NODOTDOT | ARCHIVE_EXTRACT_SECURE_SYMLINKS;
 
+constexpr std::size_t READ_BLOCK = 64 * 1024;
+
 Error archive_failure(archive* handle) {
     const char* text = archive_error_string(handle);
     return fail(text != nullptr ? text : "the update archive cannot be read");
@@ -120,14 +122,14 @@ std::optional<std::filesystem::path> archive_entry_name(std::string_view name) {
     return clean;
 }
 
-Result<std::filesystem::path> unpack_archive(std::span<const std::uint8_t> bytes, const std::filesystem::path& folder) {
+Result<std::filesystem::path> unpack_archive(int archive_fd, const std::filesystem::path& folder) {
     Reader reader(archive_read_new());
     Writer writer(archive_write_disk_new());
     if (!reader || !writer) return fail("out of memory");
     archive_read_support_filter_gzip(reader.get());
     archive_read_support_format_tar(reader.get());
     archive_write_disk_set_options(writer.get(), EXTRACT_FLAGS);
-    if (archive_read_open_memory(reader.get(), bytes.data(), bytes.size()) != ARCHIVE_OK) {
+    if (archive_read_open_fd(reader.get(), archive_fd, READ_BLOCK) != ARCHIVE_OK) {
         return archive_failure(reader.get());
     }
     // A tar stream may end at any entry; only the gzip stream's own end proves the archive whole.

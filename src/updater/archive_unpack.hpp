@@ -21,9 +21,9 @@ inline constexpr std::string_view LINK_OUTSIDE = "The update archive holds a lin
 // climbs with "..".
 std::optional<std::filesystem::path> archive_entry_name(std::string_view name);
 
-// Unpacks a gzip-compressed tar archive into the empty folder and returns the path of its
-// one top-level folder. Only files, folders and links that stay inside that folder are
+// Unpacks a gzip-compressed tar archive, read from the descriptor's offset on, into the
+// empty folder and returns the path of its one top-level folder. Only files, folders and links that stay inside that folder are
 // accepted; the first refused entry ends the unpacking, leaving what was written so far.
-Result<std::filesystem::path> unpack_archive(std::span<const std::uint8_t> archive, const std::filesystem::path& folder);
+Result<std::filesystem::path> unpack_archive(int archive_fd, const std::filesystem::path& folder);
 
 }  // namespace velmo

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <functional>
+#include <random>
 #include <string>
 #include <system_error>
 
@@ -48,25 +49,54 @@ private:
     bool kept_ = false;
 };
 
-Result<std::filesystem::path> make_scratch_folder(const std::filesystem::path& install_place) {
-    std::string pattern = (install_place.parent_path() / (temporary_prefix(install_place) + "XXXXXX")).string();
-    if (::mkdtemp(pattern.data()) == nullptr) return last_os_error();
-    return std::filesystem::path(pattern);
+// The folder holding the bundle, held open: work folders are made, leftovers removed and
+// bundles moved through this handle, never by walking the path to it again, and no link
+// beside the bundle is followed.
+struct PlaceFolder {
+    UniqueFd handle;
+    std::filesystem::path path;
+
+    // An entry's name relative to the handle.
+    std::string name_of(const std::filesystem::path& entry) const { return entry.lexically_relative(path).string(); }
+};
+
+// `given`: the handle of whoever has checked the folder, or -1 to open the install place's
+// parent here.
+Result<PlaceFolder> open_place_folder(const std::filesystem::path& install_place, int given) {
+    const auto parent = install_place.parent_path();
+    UniqueFd handle(given >= 0 ? ::fcntl(given, F_DUPFD_CLOEXEC, 0)
+                               : ::open(parent.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!handle.valid()) return last_os_error();
+    return PlaceFolder{std::move(handle), parent};
+}
+
+Result<std::filesystem::path> make_scratch_folder(const PlaceFolder& place, const std::filesystem::path& install_place) {
+    constexpr std::string_view LETTERS = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::random_device random;
+    std::uniform_int_distribution<std::size_t> pick(0, LETTERS.size() - 1);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = temporary_prefix(install_place);
+        for (int i = 0; i < 6; ++i) name += LETTERS[pick(random)];
+        if (::mkdirat(place.handle.get(), name.c_str(), 0700) == 0) return place.path / name;
+        if (errno != EEXIST) return last_os_error();
+    }
+    return last_os_error();
 }
 
 // Leftovers of installations that were killed half-way; they never hold the running bundle.
 // A folder whose installation still runs is locked and stays.
-void remove_leftovers(const std::filesystem::path& install_place) {
+void remove_leftovers(const PlaceFolder& place, const std::filesystem::path& install_place) {
     const auto prefix = temporary_prefix(install_place);
     std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(install_place.parent_path(), error)) {
-        if (!entry.path().filename().string().starts_with(prefix)) continue;
+    for (const auto& entry : std::filesystem::directory_iterator(place.path, error)) {
+        const auto name = entry.path().filename().string();
+        if (!name.starts_with(prefix)) continue;
         if (entry.is_directory(error) && !entry.is_symlink(error)) {
             const UniqueFd unheld = lock_work_folder(entry.path());
             if (!unheld.valid()) continue;
             std::filesystem::remove_all(entry.path(), error);
         } else {
-            std::filesystem::remove(entry.path(), error);
+            (void)::unlinkat(place.handle.get(), name.c_str(), 0);
         }
     }
 }
@@ -132,13 +162,31 @@ Result<void> swap_into_place(const std::filesystem::path& new_bundle, const std:
 namespace {
 
 // Everything up to the swap: under the installations' lock, the archive is unpacked beside
-// the bundle, checked and its program tried; then `use` gets the install place and the new
-// bundle, still under the lock.
-using UseBundle = std::function<Result<void>(const std::filesystem::path& install_place,
+// the bundle, checked and its program tried; then `use` gets the folder holding the
+// bundle, the install place and the new bundle, still under the lock.
+using UseBundle = std::function<Result<void>(const PlaceFolder& place, const std::filesystem::path& install_place,
                                              const std::filesystem::path& new_bundle)>;
 
-Result<void> with_checked_bundle(const BundleTarget& target, std::span<const std::uint8_t> archive,
-                                 const UseBundle& use) {
+// The one-step exchange through the folder's handle; the two moves where the file system
+// cannot exchange.
+Result<void> exchange_through(const PlaceFolder& place, const std::filesystem::path& new_bundle,
+                              const std::filesystem::path& install_place, const std::filesystem::path& aside) {
+    const int folder = place.handle.get();
+    if (::renameat2(folder, place.name_of(new_bundle).c_str(), folder, place.name_of(install_place).c_str(),
+                    RENAME_EXCHANGE) == 0) {
+        return {};
+    }
+    if (errno != EINVAL && errno != ENOSYS) return last_os_error();
+    return move_into_place(new_bundle, install_place, aside);
+}
+
+Result<void> move_through(const PlaceFolder& place, const std::filesystem::path& from, const std::filesystem::path& to) {
+    const int folder = place.handle.get();
+    if (::renameat(folder, place.name_of(from).c_str(), folder, place.name_of(to).c_str()) != 0) return last_os_error();
+    return {};
+}
+
+Result<void> with_checked_bundle(const BundleTarget& target, const ArchiveFile& archive, const UseBundle& use) {
     std::error_code error;
     // A link to the bundle stays a link; the folder it names is replaced.
     auto install_place = std::filesystem::canonical(target.install_place, error);
@@ -149,8 +197,10 @@ Result<void> with_checked_bundle(const BundleTarget& target, std::span<const std
     }
     if (error || !bundle_version(install_place, target.identifier)) return fail(std::string(NOT_AN_INSTALLED_BUNDLE));
     if (!lock) return fail(lock.error());
-    remove_leftovers(install_place);
-    auto made = make_scratch_folder(install_place);
+    auto place = open_place_folder(install_place, target.folder);
+    if (!place) return fail(place.error());
+    remove_leftovers(place.value(), install_place);
+    auto made = make_scratch_folder(place.value(), install_place);
     if (!made) return fail(made.error());
     ScratchFolder scratch(made.value());
     const auto& folder = scratch.path();
@@ -158,7 +208,9 @@ Result<void> with_checked_bundle(const BundleTarget& target, std::span<const std
 
     const auto unpack_folder = folder / UNPACKED;
     if (::mkdir(unpack_folder.c_str(), 0700) != 0) return last_os_error();
-    auto new_bundle = unpack_archive(archive, unpack_folder);
+    auto input = archive.open_for_reading();
+    if (!input) return fail(input.error());
+    auto new_bundle = unpack_archive(input.value().get(), unpack_folder);
     if (!new_bundle) return fail(new_bundle.error());
     if (auto checked = check_bundle(new_bundle.value(), target.identifier, target.version); !checked) return checked;
     if (const auto own = running_machine()) {
@@ -174,24 +226,25 @@ Result<void> with_checked_bundle(const BundleTarget& target, std::span<const std
         return started;
     }
     flush_tree(new_bundle.value());
-    return use(install_place, new_bundle.value());
+    return use(place.value(), install_place, new_bundle.value());
 }
 
 // The new bundle takes the install place; the bundle being replaced is kept until the new
 // program has once reached its set-up, so that a restart can still fall back on it.
-Result<void> put_in_place(const std::filesystem::path& install_place, const std::filesystem::path& new_bundle) {
+Result<void> put_in_place(const PlaceFolder& place, const std::filesystem::path& install_place,
+                          const std::filesystem::path& new_bundle) {
     std::error_code error;
     const auto previous = previous_bundle_path(install_place);
     std::filesystem::remove_all(previous, error);
-    auto swapped = swap_into_place(new_bundle, install_place, previous);
+    auto swapped = exchange_through(place, new_bundle, install_place, previous);
     if (!swapped) return swapped;
     if (std::filesystem::exists(std::filesystem::symlink_status(new_bundle, error))) {
         // After an exchange the old bundle is where the new one was.
-        (void)::rename(new_bundle.c_str(), previous.c_str());
+        (void)move_through(place, new_bundle, previous);
     }
     // Lets desktop caches notice the new application; the installation stands without it.
-    (void)::utimensat(AT_FDCWD, install_place.c_str(), nullptr, 0);
-    sync_folder(install_place.parent_path());
+    (void)::utimensat(place.handle.get(), place.name_of(install_place).c_str(), nullptr, AT_SYMLINK_NOFOLLOW);
+    sync_folder(place.path);
     return {};
 }
 
@@ -201,19 +254,20 @@ std::filesystem::path staged_bundle_path(const std::filesystem::path& install_pl
     return install_place.parent_path() / ("." + install_place.filename().string() + ".staged");
 }
 
-Result<void> install_bundle(const BundleTarget& target, std::span<const std::uint8_t> archive) {
+Result<void> install_bundle(const BundleTarget& target, const ArchiveFile& archive) {
     return with_checked_bundle(target, archive, put_in_place);
 }
 
-Result<void> stage_bundle(const BundleTarget& target, std::span<const std::uint8_t> archive) {
-    return with_checked_bundle(target, archive, [](const auto& install_place, const auto& new_bundle) -> Result<void> {
-        const auto staged = staged_bundle_path(install_place);
-        std::error_code error;
-        std::filesystem::remove_all(staged, error);
-        if (::rename(new_bundle.c_str(), staged.c_str()) != 0) return last_os_error();
-        sync_folder(install_place.parent_path());
-        return {};
-    });
+Result<void> stage_bundle(const BundleTarget& target, const ArchiveFile& archive) {
+    return with_checked_bundle(target, archive,
+                               [](const auto& place, const auto& install_place, const auto& new_bundle) -> Result<void> {
+                                   const auto staged = staged_bundle_path(install_place);
+                                   std::error_code error;
+                                   std::filesystem::remove_all(staged, error);
+                                   if (auto moved = move_through(place, new_bundle, staged); !moved) return moved;
+                                   sync_folder(place.path);
+                                   return {};
+                               });
 }
 
 Result<void> apply_staged_bundle(const BundleTarget& target) {
@@ -222,9 +276,11 @@ Result<void> apply_staged_bundle(const BundleTarget& target) {
     if (error) return fail(std::string(NOT_AN_INSTALLED_BUNDLE));
     auto lock = lock_installs(install_place, true);
     if (!lock) return fail(lock.error());
+    auto place = open_place_folder(install_place, target.folder);
+    if (!place) return fail(place.error());
     const auto staged = staged_bundle_path(install_place);
     if (auto checked = check_bundle(staged, target.identifier, target.version); !checked) return checked;
-    return put_in_place(install_place, staged);
+    return put_in_place(place.value(), install_place, staged);
 }
 
 }  // namespace velmo

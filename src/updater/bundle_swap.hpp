@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "base/result.hpp"
+#include "state/archive_file.hpp"
 #include "updater/start_probe.hpp"
 
 namespace velmo {
@@ -25,18 +26,21 @@ struct BundleTarget {
     // Whose rights the new program is tried with before it replaces the old one;
     // nothing: this process's own.
     std::optional<ProbeUser> probe_user;
+    // The handle of the folder holding the bundle, opened and checked by the caller (the
+    // privileged helper); -1: the folder is opened from the install place's path.
+    int folder = -1;
 };
 
 // Replaces the bundle at the install place with the one in the archive. The archive is
 // unpacked into a temporary folder beside the bundle and checked, and its program must
 // start and report the version, before anything at the install place changes; afterwards
 // the temporary folder is gone and the old bundle waits at the previous bundle's place.
-Result<void> install_bundle(const BundleTarget& target, std::span<const std::uint8_t> archive);
+Result<void> install_bundle(const BundleTarget& target, const ArchiveFile& archive);
 
 // Prepares the bundle in the archive as install_bundle does, but leaves it beside the
 // running one, at the staged bundle's place, for apply_staged_bundle: a client that runs for
 // days never has its files replaced under it.
-Result<void> stage_bundle(const BundleTarget& target, std::span<const std::uint8_t> archive);
+Result<void> stage_bundle(const BundleTarget& target, const ArchiveFile& archive);
 
 // Moves the staged bundle of the version into the install place, keeping the replaced one
 // as the previous bundle.

@@ -1,10 +1,6 @@
 #include "updater/download.hpp"
 
-#include <algorithm>
-#include <new>
-
-#include <sys/mman.h>
-#include <unistd.h>
+#include <optional>
 
 #include "updater/content_length.hpp"
 #include "updater/http_client.hpp"
@@ -14,56 +10,34 @@ namespace velmo {
 namespace {
 
 constexpr std::string_view ACCEPT_ARCHIVE = "application/octet-stream";
-// Room is made for the announced size up front so that a large archive is never copied
-// while it grows; the announcement is the server's word, so only this much is taken on trust.
-constexpr std::uint64_t MAX_RESERVATION = std::uint64_t{1} << 30;
 
-class ArchiveBuffer {
+// The file is made once the answer proves to be an archive, so a refused request leaves
+// nothing to clear.
+class ArchiveDownload {
 public:
+    explicit ArchiveDownload(const std::filesystem::path& folder) : folder_(folder) {}
+
     Result<void> start(const ResponseHead& head) {
         if (head.status < 200 || head.status > 299) return fail(download_status_failure(head.status, head.reason));
         total_ = head.content_length ? announced_total(*head.content_length) : std::nullopt;
         if (total_ && *total_ > MAX_ARCHIVE_SIZE) return fail(std::string(ARCHIVE_TOO_LARGE));
-        if (total_) try_reserve(std::min(*total_, MAX_RESERVATION));
+        auto writer = ArchiveWriter::in_private_folder(folder_);
+        if (!writer) return fail(writer.error());
+        writer_.emplace(std::move(writer).value());
         return {};
     }
 
     Result<void> append(std::span<const std::uint8_t> chunk, const ChunkObserver& observer) {
-        if (bytes_.size() + chunk.size() > MAX_ARCHIVE_SIZE) return fail(std::string(ARCHIVE_TOO_LARGE));
         if (observer) observer(chunk.size(), total_);
-        try {
-            bytes_.insert(bytes_.end(), chunk.begin(), chunk.end());
-        } catch (const std::bad_alloc&) {
-            return fail(std::string(ARCHIVE_OUT_OF_MEMORY));
-        }
-        return {};
+        return writer_->append(chunk);
     }
 
-    std::vector<std::uint8_t> take() { return std::move(bytes_); }
+    Result<ArchiveFile> finish() { return writer_->finish(); }
 
 private:
-    // Without the room the buffer simply grows as the chunks come.
-    void try_reserve(std::uint64_t size) {
-        try {
-            bytes_.reserve(static_cast<std::size_t>(size));
-        } catch (const std::bad_alloc&) {
-            return;
-        }
-        advise_huge_pages();
-    }
-
-    // Filling fresh memory 4 KiB page by page costs more than the transfer itself on some
-    // systems (one fault per page); large pages take a 200 MB archive with a few hundred.
-    // Only advice: without them the buffer works the same.
-    void advise_huge_pages() {
-        const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-        const auto start = (reinterpret_cast<std::uintptr_t>(bytes_.data()) + page - 1) / page * page;
-        const auto end = (reinterpret_cast<std::uintptr_t>(bytes_.data()) + bytes_.capacity()) / page * page;
-        if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
-    }
-
-    std::vector<std::uint8_t> bytes_;
+    std::filesystem::path folder_;
     std::optional<std::uint64_t> total_;
+    std::optional<ArchiveWriter> writer_;
 };
 
 }  // namespace
@@ -74,12 +48,12 @@ std::string download_status_failure(long status, std::string_view reason) {
     return "`Download request failed with status: " + code + "`";
 }
 
-Result<std::vector<std::uint8_t>> download_update(const UpdateInfo& update, const ChunkObserver& observer,
-                                                  const ProxyLookup& proxy_for) {
-    ArchiveBuffer buffer;
+Result<ArchiveFile> download_update(const UpdateInfo& update, const std::filesystem::path& folder,
+                                    const ChunkObserver& observer, const ProxyLookup& proxy_for) {
+    ArchiveDownload download(folder);
     const ResponseHandlers handlers{
-        .on_head = [&](const ResponseHead& head) { return buffer.start(head); },
-        .on_chunk = [&](std::span<const std::uint8_t> chunk) { return buffer.append(chunk, observer); },
+        .on_head = [&](const ResponseHead& head) { return download.start(head); },
+        .on_chunk = [&](std::span<const std::uint8_t> chunk) { return download.append(chunk, observer); },
     };
     const HttpRequest request{
         .url = update.download_url,
@@ -89,7 +63,7 @@ Result<std::vector<std::uint8_t>> download_update(const UpdateInfo& update, cons
         .proxy_for = proxy_for,
     };
     if (auto response = http_get(request, handlers); !response) return fail(response.error());
-    return buffer.take();
+    return download.finish();
 }
 
 }  // namespace velmo

@@ -3,7 +3,8 @@
 namespace velmo {
 
 Result<VerifiedArchive> fetch_verified_archive(App& app, const UpdateInfo& update, const ChunkObserver& observer) {
-    auto archive = app.updates.download(update, observer);
+    if (!app.facts.cache_dir) return fail(std::string(NO_DOWNLOAD_FOLDER));
+    auto archive = app.updates.download(update, *app.facts.cache_dir / DOWNLOAD_FOLDER, observer);
     if (!archive) return fail(archive.error());
     return app.updates.verify(update, std::move(archive).value());
 }

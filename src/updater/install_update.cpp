@@ -10,9 +10,9 @@ namespace velmo {
 Result<void> install_update_archive(const UpdateInfo& update, const VerifiedArchive& archive,
                                    const InstallTarget& target) {
     if (needs_privilege(update.install_place)) {
-        return install_with_privilege(update, archive.bytes(), target.authorisation_program);
+        return install_with_privilege(update, archive.file(), target.authorisation_program);
     }
-    return install_bundle({update.install_place, target.identifier, update.version}, archive.bytes());
+    return install_bundle({update.install_place, target.identifier, update.version}, archive.file());
 }
 
 }  // namespace velmo

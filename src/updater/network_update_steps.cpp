@@ -19,11 +19,12 @@ Result<UpdateSearch> NetworkUpdateSteps::find(App& app, std::optional<std::chron
     return UpdateSearch{.server_known = true, .update = std::move(found).value()};
 }
 
-Result<std::vector<std::uint8_t>> NetworkUpdateSteps::download(const UpdateInfo& update, const ChunkObserver& observer) {
-    return download_update(update, observer, proxy_for_);
+Result<ArchiveFile> NetworkUpdateSteps::download(const UpdateInfo& update, const std::filesystem::path& folder,
+                                                 const ChunkObserver& observer) {
+    return download_update(update, folder, observer, proxy_for_);
 }
 
-Result<VerifiedArchive> NetworkUpdateSteps::verify(const UpdateInfo& update, std::vector<std::uint8_t> archive) {
+Result<VerifiedArchive> NetworkUpdateSteps::verify(const UpdateInfo& update, ArchiveFile archive) {
     if (auto verified = verify_update_signature(update, archive); !verified) return fail(verified.error());
     return VerifiedArchive::checked(std::move(archive));
 }
@@ -36,7 +37,7 @@ Result<void> NetworkUpdateSteps::install(const UpdateInfo& update, const Verifie
 // then installed, through the authorisation prompt, when it is applied.
 Result<void> NetworkUpdateSteps::stage(const UpdateInfo& update, const VerifiedArchive& archive) {
     if (needs_privilege(update.install_place)) return fail(std::string(AUTHORISATION_REFUSED));
-    return stage_bundle({update.install_place, target_.identifier, update.version}, archive.bytes());
+    return stage_bundle({update.install_place, target_.identifier, update.version}, archive.file());
 }
 
 Result<void> NetworkUpdateSteps::apply_staged(const UpdateInfo& update) {

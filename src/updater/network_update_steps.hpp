@@ -17,8 +17,9 @@ public:
           proxy_for_(std::move(proxy_for)) {}
 
     Result<UpdateSearch> find(App& app, std::optional<std::chrono::milliseconds> timeout) override;
-    Result<std::vector<std::uint8_t>> download(const UpdateInfo& update, const ChunkObserver& observer) override;
-    Result<VerifiedArchive> verify(const UpdateInfo& update, std::vector<std::uint8_t> archive) override;
+    Result<ArchiveFile> download(const UpdateInfo& update, const std::filesystem::path& folder,
+                                 const ChunkObserver& observer) override;
+    Result<VerifiedArchive> verify(const UpdateInfo& update, ArchiveFile archive) override;
     Result<void> install(const UpdateInfo& update, const VerifiedArchive& archive) override;
     Result<void> stage(const UpdateInfo& update, const VerifiedArchive& archive) override;
     Result<void> apply_staged(const UpdateInfo& update) override;

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,16 +24,6 @@ constexpr std::size_t MESSAGE_LIMIT = 64 * 1024;
 // pkexec: the user dismissed the dialog, or is not authorised.
 constexpr int DISMISSED = 126;
 constexpr int NOT_AUTHORISED = 127;
-
-// Hands the archive over; a helper that ends early shows in its exit status instead.
-void send_all(int fd, std::span<const std::uint8_t> data) {
-    while (!data.empty()) {
-        auto sent = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
-        if (sent < 0 && errno == EINTR) continue;
-        if (sent <= 0) return;
-        data = data.subspan(static_cast<std::size_t>(sent));
-    }
-}
 
 std::string read_all(int fd) {
     std::string text;
@@ -79,7 +68,7 @@ bool needs_privilege(const std::filesystem::path& install_place) {
     return ::access(place.c_str(), W_OK) != 0 || ::access(place.parent_path().c_str(), W_OK) != 0;
 }
 
-Result<void> install_with_privilege(const UpdateInfo& update, std::span<const std::uint8_t> archive,
+Result<void> install_with_privilege(const UpdateInfo& update, const ArchiveFile& archive,
                                    std::string_view authorisation_program) {
     std::error_code error;
     auto place = std::filesystem::canonical(update.install_place, error);
@@ -87,15 +76,15 @@ Result<void> install_with_privilege(const UpdateInfo& update, std::span<const st
     // Checked here so that a missing helper is not taken for a refusal, and nothing the
     // user can change is ever run with the administrator's rights.
     if (auto trusted = check_privileged_chain(place); !trusted) return trusted;
-    int input[2];
+    // The helper reads the archive file itself, through a descriptor that cannot write it.
+    auto input = archive.open_for_reading();
+    if (!input) return fail(input.error());
     int errors[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, input) != 0) return last_os_error();
-    UniqueFd input_parent(input[0]), input_child(input[1]);
     if (::pipe2(errors, O_CLOEXEC) != 0) return last_os_error();
     UniqueFd errors_read(errors[0]), errors_write(errors[1]);
 
     SpawnActions spawn;
-    posix_spawn_file_actions_adddup2(&spawn.actions, input_child.get(), STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&spawn.actions, input.value().get(), STDIN_FILENO);
     posix_spawn_file_actions_addopen(&spawn.actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_adddup2(&spawn.actions, errors_write.get(), STDERR_FILENO);
     std::vector<std::string> arguments{std::string(authorisation_program), (place / UPDATE_HELPER).string(), place.string(),
@@ -107,10 +96,8 @@ Result<void> install_with_privilege(const UpdateInfo& update, std::span<const st
     if (int failed = ::posix_spawn(&child, arguments.front().c_str(), &spawn.actions, nullptr, argv.data(), environ); failed != 0) {
         return fail(os_error_text(failed));
     }
-    input_child.reset();
+    input.value().reset();
     errors_write.reset();
-    send_all(input_parent.get(), archive);
-    input_parent.reset();
     auto messages = read_all(errors_read.get());
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {

@@ -22,10 +22,10 @@ bool needs_privilege(const std::filesystem::path& install_place);
 
 // Runs the bundle's update helper through the authorisation program, once the helper and
 // the folders down to the bundle are found to be the administrator's alone, with the
-// update's version, signature and install place as arguments and the archive on its standard
-// input; the helper verifies and installs on its own. Its last line on standard error is
-// the failure text.
-Result<void> install_with_privilege(const UpdateInfo& update, std::span<const std::uint8_t> archive,
+// update's version, signature and install place as arguments and the archive file (read
+// only) as its standard input; the helper copies it into a file of its own, verifies and
+// installs. Its last line on standard error is the failure text.
+Result<void> install_with_privilege(const UpdateInfo& update, const ArchiveFile& archive,
                                    std::string_view authorisation_program);
 
 }  // namespace velmo

@@ -1,7 +1,9 @@
 #include "updater/signature.hpp"
 
 #include <sodium.h>
+#include <sys/mman.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "base/placeholders.hpp"
@@ -26,12 +28,23 @@ bool verify(const Ed25519Signature& signature, std::span<const std::uint8_t> mes
     return crypto_sign_verify_detached(signature.data(), message.data(), message.size(), key.key.data()) == 0;
 }
 
-bool verify_archive(const MinisignSignature& signature, std::span<const std::uint8_t> archive,
-                    const MinisignPublicKey& key) {
-    if (signature.algorithm == PLAIN) return verify(signature.signature, archive, key);
-    std::array<std::uint8_t, crypto_generichash_BYTES_MAX> digest;
-    crypto_generichash(digest.data(), digest.size(), archive.data(), archive.size(), nullptr, 0);
-    return verify(signature.signature, digest, key);
+// The plain form signs the whole file; it is mapped, never copied, and only for the check.
+bool verify_whole_file(const Ed25519Signature& signature, const ArchiveFile& archive, const MinisignPublicKey& key) {
+    if (archive.size() == 0) return verify(signature, {}, key);
+    if (archive.size() > SIZE_MAX) return false;
+    const auto size = static_cast<std::size_t>(archive.size());
+    void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, archive.fd(), 0);
+    if (mapped == MAP_FAILED) return false;
+    (void)::madvise(mapped, size, MADV_SEQUENTIAL);
+    const bool verified = verify(signature, {static_cast<const std::uint8_t*>(mapped), size}, key);
+    ::munmap(mapped, size);
+    return verified;
+}
+
+// The prehashed form signs the digest that was taken as the archive was written.
+bool verify_archive(const MinisignSignature& signature, const ArchiveFile& archive, const MinisignPublicKey& key) {
+    if (signature.algorithm == PLAIN) return verify_whole_file(signature.signature, archive, key);
+    return verify(signature.signature, archive.digest(), key);
 }
 
 bool verify_trusted_comment(const MinisignSignature& signature, const MinisignPublicKey& key) {
@@ -77,7 +90,7 @@ std::string signed_version_mismatch(std::string_view signed_version, std::string
            ". The endpoint response may have been tampered with to force installing a different release.";
 }
 
-Result<void> verify_update_signature(const UpdateInfo& update, std::span<const std::uint8_t> archive) {
+Result<void> verify_update_signature(const UpdateInfo& update, const ArchiveFile& archive) {
     if (sodium_init() < 0) return fail(std::string(SODIUM_UNAVAILABLE));
     auto key = decode_public_key(update.public_key);
     if (!key) return fail(key.error());

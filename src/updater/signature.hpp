@@ -20,10 +20,10 @@ inline constexpr std::string_view SIGNED_FOR_OTHER_MACHINE =
 // The text refusing an archive signed for another release than the manifest announced.
 std::string signed_version_mismatch(std::string_view signed_version, std::string_view announced_version);
 
-// Checks the archive against update.signature with the configuration's key (update.public_key):
+// Checks the archive (its digest for the prehashed form) against update.signature with the configuration's key (update.public_key):
 // the minisign signature (plain "Ed" or prehashed "ED"), its trusted comment, the version
 // the trusted comment names, if any, and the processor of the archive it names
 // ("file:velmo-<version>-linux-<arch>.tar.gz"), if any, against this build's.
-Result<void> verify_update_signature(const UpdateInfo& update, std::span<const std::uint8_t> archive);
+Result<void> verify_update_signature(const UpdateInfo& update, const ArchiveFile& archive);
 
 }  // namespace velmo

@@ -9,12 +9,14 @@ The client under test must be built with the test key (scripts/test.sh does so).
 """
 
 import base64
+import glob
 import html
 import json
 import os
 import pathlib
 import queue
 import shutil
+import stat
 import subprocess
 import sys
 import tempfile
@@ -355,6 +357,12 @@ class UpdatesTest(DesktopHost, ClientTestCase):
         service = self.next_event(lines, "registered")["service"]
         self.wait_window("main", timeout=45)
         self.assertFalse(self.archive_sent.is_set(), "the main window shows while the archive still arrives")
+        # The archive arrives into a file without a name in a folder only the user may open.
+        downloads = self.app_cache_dir / "updates"
+        self.assertEqual(stat.S_IMODE(downloads.stat().st_mode), 0o700)
+        self.assertEqual(list(downloads.iterdir()), [])
+        held = self.files_held_in(downloads)
+        self.assertTrue(held and all(target.endswith(" (deleted)") for target in held), held)
         self.assertEqual(self.server.wait_report(timeout=30), {"version": OLD_VERSION})
         wait_until(lambda: not self.windows("updater", only_visible=True), 10, "the launch window to close")
 
@@ -374,6 +382,18 @@ class UpdatesTest(DesktopHost, ClientTestCase):
         wait_until(lambda: not client.running(), 30, "the client to end")
         self.assertEqual(self.marker_version(), NEW_VERSION)
         self.assertFalse(self.bundle.with_name(".velmo.staged").exists())
+
+    def files_held_in(self, folder):
+        """What the open descriptors of this machine's processes name inside the folder."""
+        held = []
+        for entry in glob.glob("/proc/[0-9]*/fd/*"):
+            try:
+                target = os.readlink(entry)
+            except OSError:
+                continue
+            if target.startswith(f"{folder}/"):
+                held.append(target)
+        return held
 
     def item_labelled(self, items, label):
         found = [item_id for item_id, props in items if props.get("label") == label]

@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <sodium.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 
+#include "archive_bytes.hpp"
 #include "minisign_signer.hpp"
 #include "temp_folder.hpp"
 #include "updater/bundle_marker.hpp"
@@ -180,13 +186,14 @@ struct Seen {
 
 Result<Seen> download(const std::string& url) {
     Seen seen;
+    TempFolder temp;
     UpdateInfo update{.version = "0.3.7", .current_version = "0.3.6", .download_url = url};
-    auto bytes = download_update(update, [&](std::size_t length, std::optional<std::uint64_t> total) {
+    auto file = download_update(update, temp.path() / "updates", [&](std::size_t length, std::optional<std::uint64_t> total) {
         seen.observed += length;
         seen.totals.push_back(total);
     });
-    if (!bytes) return fail(bytes.error());
-    seen.bytes = std::move(bytes).value();
+    if (!file) return fail(file.error());
+    seen.bytes = testing::file_bytes(file.value());
     return seen;
 }
 
@@ -241,6 +248,53 @@ TEST(UpdaterNetTest, DownloadKeepsEveryChunkAndReportsTheAnnouncedTotal) {
     for (std::size_t i = 0; i < block.value().bytes.size(); ++i) ASSERT_EQ(block.value().bytes[i], i % 256) << i;
 }
 
+// The archive never lives in memory: it goes into a file that has no name, readable by the
+// user alone, in a folder closed to others, and its digest is taken on the way.
+TEST(UpdaterNetTest, TheArchiveIsWrittenIntoAnUnnamedPrivateFileWithItsDigest) {
+    TempFolder temp;
+    const auto folder = temp.path() / "cache" / "updates";
+    std::filesystem::create_directories(folder);
+    std::filesystem::permissions(folder, std::filesystem::perms(0755));
+    const UpdateInfo update{.version = "0.3.7", .current_version = "0.3.6",
+                            .download_url = server() + "/bytes?size=3000000"};
+    const auto file = download_update(update, folder, {});
+    ASSERT_TRUE(file.ok()) << file.error();
+
+    struct stat folder_info {};
+    ASSERT_EQ(::stat(folder.c_str(), &folder_info), 0);
+    EXPECT_EQ(folder_info.st_mode & 07777, 0700u) << "an existing folder is closed to others";
+    EXPECT_TRUE(std::filesystem::is_empty(folder)) << "the file has no name anyone could open";
+    struct stat file_info {};
+    ASSERT_EQ(::fstat(file.value().fd(), &file_info), 0);
+    EXPECT_EQ(file_info.st_mode & 07777, 0600u);
+    EXPECT_EQ(file_info.st_nlink, 0u);
+    EXPECT_EQ(static_cast<std::uint64_t>(file_info.st_size), file.value().size());
+
+    const auto bytes = testing::file_bytes(file.value());
+    ASSERT_EQ(bytes.size(), 3000000u);
+    ArchiveFile::Digest digest{};
+    crypto_generichash(digest.data(), digest.size(), bytes.data(), bytes.size(), nullptr, 0);
+    EXPECT_EQ(file.value().digest(), digest);
+    // Two readers never share an offset.
+    auto first = file.value().open_for_reading();
+    ASSERT_TRUE(first.ok());
+    std::uint8_t byte = 0xff;
+    ASSERT_EQ(::read(first.value().get(), &byte, 1), 1);
+    EXPECT_EQ(testing::file_bytes(file.value()), bytes);
+    EXPECT_EQ(::write(first.value().get(), &byte, 1), -1) << "a reader cannot change the archive";
+}
+
+TEST(UpdaterNetTest, AFailedDownloadLeavesNothingInTheFolder) {
+    TempFolder temp;
+    const auto folder = temp.path() / "updates";
+    for (const auto& url : {echo("gone", "status=404"), echo("0123456789", "cut=4")}) {
+        SCOPED_TRACE(url);
+        const UpdateInfo update{.version = "0.3.7", .current_version = "0.3.6", .download_url = url};
+        ASSERT_FALSE(download_update(update, folder, {}).ok());
+        EXPECT_TRUE(!std::filesystem::exists(folder) || std::filesystem::is_empty(folder));
+    }
+}
+
 TEST(UpdaterNetTest, AMalformedContentLengthIsNeverTakenAsATotal) {
     // The HTTP library frames the body itself: it refuses a length it cannot read at all,
     // and reads "12abc" as 12 bytes, which the announced-total rule still does not accept.
@@ -281,10 +335,11 @@ TEST(UpdaterNetTest, ASignedArchiveGoesFromManifestThroughDownloadToVerification
     ASSERT_TRUE(found.value());
     UpdateInfo update = *found.value();
     update.timeout.reset();
-    const auto bytes = download_update(update, {});
-    ASSERT_TRUE(bytes.ok()) << bytes.error();
-    EXPECT_EQ(text_of(bytes.value()), archive);
-    EXPECT_TRUE(verify_update_signature(update, bytes.value()).ok());
+    TempFolder temp;
+    const auto file = download_update(update, temp.path(), {});
+    ASSERT_TRUE(file.ok()) << file.error();
+    EXPECT_EQ(text_of(testing::file_bytes(file.value())), archive);
+    EXPECT_TRUE(verify_update_signature(update, file.value()).ok());
     EXPECT_EQ(last_request()["headers"][2], (nlohmann::json{"Accept", "application/octet-stream"}));
 }
 

@@ -1,5 +1,7 @@
 #include "fake_updates.hpp"
 
+#include "archive_bytes.hpp"
+
 namespace velmo::testing {
 
 std::vector<std::string> FakeUpdates::calls() const {
@@ -29,7 +31,9 @@ Result<UpdateSearch> FakeUpdates::find(App&, std::optional<std::chrono::millisec
     return search;
 }
 
-Result<std::vector<std::uint8_t>> FakeUpdates::download(const UpdateInfo& update, const ChunkObserver& observer) {
+Result<ArchiveFile> FakeUpdates::download(const UpdateInfo& update, const std::filesystem::path& folder,
+                                          const ChunkObserver& observer) {
+    download_folder = folder;
     note("download " + update.version + (update.timeout ? " bounded" : " unbounded"));
     std::vector<std::uint8_t> archive;
     for (const auto& chunk : chunks) {
@@ -38,23 +42,23 @@ Result<std::vector<std::uint8_t>> FakeUpdates::download(const UpdateInfo& update
         if (meanwhile && archive.size() == chunk.size()) meanwhile("chunk");
     }
     if (download_error) return fail(*download_error);
-    return archive;
+    return archive_file(archive);
 }
 
-Result<VerifiedArchive> FakeUpdates::verify(const UpdateInfo& update, std::vector<std::uint8_t> archive) {
+Result<VerifiedArchive> FakeUpdates::verify(const UpdateInfo& update, ArchiveFile archive) {
     note("verify " + update.version + " " + std::to_string(archive.size()));
     if (verify_error) return fail(*verify_error);
     return VerifiedArchive::checked(std::move(archive));
 }
 
 Result<void> FakeUpdates::install(const UpdateInfo& update, const VerifiedArchive& archive) {
-    note("install " + update.version + " " + std::to_string(archive.bytes().size()));
+    note("install " + update.version + " " + std::to_string(archive.file().size()));
     if (install_error) return fail(*install_error);
     return {};
 }
 
 Result<void> FakeUpdates::stage(const UpdateInfo& update, const VerifiedArchive& archive) {
-    note("stage " + update.version + " " + std::to_string(archive.bytes().size()));
+    note("stage " + update.version + " " + std::to_string(archive.file().size()));
     if (stage_error) return fail(*stage_error);
     return {};
 }

@@ -25,12 +25,15 @@ public:
     // Runs at the start of each step ("find", "download", ...) and, for the download, again
     // after the first chunk ("chunk"): where a test does what happens meanwhile.
     std::function<void(std::string_view step)> meanwhile;
+    // Where the last download was asked to write the archive.
+    std::filesystem::path download_folder;
 
     std::vector<std::string> calls() const;
 
     Result<UpdateSearch> find(App& app, std::optional<std::chrono::milliseconds> timeout) override;
-    Result<std::vector<std::uint8_t>> download(const UpdateInfo& update, const ChunkObserver& observer) override;
-    Result<VerifiedArchive> verify(const UpdateInfo& update, std::vector<std::uint8_t> archive) override;
+    Result<ArchiveFile> download(const UpdateInfo& update, const std::filesystem::path& folder,
+                                 const ChunkObserver& observer) override;
+    Result<VerifiedArchive> verify(const UpdateInfo& update, ArchiveFile archive) override;
     Result<void> install(const UpdateInfo& update, const VerifiedArchive& archive) override;
     Result<void> stage(const UpdateInfo& update, const VerifiedArchive& archive) override;
     Result<void> apply_staged(const UpdateInfo& update) override;

@@ -12,15 +12,15 @@
 
 namespace velmo::testing {
 
-// A fresh folder per test, removed afterwards.
+// A fresh folder per test (in the system's temporary folder, or in `base`), removed afterwards.
 class TempFolder {
 public:
-    TempFolder() {
+    explicit TempFolder(const std::filesystem::path& base = std::filesystem::temp_directory_path()) {
         auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
         std::string name = "velmo-" + std::to_string(::getpid()) + "-" + test->test_suite_name() + "-" + test->name();
         for (auto& c : name)
             if (c == '/') c = '_';
-        path_ = std::filesystem::temp_directory_path() / name;
+        path_ = base / name;
         std::filesystem::remove_all(path_);
         std::filesystem::create_directories(path_);
     }

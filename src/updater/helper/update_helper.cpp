@@ -17,11 +17,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string_view>
-#include <vector>
 
 #include "base/config.hpp"
 #include "base/file_io.hpp"
 #include "base/placeholders.hpp"
+#include "updater/archive_writer.hpp"
 #include "updater/bundle_check.hpp"
 #include "updater/privileged_chain.hpp"
 #include "updater/bundle_swap.hpp"
@@ -29,23 +29,8 @@
 
 namespace {
 
-constexpr std::size_t ARCHIVE_LIMIT = std::size_t{2} << 30;
 constexpr const char* USAGE = "usage: velmo-update-helper INSTALL_PLACE VERSION SIGNATURE < ARCHIVE";
-constexpr const char* TOO_LARGE = "The update archive is too large";
 constexpr std::string_view OTHER_PLACE = "The update helper installs only into its own folder {}";
-
-velmo::Result<std::vector<std::uint8_t>> read_input() {
-    std::vector<std::uint8_t> bytes;
-    std::uint8_t buffer[65536];
-    for (;;) {
-        auto count = ::read(STDIN_FILENO, buffer, sizeof buffer);
-        if (count < 0 && errno == EINTR) continue;
-        if (count < 0) return velmo::fail(velmo::os_error_text(errno));
-        if (count == 0) return bytes;
-        bytes.insert(bytes.end(), buffer, buffer + count);
-        if (bytes.size() > ARCHIVE_LIMIT) return velmo::fail(TOO_LARGE);
-    }
-}
 
 // The new program is tried with the rights of the user who asked for the install (the
 // authorisation program names them), never with the administrator's.
@@ -88,17 +73,21 @@ int main(int argc, char** argv) {
     const auto& config = velmo::app_config();
     auto place = own_place(argv[1]);
     if (!place) return failed(place.error());
-    if (auto trusted = velmo::check_privileged_chain(place.value()); !trusted) return failed(trusted.error());
+    auto folder = velmo::open_privileged_chain(place.value());
+    if (!folder) return failed(folder.error());
     if (auto newer = velmo::check_newer_than_installed(place.value(), config.identifier, argv[2]); !newer) {
         return failed(newer.error());
     }
-    auto archive = read_input();
+    // The archive is copied into a file only the administrator can reach before it is
+    // checked: the client's file stays the user's to change.
+    auto archive = velmo::copy_into_archive_file(STDIN_FILENO, folder.value().get());
     if (!archive) return failed(archive.error());
     velmo::UpdateInfo update{.version = argv[2], .signature = argv[3], .install_place = place.value(),
                              .public_key = std::string(config.updater_public_key)};
     if (auto verified = velmo::verify_update_signature(update, archive.value()); !verified) return failed(verified.error());
     auto installed =
-        velmo::install_bundle({update.install_place, config.identifier, update.version, asking_user()}, archive.value());
+        velmo::install_bundle({update.install_place, config.identifier, update.version, asking_user(), folder.value().get()},
+                              archive.value());
     if (!installed) return failed(installed.error());
     return 0;
 }

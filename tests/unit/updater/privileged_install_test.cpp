@@ -15,6 +15,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "archive_bytes.hpp"
 #include "base/config.hpp"
 #include "minisign_signer.hpp"
 #include "tar_builder.hpp"
@@ -39,6 +40,18 @@ std::string read_text(const fs::path& path) {
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+bool roots_alone(const fs::path& folder) {
+    fs::path walked;
+    for (const auto& part : folder) {
+        walked /= part;
+        struct stat info {};
+        if (::lstat(walked.c_str(), &info) != 0 || info.st_uid != 0 || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+            return false;
+        }
+    }
+    return true;
 }
 
 std::string marker(std::string_view version) {
@@ -72,6 +85,9 @@ protected:
         }
         if (testing::to_base64(read_text(TEST_KEY / "test-only.pub")) != app_config().updater_public_key) {
             GTEST_SKIP() << "needs a test build that trusts the test-only update key";
+        }
+        if (!roots_alone(temp.path().parent_path())) {
+            GTEST_SKIP() << "needs a build folder whose folders from / down are root's alone";
         }
         ASSERT_EQ(::chown(stand_in.c_str(), 0, 0), 0);
         ASSERT_EQ(::chmod(stand_in.c_str(), 04755), 0);
@@ -110,7 +126,7 @@ protected:
         if (::setgid(NOBODY) != 0 || ::setuid(NOBODY) != 0) std::_Exit(2);
         if (!needs_privilege(update.install_place)) std::_Exit(3);
         auto installed = install_update_archive(
-            update, VerifiedArchive::checked(archive),
+            update, VerifiedArchive::checked(testing::archive_file(archive)),
             {std::string(app_config().identifier), std::string(app_config().authorisation_program)});
         if (!installed) std::fprintf(stderr, "%s\n", installed.error().c_str());
         std::_Exit(installed ? 0 : 1);
@@ -128,7 +144,9 @@ protected:
     }
     fs::path helper() const { return admin_folder / "velmo" / UPDATE_HELPER; }
 
-    testing::TempFolder temp;
+    // The administrator's rights are lent only below folders that are root's alone, which
+    // the system's temporary folder (open to all, if sticky) is not; the build folder is.
+    testing::TempFolder temp{fs::read_symlink("/proc/self/exe").parent_path()};
     fs::path admin_folder = temp.path() / "opt";
     std::string refuse_flag;
     std::vector<std::uint8_t> archive;
@@ -176,13 +194,22 @@ TEST_F(PrivilegedInstallTest, OnlyAChainTheAdministratorAloneOwnsIsTrusted) {
          [&] { unmode(admin_folder, fs::perms::others_write); }, open_to_users(admin_folder)},
         {"a folder above writable by all, with the sticky bit",
          [&] { mode(admin_folder, fs::perms::others_write | fs::perms::sticky_bit); },
-         [&] { unmode(admin_folder, fs::perms::others_write | fs::perms::sticky_bit); }, ""},
+         [&] { unmode(admin_folder, fs::perms::others_write | fs::perms::sticky_bit); }, open_to_users(admin_folder)},
         {"a folder above owned by a user", [&] { ASSERT_EQ(::chown(admin_folder.c_str(), NOBODY, NOBODY), 0); },
          [&] { ASSERT_EQ(::chown(admin_folder.c_str(), 0, 0), 0); }, open_to_users(admin_folder)},
         {"the helper owned by a user", [&] { ASSERT_EQ(::chown(helper().c_str(), NOBODY, 0), 0); },
          [&] { ASSERT_EQ(::chown(helper().c_str(), 0, 0), 0); }, open_to_users(helper())},
         {"the helper writable by all", [&] { mode(helper(), fs::perms::others_write); },
          [&] { unmode(helper(), fs::perms::others_write); }, open_to_users(helper())},
+        {"a folder above a link", [&] {
+             fs::rename(admin_folder, temp.path() / "real-admin");
+             fs::create_directory_symlink(temp.path() / "real-admin", admin_folder);
+         },
+         [&] {
+             fs::remove(admin_folder);
+             fs::rename(temp.path() / "real-admin", admin_folder);
+         },
+         open_to_users(admin_folder)},
         {"the helper a link", [&] {
              fs::rename(helper(), temp.path() / "real-helper");
              fs::create_symlink(temp.path() / "real-helper", helper());
@@ -202,7 +229,8 @@ TEST_F(PrivilegedInstallTest, OnlyAChainTheAdministratorAloneOwnsIsTrusted) {
         } else {
             ASSERT_FALSE(trusted);
             EXPECT_EQ(trusted.error(), c.want);
-            if (c.name != "the helper a link") {
+            // The helper finds its own place without links, so a link never reaches it.
+            if (!c.name.ends_with("a link")) {
                 auto [status, said] = run_helper(place.string(), "0.3.7");
                 EXPECT_EQ(status, 1);
                 EXPECT_EQ(said, c.want);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "archive_bytes.hpp"
 #include "base/config.hpp"
 #include "minisign_signer.hpp"
 #include "updater/minisign_text.hpp"
@@ -54,7 +55,7 @@ protected:
         update.signature = to_base64(signature_file);
         update.public_key = key->public_key();
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(archive.data());
-        return verify_update_signature(update, std::span(bytes, archive.size()));
+        return verify_update_signature(update, testing::archive_file(std::span(bytes, archive.size())));
     }
 
     static inline std::unique_ptr<TestSigningKey> key;
@@ -108,7 +109,7 @@ TEST_F(SignatureTest, AcceptsOnlyArchivesSignedWithTheTrustedKeyForTheAnnouncedV
          std::string(UNEXPECTED_ALGORITHM)},
         {"outer text not Base64", [&] {
              UpdateInfo update{.version = "0.3.7", .signature = "not base64!", .public_key = key->public_key()};
-             return verify_update_signature(update, {});
+             return verify_update_signature(update, testing::archive_file(std::vector<std::uint8_t>{}));
          }, std::string(SIGNATURE_NOT_BASE64)},
         {"inner line not Base64", [&] { return check(edited(1, [](auto& l) { l[5] = '!'; })); },
          std::string(INVALID_MINISIGN)},

@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "archive_bytes.hpp"
 #include "base/file_io.hpp"
 #include "base/placeholders.hpp"
 #include "fake_shell.hpp"
@@ -82,6 +83,12 @@ std::vector<std::uint8_t> bundle_archive(const std::string& version, const std::
     return testing::make_tar_gz(bundle_entries(top, version));
 }
 
+Result<fs::path> unpack(const std::vector<std::uint8_t>& archive, const fs::path& folder) {
+    auto reader = testing::archive_file(archive).open_for_reading();
+    if (!reader) return fail(reader.error());
+    return unpack_archive(reader.value().get(), folder);
+}
+
 // Every entry under the folder: kind, permissions and content or link target.
 using Snapshot = std::map<std::string, std::string>;
 Snapshot snapshot(const fs::path& folder) {
@@ -107,7 +114,7 @@ protected:
     BundleInstallTest() {
         // The old bundle is what the release archive of 0.3.6 unpacks to.
         fs::create_directories(scratch);
-        auto unpacked = unpack_archive(bundle_archive("0.3.6", "Velmo"), scratch);
+        auto unpacked = unpack(bundle_archive("0.3.6", "Velmo"), scratch);
         EXPECT_TRUE(unpacked) << unpacked.error();
         fs::create_directories(apps);
         fs::rename(scratch / "Velmo", place);
@@ -119,7 +126,7 @@ protected:
 
     Snapshot snapshot_of_archive(const std::vector<std::uint8_t>& archive) {
         fs::create_directories(scratch);
-        auto unpacked = unpack_archive(archive, scratch);
+        auto unpacked = unpack(archive, scratch);
         EXPECT_TRUE(unpacked) << unpacked.error();
         auto tree = snapshot(unpacked.value());
         fs::remove_all(scratch);
@@ -127,7 +134,7 @@ protected:
     }
 
     Result<void> install(const std::vector<std::uint8_t>& archive, std::string_view version = "0.3.7") {
-        return install_bundle({place, IDENTIFIER, version}, archive);
+        return install_bundle({place, IDENTIFIER, version}, testing::archive_file(archive));
     }
 
     // What the bundle's folder holds besides the bundle: nothing left behind.
@@ -170,7 +177,7 @@ TEST_F(BundleInstallTest, TheNewBundleReplacesTheOldOneAndNothingIsLeftBehind) {
 TEST_F(BundleInstallTest, ALinkToTheBundleStaysALinkToTheNewBundle) {
     auto link = temp.path() / "velmo-link";
     fs::create_directory_symlink(place, link);
-    auto installed = install_bundle({link, IDENTIFIER, "0.3.7"}, bundle_archive("0.3.7"));
+    auto installed = install_bundle({link, IDENTIFIER, "0.3.7"}, testing::archive_file(bundle_archive("0.3.7")));
     ASSERT_TRUE(installed) << installed.error();
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(snapshot(place), new_bundle);
@@ -199,7 +206,7 @@ TEST_F(BundleInstallTest, OnlyABundleOfThisApplicationIsReplaced) {
         EXPECT_EQ(snapshot(place), before);
         fs::remove_all(place);
         fs::create_directories(scratch);
-        ASSERT_TRUE(unpack_archive(bundle_archive("0.3.6", "Velmo"), scratch));
+        ASSERT_TRUE(unpack(bundle_archive("0.3.6", "Velmo"), scratch));
         fs::rename(scratch / "Velmo", place);
         fs::remove_all(scratch);
     }
@@ -405,7 +412,7 @@ TEST_F(BundleInstallTest, TheNextInstallationRestoresABundleLostBetweenTheTwoMov
 
 // A staged bundle waits beside the running one, which stays as it was, until it is applied.
 TEST_F(BundleInstallTest, AStagedBundleTakesThePlaceOnlyWhenApplied) {
-    auto staged = stage_bundle({place, IDENTIFIER, "0.3.7"}, bundle_archive("0.3.7"));
+    auto staged = stage_bundle({place, IDENTIFIER, "0.3.7"}, testing::archive_file(bundle_archive("0.3.7")));
     ASSERT_TRUE(staged) << staged.error();
     EXPECT_EQ(snapshot(place), old_bundle);
     EXPECT_EQ(snapshot(staged_bundle_path(place)), new_bundle);
@@ -425,7 +432,7 @@ TEST_F(BundleInstallTest, AStagedBundleTakesThePlaceOnlyWhenApplied) {
 // The two moves used where a file system cannot exchange two folders in one step.
 TEST_F(BundleInstallTest, TheTwoMovesPutTheOldBundleBackWhenTheSecondFails) {
     fs::create_directories(scratch);
-    auto unpacked = unpack_archive(bundle_archive("0.3.7"), scratch);
+    auto unpacked = unpack(bundle_archive("0.3.7"), scratch);
     ASSERT_TRUE(unpacked);
     auto aside = temp.path() / "aside";
 

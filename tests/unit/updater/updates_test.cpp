@@ -6,7 +6,9 @@
 #include <thread>
 
 #include "app_fixture.hpp"
+#include "archive_bytes.hpp"
 #include "updater/background_checks.hpp"
+#include "updater/fetch_update.hpp"
 #include "updater/pending_install.hpp"
 #include "state/main_window_hand_over.hpp"
 #include "updater/startup_update.hpp"
@@ -100,9 +102,9 @@ TEST_F(UpdatesTest, TheStartupTaskGoesOnToTheMainWindowAfterAnyOutcomeButAnInsta
         const auto status = fresh.startup.status.get();
         EXPECT_EQ(status.phase, c.phase);
         EXPECT_EQ(status.version, c.version ? std::optional<std::string>(c.version) : std::nullopt);
-        // A found update's download is watched for taking too long.
+        // A found update's download is watched for taking too long and for its pace.
         std::vector<std::string> shell_calls;
-        if (c.version) shell_calls.push_back("spawn_after 20000");
+        if (c.version) shell_calls.insert(shell_calls.end(), {"spawn_after 20000", "spawn_after 5000"});
         const auto after = c.restarts ? std::vector<std::string>{"restart /opt/velmo/velmo"} : hand_over;
         shell_calls.insert(shell_calls.end(), after.begin(), after.end());
         EXPECT_THAT(shell.calls(), shell_calls);
@@ -137,7 +139,7 @@ TEST_F(UpdatesTest, AStartInTheBackgroundShowsTheMainWindowOnlyWhenNoTrayCanBrin
 TEST_F(UpdatesTest, ARestartTheUserAsksForShowsTheClientEvenAfterAStartInTheBackground) {
     facts.options.background = true;
     facts.arguments = {"/opt/velmo/velmo", "--background"};
-    state.pending_update.set(PendingRecord{testing::FakeUpdates::update_to("0.3.7"), VerifiedArchive::checked({1, 2}), true});
+    state.pending_update.set(PendingRecord{testing::FakeUpdates::update_to("0.3.7"), VerifiedArchive::checked(testing::archive_file({1, 2})), true});
     install_pending_update(app);
     ASSERT_TRUE(shell.relaunched);
     EXPECT_THAT(shell.relaunched->arguments, ElementsAre("/opt/velmo/velmo"));
@@ -152,12 +154,12 @@ TEST_F(UpdatesTest, ASlowDownloadAtStartUpGivesWayToTheMainWindowAndEndsInTheTra
     updates.meanwhile = [&](std::string_view step) {
         if (step != "chunk") return;
         // The bound passes while the archive is still arriving.
-        ASSERT_EQ(shell.delayed_tasks.size(), 1u);
+        ASSERT_EQ(shell.delayed_tasks.size(), 2u);
         auto watch = std::move(shell.delayed_tasks.front());
         shell.delayed_tasks.clear();
         watch();
         EXPECT_THAT(shell.calls(), ElementsAreArray([&] {
-                        std::vector<std::string> calls{"spawn_after 20000"};
+                        std::vector<std::string> calls{"spawn_after 20000", "spawn_after 5000"};
                         calls.insert(calls.end(), hand_over.begin(), hand_over.end());
                         return calls;
                     }()));
@@ -179,15 +181,61 @@ TEST_F(UpdatesTest, ASlowDownloadAtStartUpGivesWayToTheMainWindowAndEndsInTheTra
                 ElementsAre("show_notification Velmo 0.3.7 is ready", "set_menu_item restart-to-update Restart to update enabled"));
 }
 
+// After its first five seconds the download must keep up a minimum pace, looked at every
+// second: a trickle gives way to the main window as the time bound does, a fair pace keeps
+// the launch window.
+TEST_F(UpdatesTest, ADownloadBelowTheMinimumPaceGivesWayToTheMainWindow) {
+    const std::vector<std::string> hand_over = {"show_window main", "apply_window_geometry main", "focus_window main",
+                                                "close_window updater"};
+    struct Case {
+        const char* name;
+        std::vector<std::vector<std::uint8_t>> chunks;
+        std::vector<std::string> calls_at_pace_check;
+        bool restarts;
+    };
+    const std::vector<std::uint8_t> fair(400 * 1024, 7);  // more than 64 KiB/s over five seconds
+    const Case cases[] = {
+        {"a trickle", {{1, 2, 3}, {4, 5}}, hand_over, false},
+        {"a fair pace", {fair, {1}}, {"spawn_after 1000"}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::FakeUpdates scripted;
+        scripted.search.update = testing::FakeUpdates::update_to("0.3.7");
+        scripted.chunks = c.chunks;
+        SharedState fresh;
+        fresh.startup.main_loaded.raise();
+        App run{shell, shell, facts, app_config(), fresh, grants, command_table(), scripted};
+        if (!shell.window_url("updater")) {
+            EXPECT_TRUE(shell.create_window(WindowOptions{.label = "updater"}));
+        }
+        shell.relaunched.reset();
+        shell.delayed_tasks.clear();
+        scripted.meanwhile = [&](std::string_view step) {
+            if (step != "chunk") return;
+            ASSERT_EQ(shell.delayed_tasks.size(), 2u);
+            auto pace_check = std::move(shell.delayed_tasks.back());
+            shell.delayed_tasks.clear();
+            shell.clear_calls();
+            pace_check();
+            EXPECT_EQ(shell.calls(), c.calls_at_pace_check);
+        };
+        run_startup_update(run);
+        EXPECT_EQ(shell.relaunched.has_value(), c.restarts);
+        EXPECT_EQ(fresh.pending_update.get().has_value(), !c.restarts) << "a trickle ends in the tray";
+    }
+}
+
 TEST_F(UpdatesTest, AWatchThatComesAfterTheDownloadChangesNothing) {
     updates.search.update = testing::FakeUpdates::update_to("0.3.7");
     updates.install_error = "Failed to move the new app into place";
     ::testing::internal::CaptureStderr();
     run_startup_update(app);
     (void)::testing::internal::GetCapturedStderr();
-    ASSERT_EQ(shell.delayed_tasks.size(), 1u);
+    ASSERT_EQ(shell.delayed_tasks.size(), 2u);
     shell.clear_calls();
-    shell.delayed_tasks.front()();
+    auto watches = std::move(shell.delayed_tasks);
+    for (auto& watch : watches) watch();
     EXPECT_THAT(shell.calls(), IsEmpty());
     EXPECT_FALSE(state.pending_update.get());
 }
@@ -290,7 +338,7 @@ TEST_F(UpdatesTest, ChecksTellTheUserWhatTheyFound) {
         ASSERT_EQ(pending.has_value(), c.pending_staged.has_value());
         if (pending) {
             EXPECT_EQ(pending->staged, *c.pending_staged);
-            EXPECT_EQ(pending->archive.bytes().size(), 5u);
+            EXPECT_EQ(pending->archive.file().size(), 5u);
             EXPECT_EQ(update_status(run), "0.3.7");
             EXPECT_THAT(shell.calls_starting("set_menu_item"),
                         ElementsAre("set_menu_item restart-to-update Restart to update enabled"));
@@ -301,8 +349,20 @@ TEST_F(UpdatesTest, ChecksTellTheUserWhatTheyFound) {
     }
 }
 
+TEST_F(UpdatesTest, ArchivesAreDownloadedIntoTheUpdatesFolderOfTheCache) {
+    updates.search.update = testing::FakeUpdates::update_to("0.3.7");
+    ASSERT_TRUE(check_for_update(app, false));
+    EXPECT_EQ(updates.download_folder, folder / "cache" / "updates");
+
+    (void)state.pending_update.take();
+    facts.cache_dir.reset();
+    auto checked = check_for_update(app, false);
+    ASSERT_FALSE(checked);
+    EXPECT_EQ(checked.error(), NO_DOWNLOAD_FOLDER);
+}
+
 TEST_F(UpdatesTest, AWaitingUpdateShortensTheCheckToTheTrayItem) {
-    state.pending_update.set(PendingRecord{testing::FakeUpdates::update_to("0.3.7"), VerifiedArchive::checked({1, 2}), true});
+    state.pending_update.set(PendingRecord{testing::FakeUpdates::update_to("0.3.7"), VerifiedArchive::checked(testing::archive_file({1, 2})), true});
     ASSERT_TRUE(check_for_update(app, true));
     EXPECT_THAT(updates.calls(), IsEmpty());
     EXPECT_THAT(shell.notifications, IsEmpty());
@@ -334,7 +394,7 @@ TEST_F(UpdatesTest, ApplyingThePendingUpdate) {
         if (c.install_error) scripted.install_error = c.install_error;
         if (c.apply_error) scripted.apply_error = c.apply_error;
         SharedState fresh;
-        if (c.staged) fresh.pending_update.set(PendingRecord{testing::FakeUpdates::update_to("0.3.7"), VerifiedArchive::checked({1, 2}), *c.staged});
+        if (c.staged) fresh.pending_update.set(PendingRecord{testing::FakeUpdates::update_to("0.3.7"), VerifiedArchive::checked(testing::archive_file({1, 2})), *c.staged});
         App run{shell, shell, facts, app_config(), fresh, grants, command_table(), scripted};
         shell.notifications.clear();
         shell.clear_calls();
@@ -352,10 +412,10 @@ TEST_F(UpdatesTest, ApplyingThePendingUpdate) {
 TEST_F(UpdatesTest, AtQuitAStagedUpdateMovesIntoPlace) {
     apply_staged_update_at_quit(app);
     EXPECT_THAT(updates.calls(), IsEmpty());
-    state.pending_update.set(PendingRecord{testing::FakeUpdates::update_to("0.3.7"), VerifiedArchive::checked({1}), false});
+    state.pending_update.set(PendingRecord{testing::FakeUpdates::update_to("0.3.7"), VerifiedArchive::checked(testing::archive_file({1})), false});
     apply_staged_update_at_quit(app);
     EXPECT_THAT(updates.calls(), IsEmpty()) << "an update that is not staged is installed at the next start";
-    state.pending_update.set(PendingRecord{testing::FakeUpdates::update_to("0.3.7"), VerifiedArchive::checked({1}), true});
+    state.pending_update.set(PendingRecord{testing::FakeUpdates::update_to("0.3.7"), VerifiedArchive::checked(testing::archive_file({1})), true});
     apply_staged_update_at_quit(app);
     EXPECT_THAT(updates.calls(), ElementsAre("apply_staged 0.3.7"));
 }
