@@ -28,7 +28,7 @@ gboolean on_no_answer(gpointer data) {
     const std::string address = uri != nullptr ? uri : "";
     // The page about the failure replaces the load; without one the load just stops.
     const bool shown = !address.empty() &&
-                       guard_callback([&] { return limit->events->page_load_failed(address, LoadFailure::timed_out); },
+                       guard_callback([&] { return limit->events->page_load_failed(address, LoadFailure::timed_out, std::nullopt); },
                                       false);
     if (!shown) webkit_web_view_stop_loading(limit->view);
     return G_SOURCE_REMOVE;

@@ -87,6 +87,7 @@ Result<std::vector<std::uint8_t>> download_update(const UpdateInfo& update, cons
         .user_agent = updater_user_agent(update.current_version),
         .timeout = update.timeout,
         .proxy_for = proxy_for,
+        .authorities = update.authorities,
     };
     if (auto response = http_get(request, handlers); !response) return fail(response.error());
     return buffer.take();

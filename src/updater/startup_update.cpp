@@ -2,12 +2,12 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <memory>
 
 #include "state/main_window_hand_over.hpp"
 #include "updater/background_checks.hpp"
 #include "updater/fetch_update.hpp"
+#include "base/log.hpp"
 #include "base/placeholders.hpp"
 #include "updater/restart.hpp"
 
@@ -44,7 +44,7 @@ void watch_download(App app, std::shared_ptr<std::atomic<int>> hand_over) {
 }
 
 void write_failure(const std::string& text) {
-    std::fprintf(stderr, "%s\n", fill_placeholders(STARTUP_UPDATE_FAILED, {text}).c_str());
+    log_line(fill_placeholders(STARTUP_UPDATE_FAILED, {text}));
 }
 
 // Checks, downloads, verifies and installs; true when the main window is no longer this
