@@ -53,7 +53,8 @@ GLogWriterOutput write_toolkit_message(GLogLevelFlags level, const GLogField* fi
     std::array<GLogField, MAX_FIELDS> named{};
     std::copy(fields, fields + count, named.begin());
     bool has_identifier = false;
-    for (gsize i = 0; i < count; ++i) has_identifier = has_identifier || std::strcmp(fields[i].key, IDENTIFIER_FIELD) == 0;
+    for (gsize i = 0; i < count; ++i)
+        has_identifier = has_identifier || std::strcmp(fields[i].key, IDENTIFIER_FIELD) == 0;
     if (!has_identifier) named[count++] = GLogField{IDENTIFIER_FIELD, LOG_IDENTIFIER, -1};
     if (g_log_writer_journald(level, named.data(), count, nullptr) == G_LOG_WRITER_HANDLED) return G_LOG_WRITER_HANDLED;
     return g_log_writer_standard_streams(level, fields, count, nullptr);

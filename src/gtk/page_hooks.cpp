@@ -103,7 +103,8 @@ gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri, GEr
     auto* target = static_cast<HookTarget*>(data);
     const auto failure = load_failure_of(error);
     if (!failure || failing_uri == nullptr) return FALSE;
-    const bool shown = guard_callback([&] { return target->events->page_load_failed(failing_uri, *failure, std::nullopt); }, false);
+    const bool shown =
+        guard_callback([&] { return target->events->page_load_failed(failing_uri, *failure, std::nullopt); }, false);
     return shown ? TRUE : FALSE;
 }
 
