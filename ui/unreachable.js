@@ -59,8 +59,13 @@
   function showCertificate(facts) {
     if (!facts || typeof facts !== "object") return;
     const fields = { subject: "subject", issuer: "issuer", "valid-from": "valid_from",
-      "valid-until": "valid_until", fingerprint: "fingerprint", advice: "advice" };
+      "valid-until": "valid_until", advice: "advice" };
     for (const [id, key] of Object.entries(fields)) document.getElementById(id).textContent = text(facts[key]);
+    // The fingerprint wraps only between its bytes, so that each pair reads whole.
+    const bytes = text(facts.fingerprint).split(":");
+    document.getElementById("fingerprint").replaceChildren(...bytes.flatMap((pair, index) =>
+      index + 1 < bytes.length ? [document.createTextNode(`${pair}:`), document.createElement("wbr")]
+        : [document.createTextNode(pair)]));
     problems.replaceChildren(...(Array.isArray(facts.problems) ? facts.problems : []).map((problem) => {
       const item = document.createElement("li");
       item.textContent = text(problem);
