@@ -16,6 +16,8 @@
   const change = document.getElementById("change");
   const errorLine = document.getElementById("error");
   const nextTry = document.getElementById("next-try");
+  const certificate = document.getElementById("certificate");
+  const problems = document.getElementById("problems");
   let countdown = null;
 
   function stopCountdown() {
@@ -51,6 +53,27 @@
     retry.focus();
   }
 
+  const text = (value) => (typeof value === "string" ? value : "");
+
+  // Every text is the certificate's own, chosen by whoever made it: set as text, never as markup.
+  function showCertificate(facts) {
+    if (!facts || typeof facts !== "object") return;
+    const fields = { subject: "subject", issuer: "issuer", "valid-from": "valid_from",
+      "valid-until": "valid_until", advice: "advice" };
+    for (const [id, key] of Object.entries(fields)) document.getElementById(id).textContent = text(facts[key]);
+    // The fingerprint wraps only between its bytes, so that each pair reads whole.
+    const bytes = text(facts.fingerprint).split(":");
+    document.getElementById("fingerprint").replaceChildren(...bytes.flatMap((pair, index) =>
+      index + 1 < bytes.length ? [document.createTextNode(`${pair}:`), document.createElement("wbr")]
+        : [document.createTextNode(pair)]));
+    problems.replaceChildren(...(Array.isArray(facts.problems) ? facts.problems : []).map((problem) => {
+      const item = document.createElement("li");
+      item.textContent = text(problem);
+      return item;
+    }));
+    certificate.hidden = false;
+  }
+
   function describe() {
     Promise.resolve()
       .then(() => invoke("unreachable_server"))
@@ -62,6 +85,7 @@
           errorLine.textContent = TRIED_AGAIN + (repeats > 1 ? ` (${repeats} times).` : ".");
         }
         change.hidden = Boolean(answer && answer.can_change_server === false);
+        if (answer) showCertificate(answer.certificate);
         if (answer && Number.isInteger(answer.next_try) && answer.next_try > 0) startCountdown(answer.next_try);
       })
       .catch(showFailure)

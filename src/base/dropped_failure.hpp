@@ -2,9 +2,10 @@
 
 // Failures that are dropped on purpose, named after why.
 
-#include <cstdio>
+#include <string>
 #include <string_view>
 
+#include "base/log.hpp"
 #include "base/result.hpp"
 
 namespace velmo {
@@ -21,10 +22,10 @@ template <class T>
 void ignore_retried_later(const Result<T>&) {}
 
 // A failure the user could care about that no caller can show: one line on standard
-// error, "<what>: <text>".
+// the client's log, "<what>: <text>".
 template <class T>
 void report_failure(const Result<T>& result, std::string_view what) {
-    if (!result) std::fprintf(stderr, "%.*s: %s\n", static_cast<int>(what.size()), what.data(), result.error().c_str());
+    if (!result) log_line(std::string(what) + ": " + result.error());
 }
 
 }  // namespace velmo

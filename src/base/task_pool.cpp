@@ -1,7 +1,9 @@
 #include "base/task_pool.hpp"
 
-#include <cstdio>
 #include <exception>
+#include <string>
+
+#include "base/log.hpp"
 
 namespace velmo {
 
@@ -11,9 +13,9 @@ void run_reporting_failure(const std::function<void()>& task) {
     try {
         task();
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "background task failed: %s\n", error.what());
+        log_line(std::string("background task failed: ") + error.what());
     } catch (...) {
-        std::fprintf(stderr, "background task failed\n");
+        log_line("background task failed");
     }
 }
 

@@ -24,6 +24,7 @@ namespace velmo {
 Result<void> AppEvents::setup(const StartFacts& facts) {
     facts_ = facts;
     facts_.policy = policy_in_force(app_);
+    report_failure(app_.shell.trust_authorities(facts_.policy.certificates), "cannot trust the policy's authorities");
     app_.shell.remember_window_geometry(load_window_geometries(app_));
     return setup_application(app_);
 }
@@ -47,8 +48,9 @@ void AppEvents::page_load(bool finished, std::string_view url) {
 }
 
 // The page that tells of the failure is what the start-up hand-over waits for.
-bool AppEvents::page_load_failed(std::string_view url, LoadFailure failure) {
-    if (!show_unreachable_page(app_, url, failure)) return false;
+bool AppEvents::page_load_failed(std::string_view url, LoadFailure failure,
+                                 const std::optional<UntrustedCertificate>& certificate) {
+    if (!show_unreachable_page(app_, url, failure, certificate)) return false;
     mark_main_loaded(app_, true);
     return true;
 }

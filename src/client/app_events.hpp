@@ -17,7 +17,8 @@ public:
     void exiting(const WindowGeometries& geometries) override;
     NavigationDecision navigation(const NavigationRequest& request) override;
     void page_load(bool finished, std::string_view url) override;
-    bool page_load_failed(std::string_view url, LoadFailure failure) override;
+    bool page_load_failed(std::string_view url, LoadFailure failure,
+                          const std::optional<UntrustedCertificate>& certificate) override;
     MediaAnswer media_request(const MediaRequest& request) override;
     double zoom(std::string_view label, ZoomRequest request, double current) override;
     void tray_menu(std::string_view id) override;

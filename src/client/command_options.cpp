@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "base/log.hpp"
 #include "shell/shell.hpp"
 #include "state/policy_file.hpp"
 
@@ -11,6 +12,7 @@ namespace {
 
 constexpr std::string_view VERSION_OPTION = "version";
 constexpr std::string_view POLICIES_OPTION = "policies";
+constexpr std::string_view VERBOSE_OPTION = "verbose";
 constexpr std::string_view BACKGROUND_HELP = "Start without showing a window; the tray icon opens it";
 constexpr std::string_view WITHOUT_SANDBOX_HELP =
     "Show the server's pages even where they cannot be sandboxed (unsafe; warns at each start)";
@@ -20,6 +22,7 @@ constexpr std::array OPTIONS{
     CommandOption{POLICIES_OPTION, "Print the policy that administrators set for this machine and exit"},
     CommandOption{BACKGROUND_OPTION.substr(2), BACKGROUND_HELP},
     CommandOption{WITHOUT_SANDBOX_OPTION.substr(2), WITHOUT_SANDBOX_HELP},
+    CommandOption{VERBOSE_OPTION, "Also log the steps of the update checks"},
 };
 
 bool given_option(const std::vector<std::string>& given, std::string_view name) {
@@ -34,6 +37,8 @@ std::optional<OptionsAnswer> answer_command_options(const Config& config, const 
     if (given_option(given, VERSION_OPTION)) {
         return OptionsAnswer{0, std::string(config.product_name) + " " + std::string(config.version) + "\n"};
     }
+    // Read where the options are first understood, before anything runs.
+    if (given_option(given, VERBOSE_OPTION)) set_log_verbose(true);
     if (given_option(given, POLICIES_OPTION)) {
         const std::filesystem::path path{POLICY_FILE};
         auto loaded = load_policy(path);

@@ -112,6 +112,14 @@ Result<Json> run_unreachable_server(App& app, const Call&, const Args&) {
     result["repeats"] = failure->repeats;
     result["next_try"] = failure->next_try_seconds;
     result["can_change_server"] = failure->can_change_server;
+    if (const auto& certificate = failure->certificate) {
+        result["certificate"] = Json{
+            {"subject", certificate->subject},         {"issuer", certificate->issuer},
+            {"valid_from", certificate->valid_from},   {"valid_until", certificate->valid_until},
+            {"fingerprint", certificate->fingerprint}, {"problems", certificate->problems},
+            {"advice", certificate->advice},
+        };
+    }
     return result;
 }
 

@@ -37,7 +37,8 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
     if (event != WEBKIT_LOAD_COMMITTED) return;
     const std::string address = std::exchange(requested->address, std::string());
     if (shown != EMPTY_PAGE || address.empty() || address.rfind(EMPTY_PAGE, 0) == 0) return;
-    guard_callback([&] { return requested->events->page_load_failed(address, reason_for(address)); }, false);
+    guard_callback(
+        [&] { return requested->events->page_load_failed(address, reason_for(address), std::nullopt); }, false);
 }
 
 void free_requested(gpointer data) { std::unique_ptr<Requested> owned(static_cast<Requested*>(data)); }

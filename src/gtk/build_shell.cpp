@@ -6,6 +6,7 @@
 
 #include "gtk/gobject_ptr.hpp"
 #include "gtk/gtk_shell.hpp"
+#include "gtk/journal_log.hpp"
 #include "shell/platform.hpp"
 
 namespace velmo {
@@ -35,6 +36,7 @@ void set_default_icon(std::span<const unsigned char> rgba) {
 Result<std::unique_ptr<PlatformShell>> build_platform_shell(const Config& config, const ShellSettings& settings,
                                                             int argc, char** argv) {
     std::vector<std::string> arguments(argv, argv + argc);
+    gtk::route_log_lines();
     // The window class that desktops match with the launcher entry.
     g_set_prgname(std::string(config.identifier).c_str());
     g_set_application_name(std::string(config.product_name).c_str());

@@ -2,8 +2,10 @@
 
 // Keeps exceptions from unwinding through GLib's C frames.
 
-#include <cstdio>
 #include <exception>
+#include <string>
+
+#include "base/log.hpp"
 
 namespace velmo::gtk {
 
@@ -12,9 +14,9 @@ auto guard_callback(F&& body, decltype(body()) if_failed) noexcept -> decltype(b
     try {
         return body();
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "unexpected failure in an event handler: %s\n", error.what());
+        log_line(std::string("unexpected failure in an event handler: ") + error.what());
     } catch (...) {
-        std::fprintf(stderr, "unexpected failure in an event handler\n");
+        log_line("unexpected failure in an event handler");
     }
     return if_failed;
 }
@@ -24,9 +26,9 @@ void guard_callback(F&& body) noexcept {
     try {
         body();
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "unexpected failure in an event handler: %s\n", error.what());
+        log_line(std::string("unexpected failure in an event handler: ") + error.what());
     } catch (...) {
-        std::fprintf(stderr, "unexpected failure in an event handler\n");
+        log_line("unexpected failure in an event handler");
     }
 }
 

@@ -9,10 +9,12 @@
 #include <unistd.h>
 
 #include "base/dropped_failure.hpp"
+#include "base/log.hpp"
 #include "gtk/callback_guard.hpp"
 #include "gtk/command_line.hpp"
 #include "gtk/desktop.hpp"
 #include "gtk/downloads.hpp"
+#include "gtk/extra_authorities.hpp"
 #include "gtk/launch_options.hpp"
 #include "gtk/launcher_entry.hpp"
 #include "gtk/settings_programs.hpp"
@@ -66,7 +68,7 @@ GtkShell::GtkShell(const Config& config, const ShellSettings& settings, std::vec
     const auto& given = facts_.arguments;
     if (facts_.sandbox_unavailable &&
         std::find(given.begin(), given.end(), WITHOUT_SANDBOX_OPTION) != given.end()) {
-        std::fprintf(stderr, "%s\n", UNSANDBOXED_BY_CHOICE);
+        log_line(UNSANDBOXED_BY_CHOICE);
         facts_.sandbox_unavailable.reset();
     }
     application_ = adopt(gtk_application_new(std::string(config.identifier).c_str(), APPLICATION_FLAGS));
@@ -176,7 +178,7 @@ void GtkShell::start() {
     } catch (...) {
     }
     if (!ready) {
-        std::fprintf(stderr, "%s: %s\n", FAILED_TO_START, ready.error().c_str());
+        log_line(std::string(FAILED_TO_START) + ": " + ready.error());
         setup_failed_ = true;
         g_application_quit(G_APPLICATION(application_.get()));
         return;
@@ -237,7 +239,7 @@ void GtkShell::restart_into(Relaunch relaunch) const {
     std::erase(relaunch.arguments, std::string(SERVICE_OPTION));
     auto argv = c_arguments(relaunch.arguments);
     execv(relaunch.program.c_str(), argv.data());
-    std::fprintf(stderr, "cannot restart: %s\n", std::strerror(errno));
+    log_line(std::string("cannot restart: ") + std::strerror(errno));
 }
 
 Result<void> GtkShell::create_window(const WindowOptions& request) {
@@ -319,6 +321,13 @@ Result<void> GtkShell::allow_web_notifications(std::vector<std::string> origins)
     return loop_.run([&]() -> Result<void> {
         if (!web_notifications_) return fail(NOT_RUNNING);
         web_notifications_->allow(std::move(origins));
+        return {};
+    });
+}
+
+Result<void> GtkShell::trust_authorities(std::vector<std::filesystem::path> pem_files) {
+    return loop_.run([&]() -> Result<void> {
+        set_extra_authorities(web_context_.get(), std::move(pem_files));
         return {};
     });
 }

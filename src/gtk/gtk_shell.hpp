@@ -47,6 +47,7 @@ public:
     bool tray_host_present() override;
     Result<void> show_notification(const Notification& notification) override;
     Result<void> allow_web_notifications(std::vector<std::string> origins) override;
+    Result<void> trust_authorities(std::vector<std::filesystem::path> pem_files) override;
 
     Result<void> open_url(std::string_view url) override;
     Result<void> open_privacy_settings(PrivacyPane pane) override;

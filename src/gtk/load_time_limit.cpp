@@ -27,9 +27,10 @@ gboolean on_no_answer(gpointer data) {
     const char* uri = webkit_web_view_get_uri(limit->view);
     const std::string address = uri != nullptr ? uri : "";
     // The page about the failure replaces the load; without one the load just stops.
-    const bool shown = !address.empty() &&
-                       guard_callback([&] { return limit->events->page_load_failed(address, LoadFailure::timed_out); },
-                                      false);
+    const bool shown =
+        !address.empty() &&
+        guard_callback(
+            [&] { return limit->events->page_load_failed(address, LoadFailure::timed_out, std::nullopt); }, false);
     if (!shown) webkit_web_view_stop_loading(limit->view);
     return G_SOURCE_REMOVE;
 }

@@ -7,9 +7,11 @@
 #include "gtk/blocked_load.hpp"
 #include "gtk/callback_guard.hpp"
 #include "gtk/downloads.hpp"
+#include "gtk/extra_authorities.hpp"
 #include "gtk/load_failure.hpp"
 #include "gtk/load_time_limit.hpp"
 #include "gtk/media_prompt.hpp"
+#include "gtk/untrusted_certificate.hpp"
 
 namespace velmo::gtk {
 namespace {
@@ -101,16 +103,33 @@ gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri, GEr
     auto* target = static_cast<HookTarget*>(data);
     const auto failure = load_failure_of(error);
     if (!failure || failing_uri == nullptr) return FALSE;
-    const bool shown = guard_callback([&] { return target->events->page_load_failed(failing_uri, *failure); }, false);
+    const bool shown =
+        guard_callback([&] { return target->events->page_load_failed(failing_uri, *failure, std::nullopt); }, false);
     return shown ? TRUE : FALSE;
 }
 
-gboolean on_load_failed_with_tls_errors(WebKitWebView*, gchar* failing_uri, GTlsCertificate*, GTlsCertificateFlags,
-                                        gpointer data) {
-    auto* target = static_cast<HookTarget*>(data);
+// A certificate that an administrator's authority certifies is accepted for its host and
+// the address loads again; any other goes to the application with what the user needs to
+// know about it. The engine's own page is never shown, so it offers no way around.
+gboolean on_load_failed_with_tls_errors(WebKitWebView* view, gchar* failing_uri, GTlsCertificate* certificate,
+                                        GTlsCertificateFlags errors, gpointer data) {
+    ShellEvents* events = static_cast<HookTarget*>(data)->events;
     if (failing_uri == nullptr) return FALSE;
-    const bool shown =
-        guard_callback([&] { return target->events->page_load_failed(failing_uri, LoadFailure::tls); }, false);
+    const bool shown = guard_callback(
+        [&] {
+            const std::string address = failing_uri;
+            auto details = untrusted_certificate(certificate, errors);
+            auto outcome = [events, address, details](WebKitWebView* checked, bool accepted) {
+                if (accepted) {
+                    load_by_client(checked, address);
+                } else {
+                    events->page_load_failed(address, LoadFailure::tls, details);
+                }
+            };
+            if (check_with_extra_authorities(view, failing_uri, certificate, errors, std::move(outcome))) return true;
+            return events->page_load_failed(address, LoadFailure::tls, details);
+        },
+        false);
     return shown ? TRUE : FALSE;
 }
 

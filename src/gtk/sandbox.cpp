@@ -3,8 +3,11 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <string>
 
 #include <sys/wait.h>
+
+#include "base/log.hpp"
 
 namespace velmo::gtk {
 namespace {
@@ -56,7 +59,7 @@ std::optional<std::string> SandboxProbe::unavailable_reason() {
 
 std::optional<std::string> enable_sandbox(WebKitWebContext* context, SandboxProbe& probe) {
     if (auto reason = probe.unavailable_reason()) {
-        std::fprintf(stderr, "%s: %s\n", UNSANDBOXED, reason->c_str());
+        log_line(std::string(UNSANDBOXED) + ": " + *reason);
         return reason;
     }
     webkit_web_context_set_sandbox_enabled(context, TRUE);

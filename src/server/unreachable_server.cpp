@@ -3,7 +3,9 @@
 #include "base/dropped_failure.hpp"
 #include "server/landing_page.hpp"
 #include "server/retry_schedule.hpp"
+#include "base/placeholders.hpp"
 #include "shell/local_pages.hpp"
+#include "state/policy_file.hpp"
 #include "url/url.hpp"
 
 namespace velmo {
@@ -32,12 +34,44 @@ std::string_view failure_text(LoadFailure failure) {
     return OTHER_FAILURE_TEXT;
 }
 
-bool show_unreachable_page(App& app, std::string_view address, LoadFailure failure) {
+std::string_view problem_text(CertificateProblem problem) {
+    switch (problem) {
+        case CertificateProblem::unknown_authority: return UNKNOWN_AUTHORITY_TEXT;
+        case CertificateProblem::wrong_name: return WRONG_NAME_TEXT;
+        case CertificateProblem::not_yet_valid: return NOT_YET_VALID_TEXT;
+        case CertificateProblem::expired: return EXPIRED_TEXT;
+        case CertificateProblem::revoked: return REVOKED_TEXT;
+        case CertificateProblem::insecure: return INSECURE_TEXT;
+        case CertificateProblem::other: break;
+    }
+    return OTHER_PROBLEM_TEXT;
+}
+
+std::string fingerprint_text(std::string_view hex) {
+    std::string text;
+    for (std::size_t i = 0; i < hex.size(); ++i) {
+        if (i > 0 && i % 2 == 0) text += ':';
+        const char c = hex[i];
+        text += c >= 'a' && c <= 'f' ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    return text;
+}
+
+CertificateFacts certificate_facts(const UntrustedCertificate& certificate) {
+    CertificateFacts facts{certificate.subject, certificate.issuer, certificate.valid_from, certificate.valid_until,
+                           fingerprint_text(certificate.sha256), {},
+                           fill_placeholders(CERTIFICATE_ADVICE_TEXT, {POLICY_FILE})};
+    for (const auto problem : certificate.problems) facts.problems.emplace_back(problem_text(problem));
+    return facts;
+}
+
+bool show_unreachable_page(App& app, std::string_view address, LoadFailure failure,
+                           const std::optional<UntrustedCertificate>& certificate) {
     auto server = app.state.server.get();
     if (!server || !on_server(*server, address)) return false;
     const auto previous = app.state.server_failure.get();
     const unsigned repeats = previous && previous->server == *server && previous->retried ? previous->repeats + 1 : 0;
-    app.state.server_failure.set(ServerFailure{*server, std::string(address), failure, false, repeats});
+    app.state.server_failure.set(ServerFailure{*server, std::string(address), failure, false, repeats, certificate});
     // A server chosen on the connect page that fails is not the choice yet.
     app.state.connecting.update([](std::optional<ConnectAttempt>& attempt) {
         if (attempt) attempt->failed = true;
@@ -51,8 +85,10 @@ std::optional<UnreachableServer> unreachable_server(App& app) {
     auto failure = current_failure(app, *server);
     if (!failure) return std::nullopt;
     const auto delay = static_cast<unsigned>(next_try_delay(failure->repeats).count());
-    return UnreachableServer{server->origin_text(), std::string(failure_text(failure->reason)), failure->repeats,
-                             delay, !app.facts.policy.lock_servers};
+    UnreachableServer page{server->origin_text(), std::string(failure_text(failure->reason)), failure->repeats, delay,
+                           !app.facts.policy.lock_servers, std::nullopt};
+    if (failure->certificate) page.certificate = certificate_facts(*failure->certificate);
+    return page;
 }
 
 Result<void> retry_server(App& app) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "state/app.hpp"
 #include "base/result.hpp"
@@ -28,13 +29,49 @@ inline constexpr std::string_view NETWORK_TEXT = "This computer could not reach 
 inline constexpr std::string_view OTHER_FAILURE_TEXT = "The connection failed.";
 inline constexpr std::string_view NOTHING_TO_RETRY_TEXT = "Choose a server first.";
 
+// What is wrong with a certificate the engine did not trust.
+inline constexpr std::string_view UNKNOWN_AUTHORITY_TEXT =
+    "It was issued by an authority that this computer does not trust.";
+inline constexpr std::string_view WRONG_NAME_TEXT = "It was issued for another name than the server's.";
+inline constexpr std::string_view NOT_YET_VALID_TEXT = "It is not valid yet. Check this computer's date and time.";
+inline constexpr std::string_view EXPIRED_TEXT = "It has expired.";
+inline constexpr std::string_view REVOKED_TEXT = "Its authority has revoked it.";
+inline constexpr std::string_view INSECURE_TEXT = "It relies on an algorithm that is no longer safe.";
+inline constexpr std::string_view OTHER_PROBLEM_TEXT = "It could not be checked.";
+// What the user and the administrator can do; the page offers no way to trust it anyway.
+inline constexpr std::string_view CERTIFICATE_ADVICE_TEXT =
+    "Compare the fingerprint with the one your administrator has for the server; a different one means that "
+    "something on the way stands in for the server. If the server uses your organisation's own certificate "
+    "authority, ask your administrator to add that authority to this computer's certificate store, or to the "
+    "\"certificates\" of the policy file {}. The client then trusts the server's pages and updates.";
+
 // The reason in plain words.
 std::string_view failure_text(LoadFailure failure);
 
 // When the address that failed is on the connected server, remembers the failure and
 // moves the main window to the page that tells of it; true when it did. Failures of any
 // other address leave the window as it is.
-bool show_unreachable_page(App& app, std::string_view address, LoadFailure failure);
+bool show_unreachable_page(App& app, std::string_view address, LoadFailure failure,
+                           const std::optional<UntrustedCertificate>& certificate = std::nullopt);
+
+// The problem in plain words.
+std::string_view problem_text(CertificateProblem problem);
+
+// "AB:CD:…" from lower- or upper-case hexadecimal, as certificate fingerprints are read out.
+std::string fingerprint_text(std::string_view hex);
+
+// The certificate as the page shows it; every text escaped by the page.
+struct CertificateFacts {
+    std::string subject;
+    std::string issuer;
+    std::string valid_from;
+    std::string valid_until;
+    std::string fingerprint;
+    std::vector<std::string> problems;
+    std::string advice;
+};
+
+CertificateFacts certificate_facts(const UntrustedCertificate& certificate);
 
 struct UnreachableServer {
     std::string server;  // origin text
@@ -45,6 +82,8 @@ struct UnreachableServer {
     unsigned next_try_seconds = 0;
     // Whether the page offers "Change server…": not where the administrator locked it.
     bool can_change_server = true;
+    // What the page tells of the server's certificate, when it was not trusted.
+    std::optional<CertificateFacts> certificate;
 };
 
 // What the page names: the last failure, while its server is still the connected one.

@@ -4,6 +4,7 @@
 // thread unless its comment says otherwise.
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,22 @@ enum class ZoomRequest { in, out, reset };
 // https request that met a server speaking something else (plain http, mostly);
 // restricted_port an address on a port the engine never connects to.
 enum class LoadFailure { name_not_resolved, refused, timed_out, tls, not_tls, restricted_port, network, other };
+// Why the engine did not trust a server's certificate.
+enum class CertificateProblem { unknown_authority, wrong_name, not_yet_valid, expired, revoked, insecure, other };
+
+// A server certificate the engine did not trust, as plain texts. Every text is the
+// certificate's own, chosen by whoever made it.
+struct UntrustedCertificate {
+    std::string subject;      // the names it was issued to, as a distinguished name
+    std::string issuer;       // the authority that issued it, as a distinguished name
+    std::string valid_from;   // "2026-12-17 21:35 UTC"
+    std::string valid_until;
+    std::string sha256;       // of the certificate's DER bytes, in lower-case hexadecimal
+    std::vector<CertificateProblem> problems;
+
+    friend bool operator==(const UntrustedCertificate&, const UntrustedCertificate&) = default;
+};
+
 // How links of the application's scheme reached this copy: on its own command line, on a
 // second start's (handed over with that start's whole argument list), or as the desktop's
 // request to open them.
@@ -99,7 +116,9 @@ public:
     // The window's top document could not be loaded; the page_load that finishes the load
     // follows. A navigation that was refused or interrupted by another is no failure.
     // True when the application shows a page of its own about it (the engine then shows none).
-    virtual bool page_load_failed(std::string_view url, LoadFailure failure) = 0;
+    // A certificate comes with failures of its trust.
+    virtual bool page_load_failed(std::string_view url, LoadFailure failure,
+                                  const std::optional<UntrustedCertificate>& certificate) = 0;
     virtual MediaAnswer media_request(const MediaRequest& request) = 0;
     // The user zooms a window created with a zoom level; returns the level to show.
     virtual double zoom(std::string_view label, ZoomRequest request, double current) = 0;

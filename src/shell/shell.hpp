@@ -177,6 +177,9 @@ public:
     // API), through the same display as show_notification; replaces the earlier list. The
     // pages of every other origin are refused without asking the user.
     virtual Result<void> allow_web_notifications(std::vector<std::string> origins) = 0;
+    // PEM files of certificate authorities that certify servers of the pages besides the
+    // system's store; replaces the earlier list. Set before the first window loads.
+    virtual Result<void> trust_authorities(std::vector<std::filesystem::path> pem_files) = 0;
 
     // Opens an address with the desktop's default handler; waits until it is launched.
     virtual Result<void> open_url(std::string_view url) = 0;

@@ -1,11 +1,11 @@
 #include "state/policy_file.hpp"
 
-#include <cstdio>
 #include <system_error>
 
 #include <nlohmann/json.hpp>
 
 #include "base/file_io.hpp"
+#include "base/log.hpp"
 #include "base/placeholders.hpp"
 #include "origin/server_origin.hpp"
 #include "state/notifications.hpp"
@@ -125,7 +125,7 @@ Policy policy_in_force(App& app) {
     const std::filesystem::path path{POLICY_FILE};
     auto loaded = load_policy(path);
     if (loaded) return std::move(loaded).value();
-    std::fprintf(stderr, "%s\n", fill_placeholders(IGNORED_LINE, {path.string(), loaded.error()}).c_str());
+    log_line(fill_placeholders(IGNORED_LINE, {path.string(), loaded.error()}));
     notify_plain(app, IGNORED_TITLE, fill_placeholders(IGNORED_BODY, {path.string(), loaded.error()}));
     return {};
 }

@@ -18,6 +18,8 @@ struct ServerFailure {
     bool retried = false;
     // How many times in a row "Try again" has ended in a failure again.
     unsigned repeats = 0;
+    // The server's certificate, when it was not trusted.
+    std::optional<UntrustedCertificate> certificate;
 };
 
 using LastServerFailure = Guarded<std::optional<ServerFailure>>;

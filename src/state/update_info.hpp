@@ -28,6 +28,8 @@ struct UpdateInfo {
     std::filesystem::path install_place;
     // The configuration's updater key (Base64 of a minisign public key file).
     std::string public_key;
+    // PEM files of certificate authorities trusted in addition to the system's store.
+    std::vector<std::filesystem::path> authorities;
 };
 
 // An archive whose signature passed the check against the update's key. Only the

@@ -1,8 +1,8 @@
 #include "updater/background_checks.hpp"
 
-#include <cstdio>
 
 #include "state/notifications.hpp"
+#include "base/log.hpp"
 #include "base/placeholders.hpp"
 #include "updater/fetch_update.hpp"
 #include "updater/pending_install.hpp"
@@ -46,7 +46,7 @@ void keep_ready_update(App& app, UpdateInfo update, VerifiedArchive archive) {
 
 void periodic_check(App& app) {
     if (auto checked = check_for_update(app, false); !checked) {
-        std::fprintf(stderr, "%s\n", fill_placeholders(UPDATE_CHECK_FAILED, {checked.error()}).c_str());
+        log_line(fill_placeholders(UPDATE_CHECK_FAILED, {checked.error()}));
     }
 }
 

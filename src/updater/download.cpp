@@ -61,6 +61,7 @@ Result<ArchiveFile> download_update(const UpdateInfo& update, const std::filesys
         .user_agent = updater_user_agent(update.current_version),
         .timeout = update.timeout,
         .proxy_for = proxy_for,
+        .authorities = update.authorities,
     };
     if (auto response = http_get(request, handlers); !response) return fail(response.error());
     return download.finish();

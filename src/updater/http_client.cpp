@@ -6,6 +6,8 @@
 #include <memory>
 #include <mutex>
 
+#include "base/file_io.hpp"
+
 namespace velmo {
 
 namespace {
@@ -14,6 +16,8 @@ constexpr long MAX_REDIRECTS = 5;
 // A stalled connection is given up after a minute without a byte, even without a time limit.
 constexpr long STALL_SECONDS = 60;
 constexpr long RECEIVE_BUFFER = 256 * 1024;
+// The system's bundle holds a few hundred certificates; a far larger file is no bundle.
+constexpr std::size_t AUTHORITY_FILE_LIMIT = 8 * 1024 * 1024;
 
 struct EasyDeleter {
     void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
@@ -122,6 +126,21 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
     return size * count;
 }
 
+// The system's bundle and the extra authorities as one PEM text: a bundle given in memory
+// takes the place of the library's own file, so that file comes first.
+std::string authority_bundle(CURL* curl, const std::vector<std::filesystem::path>& extra) {
+    std::vector<std::filesystem::path> files;
+    char* system_bundle = nullptr;
+    if (curl_easy_getinfo(curl, CURLINFO_CAINFO, &system_bundle) == CURLE_OK && system_bundle != nullptr)
+        files.emplace_back(system_bundle);
+    files.insert(files.end(), extra.begin(), extra.end());
+    std::string bundle;
+    for (const auto& file : files) {
+        if (auto text = read_file(file, AUTHORITY_FILE_LIMIT)) bundle.append(*text).append("\n");
+    }
+    return bundle;
+}
+
 std::string curl_failure(CURLcode code, const char* details) {
     std::string text = curl_easy_strerror(code);
     if (details[0] != '\0') text.append(": ").append(trim(details));
@@ -158,6 +177,11 @@ Result<ResponseHead> http_get(const HttpRequest& request, const ResponseHandlers
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, STALL_SECONDS);
     curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, RECEIVE_BUFFER);
+    const std::string authorities = request.authorities.empty() ? "" : authority_bundle(curl, request.authorities);
+    if (!authorities.empty()) {
+        curl_blob blob{const_cast<char*>(authorities.data()), authorities.size(), CURL_BLOB_COPY};
+        curl_easy_setopt(curl, CURLOPT_CAINFO_BLOB, &blob);
+    }
     if (request.timeout) curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout->count()));
     const std::optional<std::string> proxy = request.proxy_for ? request.proxy_for(request.url) : std::nullopt;
     if (proxy) curl_easy_setopt(curl, CURLOPT_PROXY, proxy->c_str());

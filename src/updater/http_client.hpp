@@ -2,11 +2,13 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/result.hpp"
 
@@ -16,7 +18,8 @@ namespace velmo {
 using ProxyLookup = std::function<std::optional<std::string>(std::string_view url)>;
 
 // One GET request of the updater. Only https is spoken, the server's certificate is always
-// checked against the system's authorities, and redirects are followed a few times.
+// checked against the system's authorities (and the extra ones given), and redirects are
+// followed a few times.
 struct HttpRequest {
     std::string url;
     std::string_view accept;
@@ -25,6 +28,9 @@ struct HttpRequest {
     // Asked once for the request's address; without it, or when it answers nothing, the
     // HTTP library's own handling of the proxy variables of the environment applies.
     ProxyLookup proxy_for;
+    // PEM files of certificate authorities trusted in addition to the system's store; a file
+    // that cannot be read adds none.
+    std::vector<std::filesystem::path> authorities;
 };
 
 // The final answer's status line and raw Content-Length, after any redirects.

@@ -1,10 +1,10 @@
 #include "updater/restart.hpp"
 
-#include <cstdio>
 
 #include "state/app_links.hpp"
 #include "updater/bundle_check.hpp"
 #include "updater/previous_bundle.hpp"
+#include "base/log.hpp"
 #include "base/placeholders.hpp"
 
 namespace velmo {
@@ -24,7 +24,7 @@ Relaunch relaunch_into(const std::filesystem::path& install_place, const std::ve
 void restart_application(App& app, const std::filesystem::path& install_place, std::string_view version,
                          bool background) {
     if (auto started = fall_back_unless_starting(install_place, version); !started) {
-        std::fprintf(stderr, "%s\n", fill_placeholders(RESTART_FAILED_LINE, {started.error()}).c_str());
+        log_line(fill_placeholders(RESTART_FAILED_LINE, {started.error()}));
     }
     app.shell.restart(relaunch_into(install_place, app.facts.arguments, app.config.scheme, background));
 }

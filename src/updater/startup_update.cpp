@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <memory>
 
 #include "state/main_window_hand_over.hpp"
@@ -11,6 +10,7 @@
 #include "updater/background_checks.hpp"
 #include "updater/download_pace.hpp"
 #include "updater/fetch_update.hpp"
+#include "base/log.hpp"
 #include "base/placeholders.hpp"
 #include "updater/restart.hpp"
 
@@ -79,7 +79,7 @@ void watch_download_pace(App app, std::shared_ptr<DownloadWatch> watch, millisec
 }
 
 void write_failure(const std::string& text) {
-    std::fprintf(stderr, "%s\n", fill_placeholders(STARTUP_UPDATE_FAILED, {text}).c_str());
+    log_line(fill_placeholders(STARTUP_UPDATE_FAILED, {text}));
 }
 
 // Checks, downloads, verifies and installs; true when the main window is no longer this

@@ -1,5 +1,7 @@
 #include "updater/update_check.hpp"
 
+#include "base/log.hpp"
+#include "base/placeholders.hpp"
 #include "updater/http_client.hpp"
 #include "updater/install_place.hpp"
 #include "updater/manifest.hpp"
@@ -33,6 +35,7 @@ Result<std::string> fetch_manifest(const Updater& updater, bool& no_content) {
         .user_agent = updater_user_agent(updater.current_version),
         .timeout = updater.timeout,
         .proxy_for = updater.proxy_for,
+        .authorities = updater.authorities,
     };
     if (auto response = http_get(request, handlers); !response) return fail(response.error());
     return body;
@@ -79,20 +82,28 @@ Result<std::optional<Updater>> build_updater(App& app, std::optional<std::chrono
     if (!server) return std::optional<Updater>();
     auto updater = make_updater(*server, app.config, running_program_path(), timeout);
     if (!updater) return fail(updater.error());
+    updater.value().authorities = app.facts.policy.certificates;
     return std::optional(std::move(updater).value());
 }
 
 Result<std::optional<UpdateInfo>> find_update(const Updater& updater) {
     bool no_content = false;
+    log_step(fill_placeholders(ASKING_STEP, {updater.endpoint}));
     auto body = fetch_manifest(updater, no_content);
     if (!body) return fail(body.error());
-    if (no_content) return std::optional<UpdateInfo>();
+    if (no_content) {
+        log_step(NO_CONTENT_STEP);
+        return std::optional<UpdateInfo>();
+    }
 
     auto manifest = read_manifest(body.value());
     if (!manifest) return fail(manifest.error());
     auto running = parse_semver(drop_leading_v(updater.current_version));
     if (!running) return fail(running.error());
-    if (compare_semver(manifest.value().semver, running.value()) <= 0) return std::optional<UpdateInfo>();
+    const bool newer = compare_semver(manifest.value().semver, running.value()) > 0;
+    log_step(fill_placeholders(COMPARED_STEP, {manifest.value().version, updater.current_version,
+                                               newer ? NEWER_VERDICT : NOT_NEWER_VERDICT}));
+    if (!newer) return std::optional<UpdateInfo>();
 
     auto archive = choose_archive(manifest.value());
     if (!archive) return fail(archive.error());
@@ -106,6 +117,7 @@ Result<std::optional<UpdateInfo>> find_update(const Updater& updater) {
         .timeout = updater.timeout,
         .install_place = updater.install_place,
         .public_key = updater.public_key,
+        .authorities = updater.authorities,
     });
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "state/app.hpp"
 #include "base/config.hpp"
@@ -21,6 +22,12 @@ inline constexpr std::string_view HTTPS_ONLY =
 inline constexpr std::string_view NO_RELEASE_JSON = "Could not fetch a valid release JSON from the remote";
 inline constexpr std::string_view URL_NOT_SET = "the `url` field was not set on the updater response";
 inline constexpr std::string_view SIGNATURE_NOT_SET = "the `signature` field was not set on the updater response";
+// The check's steps, told when the run is verbose.
+inline constexpr std::string_view ASKING_STEP = "update check: asking {} for the newest version";
+inline constexpr std::string_view NO_CONTENT_STEP = "update check: the server has no version to offer";
+inline constexpr std::string_view COMPARED_STEP = "update check: the server offers {}, this copy is {}: {}";
+inline constexpr std::string_view NEWER_VERDICT = "newer";
+inline constexpr std::string_view NOT_NEWER_VERDICT = "nothing to do";
 
 // An updater for one server, built anew for every check.
 struct Updater {
@@ -31,6 +38,8 @@ struct Updater {
     std::filesystem::path install_place;
     // The desktop's proxy for the manifest's address; empty: the environment's.
     ProxyLookup proxy_for;
+    // PEM files of certificate authorities trusted in addition to the system's store.
+    std::vector<std::filesystem::path> authorities;
 };
 
 // The updater for `server` when the program at `program_path` is running.

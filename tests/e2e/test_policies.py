@@ -2,7 +2,8 @@
 only inside a private mount namespace, in which /etc is overlaid with a folder holding
 velmo/policies.json and the system's authority bundle plus a test authority, which the
 local https server's certificate comes from (needs root; skipped otherwise); the machine's
-/etc is never touched."""
+/etc is never touched. Where the policy names the test authority itself, the system's
+bundle stays as it is."""
 
 import json
 import os
@@ -13,6 +14,7 @@ import unittest
 from desktop_host import DesktopHost
 from harness import ClientTestCase, binary, wait_until
 from local_server import REPORT_SCRIPT, TestServer, solid_page
+from policy_overlay import system_bundle_only, with_policy
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "net"))
 from https_server import make_certificates, trust_bundle  # noqa: E402
@@ -23,18 +25,6 @@ IGNORED_PREFIX = "the policy file /etc/velmo/policies.json is ignored: "
 # A client run from the build folder is no bundle: its start-up update step ends with this
 # line, which tells that the step ran at all.
 UPDATE_STEP_LINE = "startup update failed: "
-
-# Sets up the overlay, then runs the rest of the command line in it.
-OVERLAY_SCRIPT = """
-set -e
-scratch="$1"; policy="$2"; bundle="$3"; shift 3
-mount -t tmpfs tmpfs "$scratch"
-mkdir -p "$scratch/upper/velmo" "$scratch/upper/ssl/certs" "$scratch/work"
-cp "$policy" "$scratch/upper/velmo/policies.json"
-cp "$bundle" "$scratch/upper/ssl/certs/ca-certificates.crt"
-mount -t overlay overlay -o "lowerdir=/etc,upperdir=$scratch/upper,workdir=$scratch/work" /etc
-exec "$@"
-"""
 
 # The server's page: says where it is, then tries to change the server as its menu would.
 SERVER_PAGE = REPORT_SCRIPT + """
@@ -57,18 +47,12 @@ class PolicyTest(DesktopHost, ClientTestCase):
         self.addCleanup(self.server.stop)
         self.server.set_page("/channels/me", solid_page("#264653", script=SERVER_PAGE))
 
-    def with_policy(self, text):
+    def with_policy(self, text, bundle=None):
         """The command that runs program under the policy text; [program, *arguments]."""
-        folder = self.home / "policy"
-        folder.mkdir(exist_ok=True)
-        (folder / "mount").mkdir(exist_ok=True)
-        policy = folder / "policies.json"
-        policy.write_text(text)
-        return ["unshare", "--mount", "sh", "-c", OVERLAY_SCRIPT, "sh", str(folder / "mount"), str(policy),
-                self.bundle]
+        return with_policy(self.home, text, bundle or self.bundle)
 
-    def start_with_policy(self, text, *arguments):
-        program, *rest = self.with_policy(text)
+    def start_with_policy(self, text, *arguments, bundle=None):
+        program, *rest = self.with_policy(text, bundle)
         return self.start_client(*rest, binary(), *arguments, program=program)
 
     def tray_labels(self):
@@ -121,6 +105,15 @@ class PolicyTest(DesktopHost, ClientTestCase):
         wait_until(lambda: UPDATE_STEP_LINE in client.stderr_text(), 30, "the start-up update step")
         lines = [line for line in client.stderr_text().splitlines() if line.startswith(IGNORED_PREFIX)]
         self.assertEqual(lines, [IGNORED_PREFIX + "\"servers\" must be a list of server addresses"])
+
+    def test_an_organisations_authority_in_the_policy_certifies_a_server_the_system_does_not_trust(self):
+        # The system's own store knows nothing of the test authority; the policy names it.
+        policy = {"servers": [self.server.url], "lock_servers": True, "certificates": [str(self.home / "ca.pem")]}
+        client = self.start_with_policy(json.dumps(policy), bundle=system_bundle_only(self.home))
+        reports = self.wait_reports(2)
+        self.assertEqual(reports["loaded"]["href"], self.server.url + "channels/me")
+        self.assertIn(LOCKED, reports["change"]["outcome"])
+        self.assertTrue(client.running())
 
     def test_policies_prints_the_policy_in_force(self):
         policy = {"servers": ["chat.example.org"], "lock_servers": True, "updates": "off",

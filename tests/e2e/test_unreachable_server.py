@@ -1,7 +1,8 @@
 """The page for an unreachable server: a server whose name does not resolve, one that
 refuses connections, one whose certificate is not trusted, one that accepts connections and
 never answers, and an address on a port the engine keeps closed each get the client's own
-page, with its reason, instead of the engine's or an empty window; the main
+page, with its reason (for a certificate: its names, dates and fingerprint and what to
+do, and no way to trust it), instead of the engine's or an empty window; the main
 window is handed over as after any finished load, "Try again" tries the server at once (a
 try that fails again says so), the page tries again by itself on a growing interval and
 loads the server once it is back, F5 and Ctrl+R reload the server's page, and "Change
@@ -9,6 +10,7 @@ server…" shows the connect page, keeping the choice."""
 
 import os
 import pathlib
+import subprocess
 import sys
 import time
 
@@ -79,6 +81,23 @@ class UnreachableServerTest(ClientTestCase):
         wait_until(lambda: self.shows_unreachable_page(main), 30, "the unreachable-server page")
         self.save_screenshot(main, "unreachable-certificate")
         self.assertFalse(untrusted.requested("/channels/me"), "nothing is asked of a server that is not trusted")
+
+        # The page names what the user and the administrator need to check the certificate,
+        # and offers no way to trust it.
+        fingerprint = subprocess.run(["openssl", "x509", "-in", self.home / "untrusted.pem", "-noout",
+                                      "-fingerprint", "-sha256"], check=True, capture_output=True, text=True)
+        def certificate_told():
+            text = self.page_text(main)
+            return text if "SHA-256 fingerprint" in text else None
+        text = wait_until(certificate_told, 30, "the certificate's details")
+        self.assertIn(fingerprint.stdout.strip().partition("=")[2], text)
+        self.assertIn("It was issued by an authority that this computer does not trust.", text)
+        self.assertRegex(text, r"Issued to\s+CN=127\.0\.0\.1")
+        self.assertRegex(text, r"Issued by\s+CN=127\.0\.0\.1")
+        self.assertRegex(text, r"Valid from\s+\d{4}-\d\d-\d\d \d\d:\d\d UTC")
+        self.assertRegex(text, r"Valid until\s+\d{4}-\d\d-\d\d \d\d:\d\d UTC")
+        self.assertIn("/etc/velmo/policies.json", text)
+        self.assertNotIn("Trust", text)
         self.assertTrue(client.running())
 
     def test_a_server_that_refuses_connections_until_it_is_back(self):

@@ -4,7 +4,8 @@ archive, published with scripts/publish-release and the test key), and a newer b
 from the same sources as 0.3.7 (newer_build.py).
 
 The client trusts the test authority only inside a private mount namespace in which the
-system's authority bundle is replaced by one that includes it (needs root; skipped otherwise).
+system's authority bundle is replaced by one that includes it, or in which an administrator's
+policy file names it (needs root; skipped otherwise).
 The client under test must be built with the test key (scripts/test.sh does so).
 """
 
@@ -28,6 +29,7 @@ import newer_build
 from desktop_host import DesktopHost
 from harness import ClientTestCase, binary, wait_until
 from local_server import REPORT_SCRIPT, Response, TestServer, solid_page
+from policy_overlay import system_bundle_only, with_policy
 
 SOURCE = pathlib.Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(SOURCE / "tests" / "net"))
@@ -251,6 +253,20 @@ class UpdatesTest(DesktopHost, ClientTestCase):
         self.assertEqual(self.requests_of(MANIFEST_PATH), 1)
         self.assertEqual(self.failure_lines(client), [])
         self.assertEqual(self.marker_version(), OLD_VERSION)
+
+    def test_an_authority_the_policy_names_certifies_the_page_and_the_manifest_and_verbose_tells_the_check(self):
+        # The system's own store knows nothing of the test authority.
+        policy = json.dumps({"certificates": [str(self.folder / "ca.pem")]})
+        program, *rest = with_policy(self.home, policy, system_bundle_only(self.home))
+        client = self.start_client(*rest, self.bundle / "velmo", "--verbose", program=program)
+        self.assertEqual(self.server.wait_report(timeout=60), {"version": OLD_VERSION})
+        endpoint = self.server.url + MANIFEST_PATH[1:]
+        told = "update check: the server has no version to offer"
+        wait_until(lambda: told in client.stderr_text(), 30, "the end of the update check")
+        lines = client.stderr_text().splitlines()
+        self.assertLess(lines.index(f"update check: asking {endpoint} for the newest version"), lines.index(told))
+        self.assertEqual(self.requests_of(MANIFEST_PATH), 1)
+        self.assertEqual(self.failure_lines(client), [])
 
     def test_a_bad_signature_installs_nothing(self):
         manifest = self.publish()

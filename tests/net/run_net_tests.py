@@ -20,7 +20,8 @@ def main():
         untrusted = start_server(os.path.join(folder, "untrusted.pem"), os.path.join(folder, "untrusted.key"))
         env = dict(os.environ,
                    VELMO_TEST_HTTPS_PORT=str(trusted.server_address[1]),
-                   VELMO_TEST_UNTRUSTED_PORT=str(untrusted.server_address[1]))
+                   VELMO_TEST_UNTRUSTED_PORT=str(untrusted.server_address[1]),
+                   VELMO_TEST_CERTIFICATES=folder)
         code = run_trusting(trust_bundle(folder), sys.argv[1:], env)
         trusted.shutdown()
         untrusted.shutdown()

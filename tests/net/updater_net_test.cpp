@@ -11,9 +11,12 @@
 #include "archive_bytes.hpp"
 #include "minisign_signer.hpp"
 #include "temp_folder.hpp"
+#include "base/config.hpp"
+#include "base/log.hpp"
 #include "updater/bundle_marker.hpp"
 #include "updater/download.hpp"
 #include "updater/http_client.hpp"
+#include "updater/network_update_steps.hpp"
 #include "updater/platform_keys.hpp"
 #include "updater/signature.hpp"
 #include "updater/update_check.hpp"
@@ -43,6 +46,14 @@ std::string percent_encoded(std::string_view text) {
             out += {'%', HEX[c >> 4], HEX[c & 15]};
     }
     return out;
+}
+
+std::string untrusted_server() { return "https://127.0.0.1:" + port("VELMO_TEST_UNTRUSTED_PORT"); }
+
+// The certificates run_net_tests.py made: untrusted.pem is the other server's own.
+std::filesystem::path certificate(std::string_view name) {
+    const char* folder = std::getenv("VELMO_TEST_CERTIFICATES");
+    return std::filesystem::path(folder ? folder : "/nonexistent") / name;
 }
 
 // An address of the server's /echo answering with body, shaped by further query parts.
@@ -141,6 +152,71 @@ TEST(UpdaterNetTest, FindUpdateAnswersEachKindOfResponse) {
             EXPECT_EQ(result.value()->timeout, 8s);
         }
     }
+}
+
+// An organisation's authority is trusted besides the system's store, never instead of it.
+TEST(UpdaterNetTest, ExtraAuthoritiesAddToTheSystemsStore) {
+    struct Case {
+        std::string name;
+        std::string url;
+        std::vector<std::filesystem::path> authorities;
+        bool want_ok;
+    };
+    const std::vector<Case> cases = {
+        {"system store alone", server() + "/echo", {}, true},
+        {"system store with an extra authority", server() + "/echo", {certificate("untrusted.pem")}, true},
+        {"server of the extra authority", untrusted_server() + "/echo", {certificate("untrusted.pem")}, true},
+        {"the same server without it", untrusted_server() + "/echo", {}, false},
+        {"an authority file that is missing", untrusted_server() + "/echo", {certificate("missing.pem")}, false},
+        {"another authority", untrusted_server() + "/echo", {certificate("ca.pem")}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto result =
+            http_get({.url = c.url, .accept = "*/*", .user_agent = "test", .authorities = c.authorities}, {});
+        EXPECT_EQ(result.ok(), c.want_ok) << (result.ok() ? "" : result.error());
+    }
+    Updater updater = updater_for(untrusted_server() + "/downloads/desktop/latest.json");
+    updater.authorities = {certificate("untrusted.pem")};
+    const auto found = find_update(updater);
+    ASSERT_TRUE(found.ok()) << found.error();
+    ASSERT_TRUE(found.value());
+    EXPECT_EQ(found.value()->authorities, updater.authorities);
+}
+
+// A verbose run tells each step of a check and an update in the client's log.
+TEST(UpdaterNetTest, AVerboseRunTellsTheStepsOfAnUpdate) {
+    const testing::TestSigningKey key("net");
+    const std::string archive = "archive bytes";
+    const std::string signature = testing::to_base64(key.sign(archive, false, "timestamp:1\tversion:0.3.7"));
+    const std::string body = manifest("0.3.7", R"(, "url": ")" + echo(archive) + R"(", "signature": ")" + signature + "\"");
+    Updater updater = updater_for(echo(body));
+    updater.public_key = key.public_key();
+    std::vector<std::string> lines;
+    set_log_sink([&lines](LogLevel level, std::string_view line) {
+        if (level == LogLevel::debug) lines.emplace_back(line);
+    });
+    set_log_verbose(true);
+    NetworkUpdateSteps steps(app_config(), {});
+    const auto found = find_update(updater);
+    Result<std::vector<std::uint8_t>> bytes = fail("not downloaded");
+    if (found && found.value()) {
+        bytes = steps.download(*found.value(), {});
+        if (bytes) {
+            EXPECT_TRUE(steps.verify(*found.value(), bytes.value()).ok());
+        }
+    }
+    set_log_verbose(false);
+    set_log_sink({});
+    ASSERT_TRUE(bytes.ok()) << bytes.error();
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "update check: asking " + updater.endpoint + " for the newest version",
+                         "update check: the server offers 0.3.7, this copy is 0.3.6: newer",
+                         "update: downloading 0.3.7 from " + echo(archive),
+                         "update: downloaded 13 bytes",
+                         "update: done",
+                         "update: the signature of 0.3.7 checks out",
+                     }));
 }
 
 TEST(UpdaterNetTest, TheManifestRequestCarriesOnlyAcceptAndTheUpdatersUserAgent) {

@@ -141,6 +141,12 @@ Result<void> FakeShell::allow_web_notifications(std::vector<std::string> origins
     return {};
 }
 
+Result<void> FakeShell::trust_authorities(std::vector<std::filesystem::path> pem_files) {
+    std::lock_guard lock(mutex_);
+    trusted_authorities = std::move(pem_files);
+    return {};
+}
+
 Result<void> FakeShell::open_url(std::string_view url) { return record("open_url", join("open_url", url)); }
 
 Result<void> FakeShell::open_privacy_settings(PrivacyPane pane) {

@@ -36,6 +36,7 @@ public:
     // The origins last allowed the web's notifications; kept out of calls(), as every grant of
     // a server sets them.
     std::vector<std::string> web_notification_origins;
+    std::vector<std::filesystem::path> trusted_authorities;
     std::map<std::string, std::string> window_urls;
     std::vector<TrayOptions> trays;
     bool tray_host = true;  // what tray_host_present answers
@@ -59,6 +60,7 @@ public:
     bool tray_host_present() override;
     Result<void> show_notification(const Notification& notification) override;
     Result<void> allow_web_notifications(std::vector<std::string> origins) override;
+    Result<void> trust_authorities(std::vector<std::filesystem::path> pem_files) override;
     Result<void> open_url(std::string_view url) override;
     Result<void> open_privacy_settings(PrivacyPane pane) override;
     void exit(int status) override;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "base/config.hpp"
+#include "base/log.hpp"
 #include "client/command_options.hpp"
 
 namespace velmo {
@@ -16,6 +17,13 @@ TEST(CommandOptionsTest, VersionPrintsTheProductAndVersionAndEndsTheStart) {
 TEST(CommandOptionsTest, WithoutAnAnsweringOptionTheStartGoesOn) {
     EXPECT_FALSE(answer_command_options(app_config(), {}));
     EXPECT_FALSE(answer_command_options(app_config(), {"unheard-of"}));
+}
+
+TEST(CommandOptionsTest, VerboseTellsTheStepsAndTheStartGoesOn) {
+    ASSERT_FALSE(log_verbose());
+    EXPECT_FALSE(answer_command_options(app_config(), {"verbose"}));
+    EXPECT_TRUE(log_verbose());
+    set_log_verbose(false);
 }
 
 TEST(CommandOptionsTest, EveryOptionIsDescribedAndNamedOnce) {
