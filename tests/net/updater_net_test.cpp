@@ -198,17 +198,18 @@ TEST(UpdaterNetTest, AVerboseRunTellsTheStepsOfAnUpdate) {
     });
     set_log_verbose(true);
     NetworkUpdateSteps steps(app_config(), {});
+    TempFolder temp;
     const auto found = find_update(updater);
-    Result<std::vector<std::uint8_t>> bytes = fail("not downloaded");
+    Result<ArchiveFile> file = fail("not downloaded");
     if (found && found.value()) {
-        bytes = steps.download(*found.value(), {});
-        if (bytes) {
-            EXPECT_TRUE(steps.verify(*found.value(), bytes.value()).ok());
+        file = steps.download(*found.value(), temp.path(), {});
+        if (file) {
+            EXPECT_TRUE(steps.verify(*found.value(), file.value()).ok());
         }
     }
     set_log_verbose(false);
     set_log_sink({});
-    ASSERT_TRUE(bytes.ok()) << bytes.error();
+    ASSERT_TRUE(file.ok()) << file.error();
     EXPECT_EQ(lines, (std::vector<std::string>{
                          "update check: asking " + updater.endpoint + " for the newest version",
                          "update check: the server offers 0.3.7, this copy is 0.3.6: newer",
