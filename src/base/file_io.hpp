@@ -28,6 +28,10 @@ Result<void> create_private_folder(const std::filesystem::path& folder);
 // is written, flushed to disk and renamed over the old one.
 Result<void> replace_file(const std::filesystem::path& path, std::string_view contents);
 
+// Writes all of data to the descriptor, going on after interruptions; false with errno set
+// when a write fails.
+bool write_all(int fd, std::string_view data);
+
 // Makes finished renames in the folder survive power loss.
 void sync_folder(const std::filesystem::path& folder);
 

@@ -11,10 +11,6 @@ std::mutex sink_mutex;
 LogSink installed_sink;
 std::atomic<bool> verbose_run{false};
 
-void write_standard_error(std::string_view line) {
-    std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
-}
-
 void deliver(LogLevel level, std::string_view line) {
     LogSink sink;
     {
@@ -29,6 +25,10 @@ void deliver(LogLevel level, std::string_view line) {
 }
 
 }  // namespace
+
+void write_standard_error(std::string_view line) {
+    std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+}
 
 void set_log_sink(LogSink sink) {
     std::lock_guard lock(sink_mutex);

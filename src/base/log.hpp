@@ -14,6 +14,9 @@ enum class LogLevel { warning, debug };
 
 using LogSink = std::function<void(LogLevel level, std::string_view line)>;
 
+// One line on standard error, where lines go without a sink.
+void write_standard_error(std::string_view line);
+
 // Replaces the sink for every thread; an empty one goes back to standard error.
 void set_log_sink(LogSink sink);
 

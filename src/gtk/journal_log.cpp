@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -20,10 +19,6 @@ constexpr const char* IDENTIFIER_FIELD = "SYSLOG_IDENTIFIER";
 constexpr const char* WARNING_PRIORITY = "4";
 constexpr const char* DEBUG_PRIORITY = "7";
 constexpr std::size_t MAX_FIELDS = 32;
-
-void write_standard_error(std::string_view line) {
-    std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
-}
 
 void write_to_journal(LogLevel level, std::string_view line) {
     const std::string message(line);

@@ -40,16 +40,6 @@ Result<UniqueFd> unnamed_file(int folder) {
     return file;
 }
 
-Result<void> write_all(int fd, std::span<const std::uint8_t> data) {
-    while (!data.empty()) {
-        const auto written = ::write(fd, data.data(), data.size());
-        if (written < 0 && errno == EINTR) continue;
-        if (written < 0) return last_os_error();
-        data = data.subspan(static_cast<std::size_t>(written));
-    }
-    return {};
-}
-
 }  // namespace
 
 // Reads the file behind the writer and hashes what it reads; the writer only says how far
@@ -156,7 +146,7 @@ Result<ArchiveWriter> ArchiveWriter::in_folder(int folder) {
 
 Result<void> ArchiveWriter::append(std::span<const std::uint8_t> chunk) {
     if (size_ + chunk.size() > MAX_ARCHIVE_SIZE) return fail(std::string(ARCHIVE_TOO_LARGE));
-    if (auto written = write_all(file_.get(), chunk); !written) return written;
+    if (!write_all(file_.get(), {reinterpret_cast<const char*>(chunk.data()), chunk.size()})) return last_os_error();
     size_ += chunk.size();
     digester_->written(size_);
     return {};

@@ -71,6 +71,15 @@ std::string manifest(std::string_view version, std::string_view rest = "") {
     return R"({"version": ")" + std::string(version) + "\"" + std::string(rest) + "}";
 }
 
+// An updater whose server offers 0.3.7: the archive, signed by key, served from /echo.
+Updater signed_release(const testing::TestSigningKey& key, const std::string& archive) {
+    const std::string signature = testing::to_base64(key.sign(archive, false, "timestamp:1\tversion:0.3.7"));
+    const std::string body = manifest("0.3.7", R"(, "url": ")" + echo(archive) + R"(", "signature": ")" + signature + "\"");
+    Updater updater = updater_for(echo(body));
+    updater.public_key = key.public_key();
+    return updater;
+}
+
 std::string platforms(std::string_view key, std::string_view url = "https://127.0.0.1/a.tar.gz") {
     return R"(, "platforms": {")" + std::string(key) + R"(": {"url": ")" + std::string(url) +
            R"(", "signature": "c2ln"}})";
@@ -188,10 +197,7 @@ TEST(UpdaterNetTest, ExtraAuthoritiesAddToTheSystemsStore) {
 TEST(UpdaterNetTest, AVerboseRunTellsTheStepsOfAnUpdate) {
     const testing::TestSigningKey key("net");
     const std::string archive = "archive bytes";
-    const std::string signature = testing::to_base64(key.sign(archive, false, "timestamp:1\tversion:0.3.7"));
-    const std::string body = manifest("0.3.7", R"(, "url": ")" + echo(archive) + R"(", "signature": ")" + signature + "\"");
-    Updater updater = updater_for(echo(body));
-    updater.public_key = key.public_key();
+    Updater updater = signed_release(key, archive);
     std::vector<std::string> lines;
     set_log_sink([&lines](LogLevel level, std::string_view line) {
         if (level == LogLevel::debug) lines.emplace_back(line);
@@ -402,10 +408,7 @@ TEST(UpdaterNetTest, AMalformedContentLengthIsNeverTakenAsATotal) {
 TEST(UpdaterNetTest, ASignedArchiveGoesFromManifestThroughDownloadToVerification) {
     const testing::TestSigningKey key("net");
     const std::string archive = "archive bytes \x01\x02\x03";
-    const std::string signature = testing::to_base64(key.sign(archive, false, "timestamp:1\tversion:0.3.7"));
-    const std::string body = manifest("0.3.7", R"(, "url": ")" + echo(archive) + R"(", "signature": ")" + signature + "\"");
-    Updater updater = updater_for(echo(body));
-    updater.public_key = key.public_key();
+    Updater updater = signed_release(key, archive);
 
     const auto found = find_update(updater);
     ASSERT_TRUE(found.ok()) << found.error();
