@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <random>
 #include <system_error>
 #include <utility>
 
@@ -47,6 +48,20 @@ bool write_all(int fd, std::string_view data) {
         data.remove_prefix(static_cast<std::size_t>(written));
     }
     return true;
+}
+
+Result<std::string> make_with_fresh_name(std::string_view prefix, const std::function<bool(const std::string&)>& make) {
+    constexpr std::string_view LETTERS = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    constexpr int ATTEMPTS = 100;
+    std::random_device random;
+    std::uniform_int_distribution<std::size_t> pick(0, LETTERS.size() - 1);
+    for (int attempt = 0; attempt < ATTEMPTS; ++attempt) {
+        std::string name(prefix);
+        for (int i = 0; i < 6; ++i) name += LETTERS[pick(random)];
+        if (make(name)) return name;
+        if (errno != EEXIST) return last_os_error();
+    }
+    return last_os_error();
 }
 
 Error last_os_error() { return fail(os_error_text(errno)); }

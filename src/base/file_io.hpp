@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,6 +32,11 @@ Result<void> replace_file(const std::filesystem::path& path, std::string_view co
 // Writes all of data to the descriptor, going on after interruptions; false with errno set
 // when a write fails.
 bool write_all(int fd, std::string_view data);
+
+// Makes an entry under a fresh name, prefix and six random letters or digits: make is
+// called with each name tried and returns false with errno set when it fails; a name that
+// is taken (EEXIST) is followed by another, up to a hundred. The name made, or the failure.
+Result<std::string> make_with_fresh_name(std::string_view prefix, const std::function<bool(const std::string&)>& make);
 
 // Makes finished renames in the folder survive power loss.
 void sync_folder(const std::filesystem::path& folder);

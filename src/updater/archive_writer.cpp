@@ -29,14 +29,12 @@ Result<UniqueFd> unnamed_file(int folder) {
     UniqueFd file(::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, FILE_MODE));
     if (file.valid()) return file;
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return last_os_error();
-    std::string name = ".velmo-archive-XXXXXX";
-    for (int attempt = 0; attempt < 16 && !file.valid(); ++attempt) {
-        name.replace(name.size() - 6, 6, std::to_string(100000 + randombytes_uniform(900000)));
-        file = UniqueFd(::openat(folder, name.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC | O_NOFOLLOW, FILE_MODE));
-        if (!file.valid() && errno != EEXIST) return last_os_error();
-    }
-    if (!file.valid()) return last_os_error();
-    if (::unlinkat(folder, name.c_str(), 0) != 0) return last_os_error();
+    auto name = make_with_fresh_name(".velmo-archive-", [&](const std::string& tried) {
+        file = UniqueFd(::openat(folder, tried.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC | O_NOFOLLOW, FILE_MODE));
+        return file.valid();
+    });
+    if (!name) return fail(name.error());
+    if (::unlinkat(folder, name.value().c_str(), 0) != 0) return last_os_error();
     return file;
 }
 

@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <functional>
-#include <random>
 #include <string>
 #include <system_error>
 
@@ -71,16 +70,11 @@ Result<PlaceFolder> open_place_folder(const std::filesystem::path& install_place
 }
 
 Result<std::filesystem::path> make_scratch_folder(const PlaceFolder& place, const std::filesystem::path& install_place) {
-    constexpr std::string_view LETTERS = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    std::random_device random;
-    std::uniform_int_distribution<std::size_t> pick(0, LETTERS.size() - 1);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = temporary_prefix(install_place);
-        for (int i = 0; i < 6; ++i) name += LETTERS[pick(random)];
-        if (::mkdirat(place.handle.get(), name.c_str(), 0700) == 0) return place.path / name;
-        if (errno != EEXIST) return last_os_error();
-    }
-    return last_os_error();
+    auto made = make_with_fresh_name(temporary_prefix(install_place), [&](const std::string& name) {
+        return ::mkdirat(place.handle.get(), name.c_str(), 0700) == 0;
+    });
+    if (!made) return fail(made.error());
+    return place.path / made.value();
 }
 
 // Leftovers of installations that were killed half-way; they never hold the running bundle.
