@@ -1,11 +1,11 @@
 #include "gtk/file_actions.hpp"
 
-#include <cstdio>
 #include <memory>
 #include <string>
 
 #include <gio/gio.h>
 
+#include "base/log.hpp"
 #include "gtk/desktop.hpp"
 
 namespace velmo::gtk {
@@ -27,7 +27,7 @@ std::string uri_of(const std::filesystem::path& file) {
 void open_or_report(const std::filesystem::path& file) {
     const auto uri = uri_of(file);
     const auto opened = uri.empty() ? fail("not an absolute path") : open_with_default_handler(uri);
-    if (!opened) std::fprintf(stderr, "%s %s: %s\n", CANNOT_OPEN, file.c_str(), opened.error().c_str());
+    if (!opened) log_line(std::string(CANNOT_OPEN) + " " + file.string() + ": " + opened.error());
 }
 
 // The folder to open when no file manager shows the file; owned by the pending call.
