@@ -13,6 +13,8 @@ origin="${url%%://*}://${rest%%/*}/"
 folder="${XDG_CONFIG_HOME:-$HOME/.config}/chat.velmo.client"
 mkdir -p "$folder"
 printf '{"url":"%s"}' "$origin" > "$folder/server.json"
+# The main window's title ends in its page's, so the tool sees the page's own "READY".
+export VELMO_BENCH_PAGE_TITLE=1
 if [ "${VELMO_WITHOUT_SANDBOX:-0}" = 1 ]; then
   exec unshare --mount sh -c 'mount --bind /bin/false /usr/bin/bwrap && exec "$0"' "$binary"
 fi

@@ -1,5 +1,7 @@
 #include "client/main_window.hpp"
 
+#include "base/log.hpp"
+#include "base/placeholders.hpp"
 #include "client/page_zoom.hpp"
 #include "shell/local_pages.hpp"
 
@@ -10,6 +12,8 @@ namespace {
 // window's first frame so that no other colour flashes before a page paints.
 constexpr std::string_view MAIN_WINDOW_BACKGROUND = "#1a1b1f";
 constexpr std::string_view LAUNCH_WINDOW_BACKGROUND = "#1b1c22";
+
+constexpr std::string_view LAUNCH_WINDOW_FAILED = "The launch window could not be opened: {}";
 
 }  // namespace
 
@@ -29,6 +33,8 @@ Result<void> create_main_window(App& app, std::string_view first_url, bool visib
     });
 }
 
+namespace {
+
 Result<void> create_launch_window(App& app) {
     return app.shell.create_window(WindowOptions{
         .label = std::string(LAUNCH_WINDOW),
@@ -43,6 +49,15 @@ Result<void> create_launch_window(App& app) {
         .focused = true,
         .background = std::string(LAUNCH_WINDOW_BACKGROUND),
         .appears_with_page = true,
+    });
+}
+
+}  // namespace
+
+void open_launch_window(App& app) {
+    app.state.startup.launch.open_unless_shown_main([&] {
+        if (auto created = create_launch_window(app); !created)
+            log_line(fill_placeholders(LAUNCH_WINDOW_FAILED, {created.error()}));
     });
 }
 

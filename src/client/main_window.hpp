@@ -13,6 +13,8 @@ inline constexpr std::string_view TITLEBAR_MARKER = "linux";
 
 Result<void> create_main_window(App& app, std::string_view first_url, bool visible);
 // The launch window shown while the start-up update runs.
-Result<void> create_launch_window(App& app);
+// Opens the launch window unless the main window has been shown by now; a failure is
+// written to the log and start-up goes on without it.
+void open_launch_window(App& app);
 
 }  // namespace velmo

@@ -50,9 +50,9 @@ Result<void> setup_application(App& app) {
     if (!server) {
         reveal_main_window_unless_background(app);
     } else {
-        if (!background) {
-            if (auto created = create_launch_window(app); !created) return created;
-        }
+        // The main window's page loads at once; the launch window opens only where start-up
+        // takes long enough for it to be seen.
+        if (!background) app.tasks.spawn_after(LAUNCH_DELAY, [app]() mutable { open_launch_window(app); });
         app.tasks.spawn([app] { run_startup_update(app); });
     }
 

@@ -18,7 +18,6 @@
 #include "gtk/launch_options.hpp"
 #include "gtk/launcher_entry.hpp"
 #include "gtk/settings_programs.hpp"
-#include "gtk/spelling.hpp"
 #include "gtk/web_context.hpp"
 
 namespace velmo::gtk {
@@ -155,8 +154,6 @@ void GtkShell::on_open(GApplication*, GFile** files, gint count, gchar*, gpointe
 
 void GtkShell::start() {
     started_ = true;
-    // Loading the dictionaries takes a while; nobody types before the first pages show.
-    windows_->after_first_pages([context = web_context_.get()] { enable_spell_checking(context); });
     bus_ = adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
     launcher_uri_ = launcher_app_uri(std::string(config_.identifier).append(DESKTOP_FILE_SUFFIX));
     tray_ = std::make_unique<Tray>(config_, *events_);

@@ -38,11 +38,23 @@ bool set_languages(WebKitWebContext* context, const std::vector<std::string>& la
     return kept != nullptr && *kept != nullptr;
 }
 
-}  // namespace
-
 void enable_spell_checking(WebKitWebContext* context) {
     webkit_web_context_set_spell_checking_enabled(context, TRUE);
     if (!set_languages(context, locale_languages())) set_languages(context, {FALLBACK_LANGUAGE});
+}
+
+gboolean on_key_press(GtkWidget* widget, GdkEvent*, gpointer) {
+    auto* view = WEBKIT_WEB_VIEW(widget);
+    g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(on_key_press), nullptr);
+    WebKitWebContext* context = webkit_web_view_get_context(view);
+    if (!webkit_web_context_get_spell_checking_enabled(context)) enable_spell_checking(context);
+    return FALSE;  // the key goes on to the page
+}
+
+}  // namespace
+
+void enable_spell_checking_at_first_key(WebKitWebView* view) {
+    g_signal_connect(view, "key-press-event", G_CALLBACK(on_key_press), nullptr);
 }
 
 }  // namespace velmo::gtk

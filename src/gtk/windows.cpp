@@ -1,5 +1,6 @@
 #include "gtk/windows.hpp"
 
+#include "gtk/benchmark_title.hpp"
 #include "gtk/bridge_host.hpp"
 #include "gtk/callback_guard.hpp"
 #include "gtk/context_menu.hpp"
@@ -7,6 +8,7 @@
 #include "gtk/engine_settings.hpp"
 #include "gtk/page_hooks.hpp"
 #include "gtk/reload_keys.hpp"
+#include "gtk/spelling.hpp"
 #include "gtk/window_background.hpp"
 #include "gtk/zoom_keys.hpp"
 
@@ -24,12 +26,6 @@ bool mock_capture_devices() {
     return value != nullptr && std::string_view(value) == "1";
 }
 
-// A held page's server name is looked up while the load waits.
-void look_up_host(WebKitWebContext* context, const std::string& url) {
-    g_autoptr(GUri) uri = g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, nullptr);
-    const char* host = uri != nullptr ? g_uri_get_host(uri) : nullptr;
-    if (host != nullptr && *host != '\0') webkit_web_context_prefetch_dns(context, host);
-}
 
 }  // namespace
 
@@ -99,6 +95,8 @@ Result<void> Windows::create(const WindowOptions& request) {
         connect_page_hooks(view, window, *events_);
         add_reload_keys(window, view);
         if (web_notifications_ != nullptr) web_notifications_->watch(view);
+        follow_page_title_for_benchmarks(window, view);
+        enable_spell_checking_at_first_key(view);
     }
     attach_bridge(view, request.label, *events_);
     if (request.zoom) connect_zoom(view, window, request.label, *request.zoom, *events_);
@@ -113,20 +111,13 @@ Result<void> Windows::create(const WindowOptions& request) {
     geometry_.track(request.label, window);
 
     gtk_widget_show(GTK_WIDGET(view));
-    if (request.visible) {
-        load_by_client(view, request.url);
-        first_pages_.watch_shown(request.label, view, request.appears_with_page);
-        if (!request.appears_with_page) appear(request.label);
-    } else if (first_pages_.hold_load(request.label, request.url)) {
-        look_up_host(context_, request.url);
-    } else {
-        load_by_client(view, request.url);
+    load_by_client(view, request.url);
+    if (request.visible && request.appears_with_page) {
+        first_pages_.watch(request.label, view);
+    } else if (request.visible) {
+        appear(request.label);
     }
     return {};
-}
-
-void Windows::load(std::string_view label, const std::string& url) {
-    if (Entry* entry = find(label)) load_by_client(entry->view, url);
 }
 
 void Windows::appear(std::string_view label) {
@@ -165,7 +156,6 @@ Result<void> Windows::act(std::string_view label, WindowAction action) {
 
 void Windows::show(Entry& entry) {
     GtkWindow* window = entry.window.get();
-    if (auto held = first_pages_.release(entry.label)) load(entry.label, *held);
     if (gtk_widget_get_visible(GTK_WIDGET(window))) return;
     // A window is shown only to bring it forward: it maps with focus-on-map on and the
     // request's time, so a window manager that guards against focus stealing gives it the
@@ -228,7 +218,6 @@ gboolean Windows::on_button_press(GtkWidget*, GdkEventButton* event, gpointer da
 Result<void> Windows::navigate(std::string_view label, std::string_view url) {
     Entry* entry = find(label);
     if (entry == nullptr) return fail(NO_WINDOW);
-    first_pages_.release(label);  // the new address replaces a held one
     load_by_client(entry->view, std::string(url));
     return {};
 }
@@ -236,7 +225,6 @@ Result<void> Windows::navigate(std::string_view label, std::string_view url) {
 std::optional<std::string> Windows::url(std::string_view label) const {
     Entry* entry = find(label);
     if (entry == nullptr) return std::nullopt;
-    if (auto held = first_pages_.held_url(label)) return held;
     const char* uri = webkit_web_view_get_uri(entry->view);
     if (uri == nullptr) return std::nullopt;
     return std::string(uri);

@@ -49,12 +49,10 @@ public:
     WindowMenu& menu() { return menu_; }
 
     // Runs the work once the windows created to be seen show their pages.
-    void after_first_pages(std::function<void()> work) { first_pages_.after_first_pages(std::move(work)); }
 
 private:
     struct Entry;
     Entry* find(std::string_view label) const;
-    void load(std::string_view label, const std::string& url);
     void appear(std::string_view label);
     void show(Entry& entry);
     static void bring_forward(GtkWindow* window);
@@ -72,10 +70,7 @@ private:
     WindowMenu menu_{[this](std::string_view id) {
         if (events_ != nullptr) events_->tray_menu(id);
     }};
-    FirstPages first_pages_{{
-        .load = [this](const std::string& label, const std::string& url) { load(label, url); },
-        .appear = [this](const std::string& label) { appear(label); },
-    }};
+    FirstPages first_pages_{[this](const std::string& label) { appear(label); }};
     std::map<std::string, std::unique_ptr<Entry>, std::less<>> entries_;
 };
 

@@ -1,6 +1,7 @@
 #include "state/main_window_hand_over.hpp"
 
 #include <chrono>
+#include <thread>
 
 #include "base/dropped_failure.hpp"
 #include "state/showing_main_window.hpp"
@@ -16,6 +17,10 @@ constexpr auto MAIN_WINDOW_WAIT = std::chrono::seconds(8);
 void hand_over_to_main_window(App& app) {
     // Woken by the page-load hook, so the main window appears as soon as its page is ready.
     app.state.startup.main_loaded.wait_for(MAIN_WINDOW_WAIT);
+    // A launch window the user has seen stays long enough to be read; one not seen yet
+    // closes before it appears.
+    const auto launch = app.state.startup.launch.main_shown(true);
+    if (const auto until = LaunchWindowLife::stay_until(launch)) std::this_thread::sleep_until(*until);
     // Without a tray a window started in the background could never be found: it shows.
     if (app.facts.options.background && !app.shell.tray_host_present()) {
         reveal_main_window(app);

@@ -6,7 +6,9 @@ namespace velmo {
 
 // The launch window gives way to the main window: once the main window's page has loaded
 // (or after 8 seconds at most) the main window shows, unless the start is in the
-// background and a tray host is there to bring it back, and the launch window closes. Waits, so it runs on a worker.
+// background and a tray host is there to bring it back, and the launch window closes (a
+// launch window whose page was seen stays at least LAUNCH_SHOWN_AT_LEAST). Waits, so it runs
+// on a worker.
 void hand_over_to_main_window(App& app);
 
 // The main window's page has started (false) or finished (true) loading.

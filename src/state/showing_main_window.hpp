@@ -1,6 +1,6 @@
 #pragma once
 
-// The two ways the main window comes forward.
+// The two ways the main window comes forward. Once it has, no launch window opens.
 
 #include "state/app.hpp"
 

@@ -7,6 +7,7 @@
 
 #include "base/guarded.hpp"
 #include "base/wake_flag.hpp"
+#include "state/launch_window_life.hpp"
 
 namespace velmo {
 
@@ -22,11 +23,13 @@ struct StartupStatus {
     std::optional<std::uint64_t> total;
 };
 
-// Progress of the start-up update, and whether the main window has finished loading.
+// Progress of the start-up update, whether the main window has finished loading, and the
+// launch window's life.
 struct Startup {
     Guarded<StartupStatus> status;
     // Raised by the main window's page-load hook; the start-up task waits on it.
     WakeFlag main_loaded;
+    LaunchWindowLife launch;
 };
 
 }  // namespace velmo

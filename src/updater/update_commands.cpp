@@ -4,7 +4,10 @@
 
 namespace velmo {
 
-StartupStatus startup_status(App& app) { return app.state.startup.status.get(); }
+StartupStatus startup_status(App& app) {
+    app.state.startup.launch.page_seen();
+    return app.state.startup.status.get();
+}
 
 std::optional<std::string> update_status(App& app) {
     // Reads only the version: the pending archive stays where it is.

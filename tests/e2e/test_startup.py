@@ -78,10 +78,10 @@ class StartupTest(ClientTestCase):
         self.assertEqual(decorations, 0, "no window frame")
         self.assertEqual(functions, 0x11, "not maximisable")
         self.assertEqual(self.windows("main", only_visible=True), [], "the main window loads hidden")
-        # The hidden main window's page starts loading only once the launch window is on
-        # screen, so that the launch page's web process starts first.
+        # The hidden main window's page started loading at once; the launch window came only
+        # because the server was slow.
         wait_until(lambda: launch_on_screen_at_request, 30, "the main window's request")
-        self.assertTrue(launch_on_screen_at_request[0], "the launch window was on screen at the main window's request")
+        self.assertFalse(launch_on_screen_at_request[0], "the main window's request waited for the launch window")
 
         main = self.wait_window("main", timeout=30)
         self.server.wait_report(timeout=30)

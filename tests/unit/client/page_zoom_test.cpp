@@ -95,7 +95,8 @@ TEST_F(PageZoomFileTest, AChangedLevelIsWrittenAndTheMainWindowStartsWithIt) {
     ASSERT_EQ(shell.windows.size(), 1u);
     ASSERT_TRUE(shell.windows[0].zoom);
     EXPECT_DOUBLE_EQ(*shell.windows[0].zoom, 1.25);
-    ASSERT_TRUE(create_launch_window(app));
+    open_launch_window(app);
+    ASSERT_EQ(shell.windows.size(), 2u);
     EXPECT_FALSE(shell.windows[1].zoom);
 }
 

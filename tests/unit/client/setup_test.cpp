@@ -29,6 +29,12 @@ protected:
             if (call.starts_with("create_") || call.starts_with("spawn")) picked.push_back(call);
         return picked;
     }
+
+    // Runs the set-up's delayed task that opens the launch window, as its time comes.
+    void open_launch_window_when_due() {
+        ASSERT_FALSE(shell.delayed_tasks.empty());
+        shell.delayed_tasks.front()();
+    }
 };
 
 TEST_F(SetupTest, WithAServerTheMainWindowLoadsItHiddenBehindTheLaunchWindow) {
@@ -37,9 +43,12 @@ TEST_F(SetupTest, WithAServerTheMainWindowLoadsItHiddenBehindTheLaunchWindow) {
     EXPECT_TRUE(grants.allows("main", "https://app.velmo.chat/channels/me", "allow-notify"));
     EXPECT_THAT(window_and_task_calls(),
                 ElementsAre("create_window main https://app.velmo.chat/channels/me",
-                            "create_window updater velmo-ui://app/updater.html", "spawn", "create_tray",
+                            // the launch window, where start-up takes long enough to see it
+                            "spawn_after 700", "spawn", "create_tray",
                             // the bundle an update replaced is no longer needed
                             "spawn", "spawn_after 21600000"));
+    ASSERT_EQ(shell.windows.size(), 1u);
+    open_launch_window_when_due();
     ASSERT_EQ(shell.windows.size(), 2u);
     const auto& main = shell.windows[0];
     EXPECT_EQ(main.title, "Velmo");
@@ -78,6 +87,7 @@ std::string ui_file(const char* name) {
 // the launch window appears only with its page.
 TEST_F(SetupTest, EachWindowStartsInItsPagesBackground) {
     ASSERT_TRUE(setup_application(app));
+    open_launch_window_when_due();
     ASSERT_EQ(shell.windows.size(), 2u);
     const auto& main = shell.windows[0];
     const auto& launch = shell.windows[1];
@@ -91,6 +101,7 @@ TEST_F(SetupTest, EachWindowStartsInItsPagesBackground) {
 
 TEST_F(SetupTest, StartupTaskRevealsTheLoadedMainWindowAndClosesTheLaunchWindow) {
     ASSERT_TRUE(setup_application(app));
+    open_launch_window_when_due();
     state.startup.main_loaded.raise();
     shell.clear_calls();
 
@@ -99,6 +110,23 @@ TEST_F(SetupTest, StartupTaskRevealsTheLoadedMainWindowAndClosesTheLaunchWindow)
     EXPECT_THAT(shell.calls(), ElementsAre("show_window main", "apply_window_geometry main", "focus_window main",
                                            "close_window updater"));
     EXPECT_EQ(state.startup.status.get().phase, "starting");
+}
+
+// On a fast server the main window is shown before the launch window is due, and no launch
+// window appears at all; nor does one once the user has brought the main window forward.
+TEST_F(SetupTest, NoLaunchWindowOpensAfterTheHandOver) {
+    ASSERT_TRUE(setup_application(app));
+    state.startup.main_loaded.raise();
+    shell.run_queued_tasks();
+    open_launch_window_when_due();
+    EXPECT_EQ(shell.windows.size(), 1u);
+}
+
+TEST_F(SetupTest, NoLaunchWindowOpensOnceTheUserShowedTheMainWindow) {
+    ASSERT_TRUE(setup_application(app));
+    show_main_window(app);
+    open_launch_window_when_due();
+    EXPECT_EQ(shell.windows.size(), 1u);
 }
 
 // Everything but what is shown stays as in an ordinary start: the server's page loads, the

@@ -1,0 +1,52 @@
+#pragma once
+
+// The launch window's life, so that it never only flickers. It is opened only once start-up
+// has taken LAUNCH_DELAY without the main window being shown: on a fast server the main
+// window's page is ready before a launch page could have been painted, and the user sees the
+// main window alone. Once its page has been seen it stays at least LAUNCH_SHOWN_AT_LEAST, so
+// that it can be read; a launch window handed over before its page was seen closes unseen.
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <optional>
+
+namespace velmo {
+
+constexpr std::chrono::milliseconds LAUNCH_DELAY{700};
+constexpr std::chrono::milliseconds LAUNCH_SHOWN_AT_LEAST{600};
+
+class LaunchWindowLife {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    // What the hand-over finds: whether the window was opened, and when its page was first
+    // seen (nullopt: never).
+    struct AtHandOver {
+        bool opened = false;
+        std::optional<Clock::time_point> seen_at;
+    };
+
+    // Runs `open` unless the main window was shown first; true when it ran.
+    bool open_unless_shown_main(const std::function<void()>& open);
+    // The main window is shown: no launch window is opened from now on. From a worker,
+    // waits for a window being opened, so that it is there to be closed; never waits on
+    // the event-loop thread, which opens it.
+    AtHandOver main_shown(bool may_wait);
+    // The launch page asked for the progress: it runs, and is on screen or about to be.
+    void page_seen();
+
+    // The moment until which a launch window must stay; nullopt when it may go at once.
+    static std::optional<Clock::time_point> stay_until(const AtHandOver& at_hand_over);
+
+private:
+    std::mutex mutex_;
+    std::condition_variable opened_;
+    bool opening_ = false;
+    bool open_ = false;
+    bool main_shown_ = false;
+    std::optional<Clock::time_point> seen_at_;
+};
+
+}  // namespace velmo
