@@ -40,6 +40,8 @@ def median(values):
 # ------------------------------------------------------------------ X events through Xlib
 SubstructureNotifyMask = 1 << 19
 MapNotify = 19
+UnmapNotify = 18
+DestroyNotify = 17
 
 
 class _XMapEvent(Structure):
@@ -80,6 +82,7 @@ class XWatch:
         x.XSync(self.dpy, 0)
         self.role_atom = x.XInternAtom(self.dpy, b"WM_WINDOW_ROLE", 0)
         self.maps = []  # (time, window, role)
+        self.unmaps = []  # (time, window) of windows unmapped or destroyed
 
     def role(self, window):
         kind, form, count, after = c_ulong(), c_int(), c_ulong(), c_ulong()
@@ -100,6 +103,9 @@ class XWatch:
             self.x.XNextEvent(self.dpy, byref(event))
             if event.type == MapNotify and not event.xmap.override_redirect:
                 self.maps.append((time.monotonic(), event.xmap.window, self.role(event.xmap.window)))
+            elif event.type in (UnmapNotify, DestroyNotify):
+                # both events carry the window where a map event does
+                self.unmaps.append((time.monotonic(), event.xmap.window))
 
     def wait_map(self, role=None, after=0.0, timeout=30.0):
         """Time of the first map of a window with that role (any role: None) after `after`."""

@@ -34,8 +34,9 @@ def main():
         session.site.serve("/channels/me", LANDING)
         for number, (name, binary) in ((n, c) for n in range(arguments.warmup + arguments.runs) for c in clients):
             process, started = session.start(session.client_command(binary))
-            launch = session.x.wait_map("updater", after=started)
             main_map = session.x.wait_map("main", after=started)
+            # On a fast server no launch window appears at all.
+            launch = session.x.wait_map("updater", after=started, timeout=0)
             loaded = session.site.beacon("loaded", after=started, timeout=5)
             session.stop(process)
             row = {"launch": launch and (launch - started) * 1000, "main": main_map and (main_map - started) * 1000,
