@@ -1,5 +1,7 @@
 #include "server/connect_commands.hpp"
 
+#include "base/translate.hpp"
+
 #include <utility>
 
 #include "state/showing_main_window.hpp"
@@ -14,10 +16,10 @@ namespace velmo {
 namespace {
 
 constexpr std::string_view SERVERS_LOCKED =
-    "Your organisation has set the server for this computer; it cannot be changed here.";
+    N_("Your organisation has set the server for this computer; it cannot be changed here.");
 
 Result<void> unless_locked(App& app) {
-    if (app.facts.policy.lock_servers) return fail(std::string(SERVERS_LOCKED));
+    if (app.facts.policy.lock_servers) return fail(translate(SERVERS_LOCKED));
     return {};
 }
 

@@ -1,5 +1,7 @@
 #include "state/opening_budget.hpp"
 
+#include "base/translate.hpp"
+
 #include <algorithm>
 
 #include "state/app.hpp"
@@ -20,7 +22,7 @@ bool OpeningBudget::spend(Clock::time_point now) {
 }
 
 Result<void> open_outside(App& app, std::string_view url, OpeningBudget::Clock::time_point now) {
-    if (!app.state.openings.spend(now)) return fail(std::string(TOO_MANY_OPENINGS_TEXT));
+    if (!app.state.openings.spend(now)) return fail(translate(TOO_MANY_OPENINGS_TEXT));
     return app.shell.open_url(url);
 }
 

@@ -1,5 +1,7 @@
 #include "updater/download.hpp"
 
+#include "base/translate.hpp"
+
 #include <optional>
 
 #include "updater/content_length.hpp"
@@ -20,7 +22,7 @@ public:
     Result<void> start(const ResponseHead& head) {
         if (head.status < 200 || head.status > 299) return fail(download_status_failure(head.status, head.reason));
         total_ = head.content_length ? announced_total(*head.content_length) : std::nullopt;
-        if (total_ && *total_ > MAX_ARCHIVE_SIZE) return fail(std::string(ARCHIVE_TOO_LARGE));
+        if (total_ && *total_ > MAX_ARCHIVE_SIZE) return fail(translate(ARCHIVE_TOO_LARGE));
         auto writer = ArchiveWriter::in_private_folder(folder_);
         if (!writer) return fail(writer.error());
         writer_.emplace(std::move(writer).value());
