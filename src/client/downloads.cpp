@@ -1,9 +1,8 @@
 #include "client/downloads.hpp"
 
-#include "base/translate.hpp"
-
 #include <filesystem>
 
+#include "base/translate.hpp"
 #include "base/utf8.hpp"
 #include "state/notifications.hpp"
 #include "url/url.hpp"

@@ -69,7 +69,8 @@ void handle_tray_menu(App& app, std::string_view id) {
     } else if (id == CHECK_UPDATES_ITEM && !app.facts.policy.updates_off) {
         app.tasks.spawn([app] {
             App task = app;
-            if (auto checked = check_for_update(task, true); !checked) notify_plain(task, translate(COULD_NOT_CHECK), checked.error());
+            if (auto checked = check_for_update(task, true); !checked)
+                notify_plain(task, translate(COULD_NOT_CHECK), checked.error());
         });
     } else if (id == RESTART_ITEM) {
         // Unpacking, swapping and the administrator's password prompt take their time.

@@ -1,10 +1,9 @@
 #include "commands/command_table.hpp"
 
-#include "base/translate.hpp"
-
 #include <array>
 #include <optional>
 
+#include "base/translate.hpp"
 #include "commands/app_version.hpp"
 #include "commands/notify.hpp"
 #include "commands/privacy_settings.hpp"

@@ -91,7 +91,8 @@ GObjectPtr<GSimpleAction> action_with_address(const char* name, const std::strin
 WebKitContextMenuItem* open_link_item(const std::string& link, ShellEvents* events) {
     auto action = action_with_address("open-link-in-browser", link);
     g_signal_connect(action.get(), "activate", G_CALLBACK(on_open_link), events);
-    return webkit_context_menu_item_new_from_gaction(G_ACTION(action.get()), translate(OPEN_LINK_IN_BROWSER).c_str(), nullptr);
+    return webkit_context_menu_item_new_from_gaction(G_ACTION(action.get()), translate(OPEN_LINK_IN_BROWSER).c_str(),
+                                                     nullptr);
 }
 
 WebKitContextMenuItem* save_image_item(const std::string& image, WebKitWebView* view) {
@@ -120,7 +121,8 @@ void add_item(WebKitContextMenu* menu, ContextMenuItem item, EngineItems& engine
             return append(menu, open_link_item(text_or_empty(webkit_hit_test_result_get_link_uri(hit)), events));
         case ContextMenuItem::copy_link_address:
             return append(menu, webkit_context_menu_item_new_from_stock_action_with_label(
-                                    WEBKIT_CONTEXT_MENU_ACTION_COPY_LINK_TO_CLIPBOARD, translate(COPY_LINK_ADDRESS).c_str()));
+                                    WEBKIT_CONTEXT_MENU_ACTION_COPY_LINK_TO_CLIPBOARD,
+                                    translate(COPY_LINK_ADDRESS).c_str()));
         case ContextMenuItem::copy_image:
             return append(menu, webkit_context_menu_item_new_from_stock_action_with_label(
                                     WEBKIT_CONTEXT_MENU_ACTION_COPY_IMAGE_TO_CLIPBOARD, translate(COPY_IMAGE).c_str()));

@@ -54,8 +54,8 @@ void ask_for_media(GtkWindow* parent, WebKitPermissionRequest* request, std::str
     const std::string origin = asking_origin.empty() ? translate(UNKNOWN_PAGE) : std::string(asking_origin);
     const std::string devices = describe_devices(kinds);
     GtkWidget* dialog = gtk_message_dialog_new(parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-                                               GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, translate(PROMPT_TEXT).c_str(), origin.c_str(),
-                                               devices.c_str());
+                                               GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, translate(PROMPT_TEXT).c_str(),
+                                               origin.c_str(), devices.c_str());
     gtk_window_set_title(GTK_WINDOW(dialog), translate(PROMPT_TITLE).c_str());
     gtk_dialog_add_buttons(GTK_DIALOG(dialog), translate(DENY_LABEL).c_str(), GTK_RESPONSE_REJECT,
                            translate(ALLOW_LABEL).c_str(), GTK_RESPONSE_ACCEPT,

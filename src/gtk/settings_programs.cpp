@@ -18,8 +18,9 @@ namespace {
 constexpr std::string_view NO_DESKTOP =
     N_("Cannot open the privacy settings: the session does not name its desktop (XDG_CURRENT_DESKTOP is not set)");
 // "{}" is the session's list of desktops.
-constexpr std::string_view UNKNOWN_DESKTOP =
-    N_("Cannot open the privacy settings of this desktop ({}): only GNOME Settings and KDE System Settings are supported");
+constexpr std::string_view UNKNOWN_DESKTOP = N_(
+    "Cannot open the privacy settings of this desktop ({}): only GNOME Settings and KDE System Settings are "
+    "supported");
 constexpr std::string_view GNOME_SETTINGS_MISSING = N_("GNOME Settings (gnome-control-center) is not installed");
 constexpr std::string_view KDE_SETTINGS_MISSING = N_("KDE System Settings (systemsettings) is not installed");
 constexpr std::string_view KDE_NO_CAMERA_PANE = N_("KDE System Settings has no camera settings");

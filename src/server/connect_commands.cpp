@@ -1,9 +1,8 @@
 #include "server/connect_commands.hpp"
 
-#include "base/translate.hpp"
-
 #include <utility>
 
+#include "base/translate.hpp"
 #include "state/showing_main_window.hpp"
 #include "state/unread_count.hpp"
 #include "base/dropped_failure.hpp"

@@ -1,9 +1,8 @@
 #include "state/opening_budget.hpp"
 
-#include "base/translate.hpp"
-
 #include <algorithm>
 
+#include "base/translate.hpp"
 #include "state/app.hpp"
 
 namespace velmo {

@@ -1,7 +1,5 @@
 #include "state/policy_file.hpp"
 
-#include "base/translate.hpp"
-
 #include <system_error>
 
 #include <nlohmann/json.hpp>
@@ -9,6 +7,7 @@
 #include "base/file_io.hpp"
 #include "base/log.hpp"
 #include "base/placeholders.hpp"
+#include "base/translate.hpp"
 #include "origin/server_origin.hpp"
 #include "state/notifications.hpp"
 
@@ -128,7 +127,8 @@ Policy policy_in_force(App& app) {
     auto loaded = load_policy(path);
     if (loaded) return std::move(loaded).value();
     log_line(fill_placeholders(IGNORED_LINE, {path.string(), loaded.error()}));
-    notify_plain(app, translate(IGNORED_TITLE), fill_placeholders(translate(IGNORED_BODY), {path.string(), loaded.error()}));
+    notify_plain(app, translate(IGNORED_TITLE),
+                 fill_placeholders(translate(IGNORED_BODY), {path.string(), loaded.error()}));
     return {};
 }
 

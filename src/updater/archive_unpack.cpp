@@ -1,7 +1,5 @@
 #include "updater/archive_unpack.hpp"
 
-#include "base/translate.hpp"
-
 #include <archive.h>
 #include <archive_entry.h>
 
@@ -10,6 +8,7 @@
 #include <string>
 
 #include "base/placeholders.hpp"
+#include "base/translate.hpp"
 
 namespace velmo {
 

@@ -1,7 +1,5 @@
 #include "updater/archive_writer.hpp"
 
-#include "base/translate.hpp"
-
 #include <fcntl.h>
 #include <sodium.h>
 #include <unistd.h>
@@ -15,6 +13,7 @@
 #include <thread>
 
 #include "base/file_io.hpp"
+#include "base/translate.hpp"
 
 namespace velmo {
 

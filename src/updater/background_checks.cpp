@@ -24,7 +24,8 @@ Result<void> check_for_update(App& app, bool interactive) {
     if (!search.value().server_known) return {};
     if (!search.value().update) {
         if (interactive) {
-            notify_plain(app, translate(UP_TO_DATE_TITLE), fill_placeholders(translate(UP_TO_DATE_MESSAGE), {app.config.version}));
+            notify_plain(app, translate(UP_TO_DATE_TITLE),
+                         fill_placeholders(translate(UP_TO_DATE_MESSAGE), {app.config.version}));
         }
         return {};
     }

@@ -1,13 +1,12 @@
 #include "updater/bundle_check.hpp"
 
-#include "base/translate.hpp"
-
 #include <sys/stat.h>
 
 #include <nlohmann/json.hpp>
 
 #include "base/file_io.hpp"
 #include "base/placeholders.hpp"
+#include "base/translate.hpp"
 #include "updater/bundle_marker.hpp"
 #include "updater/semver.hpp"
 

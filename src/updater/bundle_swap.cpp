@@ -1,7 +1,5 @@
 #include "updater/bundle_swap.hpp"
 
-#include "base/translate.hpp"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +12,7 @@
 
 #include "base/file_io.hpp"
 #include "base/placeholders.hpp"
+#include "base/translate.hpp"
 #include "base/unique_fd.hpp"
 #include "updater/archive_unpack.hpp"
 #include "updater/bundle_check.hpp"

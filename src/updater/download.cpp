@@ -1,9 +1,8 @@
 #include "updater/download.hpp"
 
-#include "base/translate.hpp"
-
 #include <optional>
 
+#include "base/translate.hpp"
 #include "updater/content_length.hpp"
 #include "updater/http_client.hpp"
 

@@ -1,7 +1,5 @@
 #include "updater/install_lock.hpp"
 
-#include "base/translate.hpp"
-
 #include <fcntl.h>
 #include <sys/file.h>
 
@@ -9,6 +7,7 @@
 
 #include "base/file_io.hpp"
 #include "base/placeholders.hpp"
+#include "base/translate.hpp"
 
 namespace velmo {
 

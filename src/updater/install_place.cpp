@@ -1,13 +1,12 @@
 #include "updater/install_place.hpp"
 
-#include "base/translate.hpp"
-
 #include <fstream>
 #include <iterator>
 #include <system_error>
 
 #include <nlohmann/json.hpp>
 
+#include "base/translate.hpp"
 #include "updater/bundle_marker.hpp"
 
 namespace velmo {

@@ -1,12 +1,11 @@
 #include "updater/manifest.hpp"
 
-#include "base/translate.hpp"
-
 #include <set>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "base/translate.hpp"
 #include "updater/rfc3339.hpp"
 #include "url/url.hpp"
 

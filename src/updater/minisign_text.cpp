@@ -1,12 +1,12 @@
 #include "updater/minisign_text.hpp"
 
-#include "base/translate.hpp"
-
 #include <sodium.h>
 
 #include <algorithm>
 #include <optional>
 #include <vector>
+
+#include "base/translate.hpp"
 
 namespace velmo {
 

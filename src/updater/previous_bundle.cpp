@@ -1,7 +1,5 @@
 #include "updater/previous_bundle.hpp"
 
-#include "base/translate.hpp"
-
 #include <fcntl.h>
 #include <stdio.h>
 
@@ -10,6 +8,7 @@
 
 #include "base/file_io.hpp"
 #include "base/placeholders.hpp"
+#include "base/translate.hpp"
 #include "updater/bundle_check.hpp"
 #include "updater/install_lock.hpp"
 #include "updater/install_place.hpp"

@@ -1,7 +1,5 @@
 #include "updater/privileged_chain.hpp"
 
-#include "base/translate.hpp"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -9,6 +7,7 @@
 
 #include "base/file_io.hpp"
 #include "base/placeholders.hpp"
+#include "base/translate.hpp"
 #include "updater/privileged_install.hpp"
 
 namespace velmo {

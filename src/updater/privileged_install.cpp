@@ -1,7 +1,5 @@
 #include "updater/privileged_install.hpp"
 
-#include "base/translate.hpp"
-
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -12,6 +10,7 @@
 #include <vector>
 
 #include "base/file_io.hpp"
+#include "base/translate.hpp"
 #include "base/unique_fd.hpp"
 #include "base/config.hpp"
 #include "updater/privileged_chain.hpp"

@@ -1,7 +1,5 @@
 #include "updater/signature.hpp"
 
-#include "base/translate.hpp"
-
 #include <sodium.h>
 #include <sys/mman.h>
 
@@ -9,6 +7,7 @@
 #include <vector>
 
 #include "base/placeholders.hpp"
+#include "base/translate.hpp"
 #include "updater/minisign_text.hpp"
 #include "updater/platform_keys.hpp"
 #include "updater/semver.hpp"

@@ -1,7 +1,5 @@
 #include "updater/start_probe.hpp"
 
-#include "base/translate.hpp"
-
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
@@ -14,6 +12,7 @@
 
 #include "base/file_io.hpp"
 #include "base/placeholders.hpp"
+#include "base/translate.hpp"
 #include "base/unique_fd.hpp"
 
 namespace velmo {
