@@ -19,6 +19,7 @@ constexpr const char* FAILED_TO_START = "failed to start Velmo";
 }
 
 int main(int argc, char** argv) {
+    // Before anything is written: the user's language, and the charset of --help.
     velmo::start_translations();
     const auto& config = velmo::app_config();
     const auto settings = velmo::shell_settings();
