@@ -1,22 +1,24 @@
 "use strict";
 
 (() => {
-  const CONNECT_LABEL = "Connect";
-  const CONNECTING_LABEL = "Connecting\u2026";
-  const CANCEL_LABEL = "Cancel";
-  const BACK_LABEL = "Back to ";
-  const LEFT_OUT_BEFORE = "Only the server is used: \u201c";
-  const LEFT_OUT_AFTER = "\u201d is left out.";
+  const { _ } = velmoLanguage;
+  const CONNECT_LABEL = _("Connect");
+  const CONNECTING_LABEL = _("Connecting\u2026");
+  const CANCEL_LABEL = _("Cancel");
+  // "{}" is the server's host.
+  const BACK_LABEL = (host) => _("Back to {}", host);
+  // "{}" is what was typed after the server's address.
+  const LEFT_OUT = (rest) => _("Only the server is used: \u201c{}\u201d is left out.", rest);
   // Where the menu with "Change server…" is when the desktop shows no tray icon.
-  const NO_TRAY_HINT = "You can switch servers later from the menu that F10 opens.";
+  const NO_TRAY_HINT = _("You can switch servers later from the menu that F10 opens.");
   const DEV_SERVER = "http://localhost:3000";
   const DRAG_REGION_ATTRIBUTE = "data-velmo-drag-region";
   const SVG_NS = "http://www.w3.org/2000/svg";
 
   const WINDOW_BUTTONS = [
-    { label: "Minimize", icon: "M0 5h10", action: "minimize" },
-    { label: "Maximize", icon: "M0.5 0.5h9v9h-9z", action: "toggleMaximize" },
-    { label: "Close", icon: "M0 0l10 10M10 0L0 10", action: "close" },
+    { label: _("Minimize"), icon: "M0 5h10", action: "minimize" },
+    { label: _("Maximize"), icon: "M0.5 0.5h9v9h-9z", action: "toggleMaximize" },
+    { label: _("Close"), icon: "M0 0l10 10M10 0L0 10", action: "close" },
   ];
 
   const bridge = () => window.__velmo;
@@ -108,7 +110,7 @@
       secondButton.textContent = CANCEL_LABEL;
       secondButton.hidden = false;
     } else if (backTo !== null) {
-      secondButton.textContent = BACK_LABEL + hostOf(backTo);
+      secondButton.textContent = BACK_LABEL(hostOf(backTo));
       secondButton.hidden = false;
     } else {
       secondButton.hidden = true;
@@ -174,7 +176,7 @@
 
   function showLeftOut(typed) {
     const rest = leftOut(typed);
-    note.textContent = rest ? LEFT_OUT_BEFORE + rest + LEFT_OUT_AFTER : "";
+    note.textContent = rest ? LEFT_OUT(rest) : "";
     note.hidden = !rest;
   }
 

@@ -1,12 +1,15 @@
 "use strict";
 
 (() => {
-  const TRY_AGAIN_LABEL = "Try again";
-  const TRYING_LABEL = "Trying\u2026";
-  const UNKNOWN_REASON = "The connection failed.";
-  // After "Try again" ended on this page once more.
-  const TRIED_AGAIN = "Tried again: still no connection";
-  const nextTryText = (seconds) => `Trying again by itself in ${seconds} s.`;
+  const { _, _n } = velmoLanguage;
+  const TRY_AGAIN_LABEL = _("Try again");
+  const TRYING_LABEL = _("Trying\u2026");
+  const UNKNOWN_REASON = _("The connection failed.");
+  // After "Try again" ended on this page once more, and after it did so several times in a row.
+  const TRIED_AGAIN = _("Tried again: still no connection.");
+  const triedAgainTimes = (repeats) =>
+    _n("Tried again: still no connection ({} time).", "Tried again: still no connection ({} times).", repeats, repeats);
+  const nextTryText = (seconds) => _("Trying again by itself in {} s.", seconds);
 
   const invoke = (command, args) => window.__velmo.invoke(command, args);
 
@@ -82,7 +85,7 @@
         reason.textContent = answer && typeof answer.reason === "string" ? answer.reason : UNKNOWN_REASON;
         const repeats = answer && Number.isInteger(answer.repeats) ? answer.repeats : 0;
         if (repeats > 0) {
-          errorLine.textContent = TRIED_AGAIN + (repeats > 1 ? ` (${repeats} times).` : ".");
+          errorLine.textContent = repeats > 1 ? triedAgainTimes(repeats) : TRIED_AGAIN;
         }
         change.hidden = Boolean(answer && answer.can_change_server === false);
         if (answer) showCertificate(answer.certificate);

@@ -4,18 +4,26 @@
   const POLL_INTERVAL_MS = 150;
   const NO_BREAK_SPACE = "\u00a0";
   const SEPARATOR = " \u00b7 ";
-  const CHECKING = "Checking for updates\u2026";
-  const DOWNLOADING = "Downloading update\u2026";
-  const INSTALLING = "Installing update\u2026";
+  const { _, decimal, percent: percentText } = velmoLanguage;
+  const CHECKING = _("Checking for updates\u2026");
+  const DOWNLOADING = _("Downloading update\u2026");
+  // "{}" is the percentage done.
+  const DOWNLOADING_PERCENT = (done) => _("Downloading update\u2026 {}", done);
+  const INSTALLING = _("Installing update\u2026");
   const PRODUCT_NAME = "@VELMO_PRODUCT_NAME@";
-  const STARTING = "Starting " + PRODUCT_NAME + "\u2026";
+  // "{}" is the product name.
+  const STARTING = _("Starting {}\u2026", PRODUCT_NAME);
+  const ALMOST_THERE = _("almost there");
+  // Megabytes downloaded, of the whole.
+  const MEGABYTES_OF = (done, total) => _("{} of {} MB", done, total);
+  const MEGABYTES = (done) => _("{} MB", done);
 
   const status = document.getElementById("status");
   const bar = document.getElementById("bar");
   const fill = document.getElementById("fill");
   const detail = document.getElementById("detail");
 
-  const megabytes = (bytes) => (bytes / 1000000).toFixed(1);
+  const megabytes = (bytes) => decimal(bytes / 1000000, 1);
 
   // Divide first, then scale: 29 of 100 bytes is 28 %, as 0.29 * 100 falls just below 29.
   const percentage = (downloaded, total) =>
@@ -32,19 +40,19 @@
         if (percent === null) {
           return {
             status: DOWNLOADING,
-            detail: label + SEPARATOR + megabytes(downloaded) + " MB",
+            detail: label + SEPARATOR + MEGABYTES(megabytes(downloaded)),
             percent: null,
           };
         }
         return {
-          status: DOWNLOADING + " " + percent + "%",
-          detail: label + SEPARATOR + megabytes(downloaded) + " of " + megabytes(total) + " MB",
+          status: DOWNLOADING_PERCENT(percentText(percent)),
+          detail: label + SEPARATOR + MEGABYTES_OF(megabytes(downloaded), megabytes(total)),
           percent,
           value: percent,
         };
       }
       case "installing":
-        return { status: INSTALLING, detail: label + SEPARATOR + "almost there", percent: 100 };
+        return { status: INSTALLING, detail: label + SEPARATOR + ALMOST_THERE, percent: 100 };
       case "starting":
         return { status: STARTING, detail: NO_BREAK_SPACE, percent: null };
       default:

@@ -75,6 +75,12 @@ void sync_folder(const std::filesystem::path& folder) {
     if (fd.valid()) (void)::fsync(fd.get());
 }
 
+std::filesystem::path program_folder() {
+    std::error_code error;
+    auto program = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::filesystem::path() : program.parent_path();
+}
+
 std::optional<std::string> read_file(const std::filesystem::path& path, std::size_t limit) {
     UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd.valid()) return std::nullopt;

@@ -14,6 +14,9 @@ namespace velmo {
 // Small whole-file operations; failures carry the operating system's error text.
 
 // The file's bytes, or nothing when it is missing, unreadable or longer than limit.
+// The folder the running program lives in; empty where /proc cannot tell.
+std::filesystem::path program_folder();
+
 std::optional<std::string> read_file(const std::filesystem::path& path, std::size_t limit);
 
 // Creates the folder and any missing parents (0777 before the umask).

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "base/translate.hpp"
 #include "base/utf8.hpp"
 #include "state/notifications.hpp"
 #include "url/url.hpp"
@@ -9,9 +10,10 @@
 namespace velmo {
 namespace {
 
-constexpr std::string_view DOWNLOAD_COMPLETE = "Download complete";
-constexpr std::string_view OPEN_FILE = "Open";
-constexpr std::string_view SHOW_IN_FOLDER = "Show in Folder";
+constexpr std::string_view DOWNLOAD_COMPLETE = N_("Download complete");
+// A button of the download's notification: opens the file.
+constexpr std::string_view OPEN_FILE = N_("Open");
+constexpr std::string_view SHOW_IN_FOLDER = N_("Show in Folder");
 constexpr std::string_view UNNAMED_DOWNLOAD = "download";
 constexpr std::size_t LONGEST_NAME = 255;  // bytes, what common file systems allow
 
@@ -72,11 +74,11 @@ std::string download_file_name(std::string_view suggested) {
 
 void announce_download(App& app, std::string_view path) {
     const std::filesystem::path file{std::string(path)};
-    auto notification = plain_notification(DOWNLOAD_COMPLETE, file.filename().string());
+    auto notification = plain_notification(translate(DOWNLOAD_COMPLETE), file.filename().string());
     // The user chose the place of the file in the save dialog; opening it, or its folder, is
     // the usual next step.
-    notification.buttons = {NotificationButton{std::string(OPEN_FILE), FileAction::open, file},
-                            NotificationButton{std::string(SHOW_IN_FOLDER), FileAction::show_in_folder, file}};
+    notification.buttons = {NotificationButton{translate(OPEN_FILE), FileAction::open, file},
+                            NotificationButton{translate(SHOW_IN_FOLDER), FileAction::show_in_folder, file}};
     show_notification(app, std::move(notification));
 }
 

@@ -6,6 +6,7 @@
 
 #include "base/config.hpp"
 #include "base/task_pool.hpp"
+#include "base/translate.hpp"
 #include "bridge/built_in_grants.hpp"
 #include "commands/command_table.hpp"
 #include "client/app_events.hpp"
@@ -18,6 +19,8 @@ constexpr const char* FAILED_TO_START = "failed to start Velmo";
 }
 
 int main(int argc, char** argv) {
+    // Before anything is written: the user's language, and the charset of --help.
+    velmo::start_translations();
     const auto& config = velmo::app_config();
     const auto settings = velmo::shell_settings();
     if (const auto answered = velmo::answer_command_line(config, settings, argc, argv)) return *answered;

@@ -1,5 +1,7 @@
 #include "client/tray.hpp"
 
+#include "base/placeholders.hpp"
+#include "base/translate.hpp"
 #include "state/notifications.hpp"
 #include "state/showing_main_window.hpp"
 #include "base/dropped_failure.hpp"
@@ -11,11 +13,12 @@
 namespace velmo {
 namespace {
 
-constexpr std::string_view OPEN_LABEL_PREFIX = "Open ";
-constexpr std::string_view CHANGE_LABEL = "Change server\u2026";
-constexpr std::string_view CHECK_UPDATES_LABEL = "Check for updates\u2026";
-constexpr std::string_view COULD_NOT_CHECK = "Couldn't check for updates";
-constexpr std::string_view QUIT_LABEL_PREFIX = "Quit ";
+// "{}" is the product name.
+constexpr std::string_view OPEN_LABEL = N_("Open {}");
+constexpr std::string_view CHANGE_LABEL = N_("Change server\u2026");
+constexpr std::string_view CHECK_UPDATES_LABEL = N_("Check for updates\u2026");
+constexpr std::string_view COULD_NOT_CHECK = N_("Couldn't check for updates");
+constexpr std::string_view QUIT_LABEL = N_("Quit {}");
 
 MenuItem item(std::string_view id, std::string label, bool enabled = true) {
     return MenuItem{std::string(id), std::move(label), enabled};
@@ -27,19 +30,19 @@ MenuItem outside_window_menu(MenuItem item) {
     return item;
 }
 
-std::string with_product(std::string_view prefix, std::string_view product_name) {
-    return std::string(prefix).append(product_name);
+std::string with_product(std::string_view label, std::string_view product_name) {
+    return fill_placeholders(translate(label), {product_name});
 }
 
 }  // namespace
 
 Result<void> build_tray(App& app) {
     const auto product = app.config.product_name;
-    auto open = outside_window_menu(item(OPEN_ITEM, with_product(OPEN_LABEL_PREFIX, product)));
-    auto change = item(CHANGE_ITEM, std::string(CHANGE_LABEL));
-    auto check_updates = item(CHECK_UPDATES_ITEM, std::string(CHECK_UPDATES_LABEL));
-    auto restart = item(RESTART_ITEM, std::string(NO_UPDATE_LABEL), false);
-    auto quit = item(QUIT_ITEM, with_product(QUIT_LABEL_PREFIX, product));
+    auto open = outside_window_menu(item(OPEN_ITEM, with_product(OPEN_LABEL, product)));
+    auto change = item(CHANGE_ITEM, translate(CHANGE_LABEL));
+    auto check_updates = item(CHECK_UPDATES_ITEM, translate(CHECK_UPDATES_LABEL));
+    auto restart = item(RESTART_ITEM, translate(NO_UPDATE_LABEL), false);
+    auto quit = item(QUIT_ITEM, with_product(QUIT_LABEL, product));
     const MenuItem separator{};
 
     // What the administrator's policy fixes is not offered.
@@ -66,7 +69,8 @@ void handle_tray_menu(App& app, std::string_view id) {
     } else if (id == CHECK_UPDATES_ITEM && !app.facts.policy.updates_off) {
         app.tasks.spawn([app] {
             App task = app;
-            if (auto checked = check_for_update(task, true); !checked) notify_plain(task, COULD_NOT_CHECK, checked.error());
+            if (auto checked = check_for_update(task, true); !checked)
+                notify_plain(task, translate(COULD_NOT_CHECK), checked.error());
         });
     } else if (id == RESTART_ITEM) {
         // Unpacking, swapping and the administrator's password prompt take their time.

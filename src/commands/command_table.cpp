@@ -3,6 +3,7 @@
 #include <array>
 #include <optional>
 
+#include "base/translate.hpp"
 #include "commands/app_version.hpp"
 #include "commands/notify.hpp"
 #include "commands/privacy_settings.hpp"
@@ -55,12 +56,12 @@ Result<Json> run_current_server(App& app, const Call&, const Args&) {
 }
 
 Result<Json> run_connect(App& app, const Call& call, const Args& args) {
-    if (call.window_label.empty()) return fail(std::string(NO_CALLING_WINDOW_TEXT));
+    if (call.window_label.empty()) return fail(translate(NO_CALLING_WINDOW_TEXT));
     return nothing(connect(app, call.window_label, text_at(args, 0)));
 }
 
 Result<Json> run_cancel_connect(App& app, const Call& call, const Args&) {
-    if (call.window_label.empty()) return fail(std::string(NO_CALLING_WINDOW_TEXT));
+    if (call.window_label.empty()) return fail(translate(NO_CALLING_WINDOW_TEXT));
     return nothing(cancel_connect(app, call.window_label));
 }
 

@@ -9,11 +9,12 @@
 #include <string_view>
 #include <vector>
 
+#include "base/translate.hpp"
 #include "state/command_entry.hpp"
 
 namespace velmo {
 
-inline constexpr std::string_view NO_CALLING_WINDOW_TEXT = "The calling page is not shown in a window.";
+inline constexpr std::string_view NO_CALLING_WINDOW_TEXT = N_("The calling page is not shown in a window.");
 
 std::span<const CommandEntry> command_table();
 const CommandEntry* find_command(std::string_view name);

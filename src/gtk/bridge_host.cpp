@@ -6,6 +6,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "base/file_io.hpp"
 #include "gtk/bridge_protocol.hpp"
 #include "gtk/gobject_ptr.hpp"
 
@@ -25,15 +26,9 @@ struct BridgeHost {
     bool provisional = false;
 };
 
-std::filesystem::path executable_folder() {
-    std::error_code error;
-    auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::filesystem::path() : executable.parent_path();
-}
-
 // "webext" next to the executable in the build tree, else the installed folder.
 std::filesystem::path extension_folder() {
-    auto beside = executable_folder() / "webext";
+    auto beside = program_folder() / "webext";
     std::error_code error;
     if (std::filesystem::exists(beside / EXTENSION_FILE, error)) return beside;
 #ifdef VELMO_WEBEXT_INSTALL_DIR

@@ -3,7 +3,6 @@
 // reaching a running copy: a second start with a bad option ends alone.
 #include "gtk/command_line.hpp"
 
-#include <clocale>
 #include <cstdio>
 #include <deque>
 #include <string>
@@ -61,8 +60,6 @@ void add_command_options(GApplication* application, const std::vector<CommandOpt
 namespace velmo {
 
 std::optional<int> answer_command_line(const Config& config, const ShellSettings& settings, int argc, char** argv) {
-    // The toolkit sets the locale only later; the help text is written in the user's charset.
-    std::setlocale(LC_ALL, "");
     auto parser = gtk::adopt(g_application_new(std::string(config.identifier).c_str(),
                                                static_cast<GApplicationFlags>(G_APPLICATION_HANDLES_COMMAND_LINE |
                                                                               G_APPLICATION_NON_UNIQUE)));

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "base/translate.hpp"
 #include "gtk/callback_guard.hpp"
 #include "gtk/downloads.hpp"
 #include "gtk/gobject_ptr.hpp"
@@ -11,10 +12,10 @@
 namespace velmo::gtk {
 namespace {
 
-constexpr const char* OPEN_LINK_IN_BROWSER = "Open Link in Browser";
-constexpr const char* COPY_LINK_ADDRESS = "Copy Link Address";
-constexpr const char* COPY_IMAGE = "Copy Image";
-constexpr const char* SAVE_IMAGE_AS = "Save Image As…";
+constexpr const char* OPEN_LINK_IN_BROWSER = N_("Open Link in Browser");
+constexpr const char* COPY_LINK_ADDRESS = N_("Copy Link Address");
+constexpr const char* COPY_IMAGE = N_("Copy Image");
+constexpr const char* SAVE_IMAGE_AS = N_("Save Image As…");
 constexpr const char* ADDRESS_KEY = "velmo-address";
 
 using ItemRef = GObjectPtr<WebKitContextMenuItem>;
@@ -90,13 +91,14 @@ GObjectPtr<GSimpleAction> action_with_address(const char* name, const std::strin
 WebKitContextMenuItem* open_link_item(const std::string& link, ShellEvents* events) {
     auto action = action_with_address("open-link-in-browser", link);
     g_signal_connect(action.get(), "activate", G_CALLBACK(on_open_link), events);
-    return webkit_context_menu_item_new_from_gaction(G_ACTION(action.get()), OPEN_LINK_IN_BROWSER, nullptr);
+    return webkit_context_menu_item_new_from_gaction(G_ACTION(action.get()), translate(OPEN_LINK_IN_BROWSER).c_str(),
+                                                     nullptr);
 }
 
 WebKitContextMenuItem* save_image_item(const std::string& image, WebKitWebView* view) {
     auto action = action_with_address("save-image-as", image);
     g_signal_connect_object(action.get(), "activate", G_CALLBACK(on_save_image), view, GConnectFlags{});
-    return webkit_context_menu_item_new_from_gaction(G_ACTION(action.get()), SAVE_IMAGE_AS, nullptr);
+    return webkit_context_menu_item_new_from_gaction(G_ACTION(action.get()), translate(SAVE_IMAGE_AS).c_str(), nullptr);
 }
 
 // The engine's item where it offered one, so that it keeps its enabled state. The menu
@@ -119,10 +121,11 @@ void add_item(WebKitContextMenu* menu, ContextMenuItem item, EngineItems& engine
             return append(menu, open_link_item(text_or_empty(webkit_hit_test_result_get_link_uri(hit)), events));
         case ContextMenuItem::copy_link_address:
             return append(menu, webkit_context_menu_item_new_from_stock_action_with_label(
-                                    WEBKIT_CONTEXT_MENU_ACTION_COPY_LINK_TO_CLIPBOARD, COPY_LINK_ADDRESS));
+                                    WEBKIT_CONTEXT_MENU_ACTION_COPY_LINK_TO_CLIPBOARD,
+                                    translate(COPY_LINK_ADDRESS).c_str()));
         case ContextMenuItem::copy_image:
             return append(menu, webkit_context_menu_item_new_from_stock_action_with_label(
-                                    WEBKIT_CONTEXT_MENU_ACTION_COPY_IMAGE_TO_CLIPBOARD, COPY_IMAGE));
+                                    WEBKIT_CONTEXT_MENU_ACTION_COPY_IMAGE_TO_CLIPBOARD, translate(COPY_IMAGE).c_str()));
         case ContextMenuItem::save_image_as:
             return append(menu, save_image_item(text_or_empty(webkit_hit_test_result_get_image_uri(hit)), view));
         case ContextMenuItem::cut: return append(menu, stock_item(engine, WEBKIT_CONTEXT_MENU_ACTION_CUT));

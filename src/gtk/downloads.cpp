@@ -7,6 +7,7 @@
 
 #include <gtk/gtk.h>
 
+#include "base/translate.hpp"
 #include "gtk/callback_guard.hpp"
 #include "gtk/gobject_ptr.hpp"
 #include "gtk/window_menu.hpp"
@@ -14,9 +15,9 @@
 namespace velmo::gtk {
 namespace {
 
-constexpr const char* SAVE_TITLE = "Save File";
-constexpr const char* SAVE_BUTTON = "_Save";
-constexpr const char* CANCEL_BUTTON = "_Cancel";
+constexpr const char* SAVE_TITLE = N_("Save File");
+constexpr const char* SAVE_BUTTON = N_("_Save");
+constexpr const char* CANCEL_BUTTON = N_("_Cancel");
 constexpr const char* JOB_KEY = "velmo-download-job";
 constexpr const char* CHOSEN_BY_USER_KEY = "velmo-chosen-by-user";
 // Where no portal shows the dialog, the native dialog shows a GtkFileChooserDialog of its own
@@ -73,8 +74,8 @@ void on_dialog_response(GtkNativeDialog* dialog, gint response, gpointer data) {
 }
 
 void ask_for_destination(DownloadJob* job, GtkWindow* parent, const std::string& file_name) {
-    job->dialog = adopt(gtk_file_chooser_native_new(SAVE_TITLE, parent, GTK_FILE_CHOOSER_ACTION_SAVE, SAVE_BUTTON,
-                                                    CANCEL_BUTTON));
+    job->dialog = adopt(gtk_file_chooser_native_new(translate(SAVE_TITLE).c_str(), parent, GTK_FILE_CHOOSER_ACTION_SAVE,
+                                                    translate(SAVE_BUTTON).c_str(), translate(CANCEL_BUTTON).c_str()));
     auto* chooser = GTK_FILE_CHOOSER(job->dialog.get());
     gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
     gtk_file_chooser_set_current_folder(chooser, download_folder().c_str());

@@ -7,6 +7,7 @@
 #include "built_in_pages.hpp"
 
 #include "gtk/gobject_ptr.hpp"
+#include "gtk/page_catalogue.hpp"
 #include "shell/local_pages.hpp"
 
 extern "C" GResource* velmo_ui_get_resource(void);
@@ -64,7 +65,14 @@ void serve_local_page(WebKitURISchemeRequest* request, gpointer) {
     }
     const char* uri = webkit_uri_scheme_request_get_uri(request);
     const char* path = webkit_uri_scheme_request_get_path(request);
-    const auto page = (uri != nullptr && path != nullptr && on_local_host(uri)) ? find_local_page(path) : std::nullopt;
+    const bool on_host = uri != nullptr && path != nullptr && on_local_host(uri);
+    if (on_host && std::string_view(path) == "/" + std::string(PAGE_CATALOGUE)) {
+        const std::string script = page_catalogue_script();
+        g_autoptr(GBytes) body = g_bytes_new(script.data(), script.size());
+        finish(request, body, 200, "OK", mime_type_of(PAGE_CATALOGUE));
+        return;
+    }
+    const auto page = on_host ? find_local_page(path) : std::nullopt;
     if (!page) {
         finish_not_found(request);
         return;

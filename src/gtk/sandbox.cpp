@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 
 #include "base/log.hpp"
+#include "base/placeholders.hpp"
+#include "base/translate.hpp"
 
 namespace velmo::gtk {
 namespace {
@@ -15,14 +17,16 @@ namespace {
 // The programs the engine starts its web processes with, where the engine looks for them.
 constexpr std::array<const char*, 2> SANDBOX_PROGRAMS{"/usr/bin/bwrap", "/usr/bin/xdg-dbus-proxy"};
 constexpr const char* UNSANDBOXED = "web pages run without a sandbox";
-constexpr const char* NO_NAMESPACES = "bwrap cannot create namespaces here (user namespaces may be switched off)";
+constexpr const char* NO_NAMESPACES = N_("bwrap cannot create namespaces here (user namespaces may be switched off)");
+// "{}" is the missing program.
+constexpr std::string_view NOT_INSTALLED = N_("{} is not installed");
 
 }  // namespace
 
 SandboxProbe::SandboxProbe() {
     for (const char* program : SANDBOX_PROGRAMS) {
         if (!g_file_test(program, G_FILE_TEST_IS_EXECUTABLE)) {
-            reason_ = std::string(program) + " is not installed";
+            reason_ = fill_placeholders(translate(NOT_INSTALLED), {program});
             return;
         }
     }
@@ -33,7 +37,7 @@ SandboxProbe::SandboxProbe() {
                                                 G_SPAWN_STDERR_TO_DEV_NULL);
     if (!g_spawn_async(nullptr, const_cast<char**>(argv), nullptr, flags, nullptr, nullptr, &child_, nullptr)) {
         child_ = 0;
-        reason_ = NO_NAMESPACES;
+        reason_ = translate(NO_NAMESPACES);
     }
 }
 
@@ -53,7 +57,7 @@ bool SandboxProbe::collect() {
 }
 
 std::optional<std::string> SandboxProbe::unavailable_reason() {
-    if (child_ != 0 && !collect()) reason_ = NO_NAMESPACES;
+    if (child_ != 0 && !collect()) reason_ = translate(NO_NAMESPACES);
     return reason_;
 }
 

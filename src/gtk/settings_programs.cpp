@@ -8,19 +8,23 @@
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
 
+#include "base/placeholders.hpp"
+#include "base/translate.hpp"
 #include "base/utf8.hpp"
 
 namespace velmo::gtk {
 namespace {
 
 constexpr std::string_view NO_DESKTOP =
-    "Cannot open the privacy settings: the session does not name its desktop (XDG_CURRENT_DESKTOP is not set)";
-constexpr std::string_view UNKNOWN_DESKTOP_BEFORE = "Cannot open the privacy settings of this desktop (";
-constexpr std::string_view UNKNOWN_DESKTOP_AFTER = "): only GNOME Settings and KDE System Settings are supported";
-constexpr std::string_view GNOME_SETTINGS_MISSING = "GNOME Settings (gnome-control-center) is not installed";
-constexpr std::string_view KDE_SETTINGS_MISSING = "KDE System Settings (systemsettings) is not installed";
-constexpr std::string_view KDE_NO_CAMERA_PANE = "KDE System Settings has no camera settings";
-constexpr std::string_view KDE_NO_SCREEN_PANE = "KDE System Settings has no screen-sharing settings";
+    N_("Cannot open the privacy settings: the session does not name its desktop (XDG_CURRENT_DESKTOP is not set)");
+// "{}" is the session's list of desktops.
+constexpr std::string_view UNKNOWN_DESKTOP = N_(
+    "Cannot open the privacy settings of this desktop ({}): only GNOME Settings and KDE System Settings are "
+    "supported");
+constexpr std::string_view GNOME_SETTINGS_MISSING = N_("GNOME Settings (gnome-control-center) is not installed");
+constexpr std::string_view KDE_SETTINGS_MISSING = N_("KDE System Settings (systemsettings) is not installed");
+constexpr std::string_view KDE_NO_CAMERA_PANE = N_("KDE System Settings has no camera settings");
+constexpr std::string_view KDE_NO_SCREEN_PANE = N_("KDE System Settings has no screen-sharing settings");
 
 enum class Desktop { gnome, kde };
 
@@ -51,20 +55,21 @@ SettingsLaunch gnome_settings(PrivacyPane pane) {
     if (pane == PrivacyPane::microphone) panel = "microphone";
     if (pane != PrivacyPane::screen) older_panel = "privacy";
     return SettingsLaunch{{{"org.gnome.Settings.desktop", {panel}}, {"gnome-control-center.desktop", {older_panel}}},
-                          std::string(GNOME_SETTINGS_MISSING)};
+                          translate(GNOME_SETTINGS_MISSING)};
 }
 
 // System Settings opens a module named as its argument; the audio module is where the
 // microphone is chosen and muted. It has none for camera or screen access.
 Result<SettingsLaunch> kde_settings(PrivacyPane pane) {
-    if (pane == PrivacyPane::camera) return fail(std::string(KDE_NO_CAMERA_PANE));
-    if (pane == PrivacyPane::screen) return fail(std::string(KDE_NO_SCREEN_PANE));
+    if (pane == PrivacyPane::camera) return fail(translate(KDE_NO_CAMERA_PANE));
+    if (pane == PrivacyPane::screen) return fail(translate(KDE_NO_SCREEN_PANE));
     const std::vector<std::string> arguments{"kcm_pulseaudio"};
     return SettingsLaunch{{{"systemsettings.desktop", arguments}, {"kdesystemsettings.desktop", arguments}},
-                          std::string(KDE_SETTINGS_MISSING)};
+                          translate(KDE_SETTINGS_MISSING)};
 }
 
-constexpr std::string_view NO_PROGRAM = " names no program to start";
+// "{}" names the settings entry.
+constexpr std::string_view NO_PROGRAM = N_("{} names no program to start");
 
 std::string quoted(const char* text) {
     g_autofree char* quoted_text = g_shell_quote(text);
@@ -77,7 +82,7 @@ Result<void> launch_with_arguments(GAppInfo* entry, const std::vector<std::strin
     const char* program = g_app_info_get_executable(entry);
     if (program == nullptr || *program == '\0') {
         const char* id = g_app_info_get_id(entry);
-        return fail(std::string(id != nullptr ? id : "the settings entry").append(NO_PROGRAM));
+        return fail(fill_placeholders(translate(NO_PROGRAM), {id != nullptr ? id : "the settings entry"}));
     }
     std::string command_line = quoted(program);
     for (const auto& argument : arguments) command_line.append(" ").append(quoted(argument.c_str()));
@@ -108,10 +113,10 @@ Result<void> launch_settings_program(const SettingsLaunch& launch) {
 }  // namespace
 
 Result<SettingsLaunch> privacy_settings_launch(std::string_view desktops, PrivacyPane pane) {
-    if (desktops.empty()) return fail(std::string(NO_DESKTOP));
+    if (desktops.empty()) return fail(translate(NO_DESKTOP));
     const auto desktop = known_desktop(desktops);
     if (!desktop) {
-        return fail(std::string(UNKNOWN_DESKTOP_BEFORE).append(to_valid_utf8(desktops)).append(UNKNOWN_DESKTOP_AFTER));
+        return fail(fill_placeholders(translate(UNKNOWN_DESKTOP), {to_valid_utf8(desktops)}));
     }
     if (*desktop == Desktop::gnome) return gnome_settings(pane);
     return kde_settings(pane);

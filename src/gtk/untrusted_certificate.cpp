@@ -3,10 +3,13 @@
 #include <array>
 #include <string>
 
+#include "base/translate.hpp"
+
 namespace velmo::gtk {
 namespace {
 
-constexpr const char* DATE_FORMAT = "%Y-%m-%d %H:%M UTC";
+// Each language writes dates its own way: the format is translated.
+constexpr const char* DATE_FORMAT = N_("%Y-%m-%d %H:%M UTC");
 
 struct ProblemFlag {
     GTlsCertificateFlags flag;
@@ -31,7 +34,7 @@ std::string utc_date(GDateTime* date) {
     if (date == nullptr) return {};
     g_autoptr(GDateTime) owned = date;
     g_autoptr(GDateTime) utc = g_date_time_to_utc(owned);
-    return utc != nullptr ? owned_text(g_date_time_format(utc, DATE_FORMAT)) : std::string();
+    return utc != nullptr ? owned_text(g_date_time_format(utc, translate(DATE_FORMAT).c_str())) : std::string();
 }
 
 std::string sha256_of(GTlsCertificate* certificate) {

@@ -1,5 +1,7 @@
 #include "handoff/browser_login.hpp"
 
+#include "base/translate.hpp"
+
 #include "handoff/handoff_token.hpp"
 #include "state/opening_budget.hpp"
 #include "url/form_urlencoded.hpp"
@@ -22,7 +24,7 @@ Result<std::string> sign_in_address(const ServerOrigin& server, const std::strin
 
 Result<void> begin_browser_login(App& app, const MonotonicClock& clock) {
     const auto server = app.state.server.get();
-    if (!server) return fail(std::string(CHOOSE_SERVER_FIRST));
+    if (!server) return fail(translate(CHOOSE_SERVER_FIRST));
     auto state = new_state_token();
     if (!state) return fail(state.error());
     auto address = sign_in_address(*server, state.value());

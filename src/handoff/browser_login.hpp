@@ -2,12 +2,13 @@
 
 #include <string_view>
 
+#include "base/translate.hpp"
 #include "state/app.hpp"
 #include "handoff/monotonic_clock.hpp"
 
 namespace velmo {
 
-inline constexpr std::string_view CHOOSE_SERVER_FIRST = "Choose a server first";
+inline constexpr std::string_view CHOOSE_SERVER_FIRST = N_("Choose a server first");
 inline constexpr std::string_view SIGN_IN_PATH = "/desktop-login";
 
 // Sends the user to the server's sign-in page in the system browser with a fresh state

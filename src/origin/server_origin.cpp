@@ -39,7 +39,7 @@ bool is_loopback_host(std::string_view host) {
     return host == "localhost" || host == "127.0.0.1" || host == "[::1]";
 }
 
-Error message(std::string_view text) { return fail(std::string(text)); }
+Error message(std::string_view text) { return fail(translate(text)); }
 
 }  // namespace
 

@@ -5,19 +5,20 @@
 #include <string_view>
 #include <vector>
 
+#include "base/translate.hpp"
 #include "base/result.hpp"
 #include "url/url.hpp"
 
 namespace velmo {
 
 // The messages the connect page shows unchanged.
-constexpr std::string_view ENTER_SERVER_ADDRESS = "Enter your server's address.";
-constexpr std::string_view NOT_A_WEB_ADDRESS = "That doesn't look like a web address.";
+constexpr std::string_view ENTER_SERVER_ADDRESS = N_("Enter your server's address.");
+constexpr std::string_view NOT_A_WEB_ADDRESS = N_("That doesn't look like a web address.");
 constexpr std::string_view USE_HTTPS_NOT_HTTP =
-    "Use an https:// address (plain http only works for localhost).";
-constexpr std::string_view USE_HTTPS = "Use an https:// address.";
+    N_("Use an https:// address (plain http only works for localhost).");
+constexpr std::string_view USE_HTTPS = N_("Use an https:// address.");
 constexpr std::string_view LEAVE_OUT_CREDENTIALS =
-    "Leave the username and password out of the address.";
+    N_("Leave the username and password out of the address.");
 
 // The maker's hosted service, and its former addresses separated by commas.
 constexpr std::string_view DEFAULT_SERVER = "https://app.velmo.chat";

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "base/translate.hpp"
 #include "state/showing_main_window.hpp"
 #include "state/unread_count.hpp"
 #include "base/dropped_failure.hpp"
@@ -14,10 +15,10 @@ namespace velmo {
 namespace {
 
 constexpr std::string_view SERVERS_LOCKED =
-    "Your organisation has set the server for this computer; it cannot be changed here.";
+    N_("Your organisation has set the server for this computer; it cannot be changed here.");
 
 Result<void> unless_locked(App& app) {
-    if (app.facts.policy.lock_servers) return fail(std::string(SERVERS_LOCKED));
+    if (app.facts.policy.lock_servers) return fail(translate(SERVERS_LOCKED));
     return {};
 }
 

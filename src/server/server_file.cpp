@@ -1,5 +1,7 @@
 #include "server/server_file.hpp"
 
+#include "base/translate.hpp"
+
 #include "base/dropped_failure.hpp"
 
 #include <algorithm>
@@ -69,7 +71,7 @@ std::optional<ServerOrigin> load_server(App& app) {
 
 Result<void> save_server(App& app, const std::optional<ServerOrigin>& server) {
     auto path = server_file_path(app);
-    if (!path) return fail(std::string(NO_CONFIGURATION_FOLDER));
+    if (!path) return fail(translate(NO_CONFIGURATION_FOLDER));
     if (!server) return remove_file(*path);
     if (auto created = create_folders(path->parent_path()); !created) return created;
     return replace_file(*path, write_server_json(server->url_text()));

@@ -4,12 +4,13 @@
 #include <optional>
 #include <string_view>
 
+#include "base/translate.hpp"
 #include "state/app.hpp"
 #include "origin/server_origin.hpp"
 
 namespace velmo {
 
-inline constexpr std::string_view NO_CONFIGURATION_FOLDER = "No configuration folder is available.";
+inline constexpr std::string_view NO_CONFIGURATION_FOLDER = N_("No configuration folder is available.");
 
 // The saved server choice, "server.json" in the configuration folder.
 std::optional<std::filesystem::path> server_file_path(App& app);

@@ -1,5 +1,7 @@
 #include "server/unreachable_server.hpp"
 
+#include "base/translate.hpp"
+
 #include "base/dropped_failure.hpp"
 #include "server/landing_page.hpp"
 #include "server/retry_schedule.hpp"
@@ -60,8 +62,8 @@ std::string fingerprint_text(std::string_view hex) {
 CertificateFacts certificate_facts(const UntrustedCertificate& certificate) {
     CertificateFacts facts{certificate.subject, certificate.issuer, certificate.valid_from, certificate.valid_until,
                            fingerprint_text(certificate.sha256), {},
-                           fill_placeholders(CERTIFICATE_ADVICE_TEXT, {POLICY_FILE})};
-    for (const auto problem : certificate.problems) facts.problems.emplace_back(problem_text(problem));
+                           fill_placeholders(translate(CERTIFICATE_ADVICE_TEXT), {POLICY_FILE})};
+    for (const auto problem : certificate.problems) facts.problems.push_back(translate(problem_text(problem)));
     return facts;
 }
 
@@ -85,7 +87,7 @@ std::optional<UnreachableServer> unreachable_server(App& app) {
     auto failure = current_failure(app, *server);
     if (!failure) return std::nullopt;
     const auto delay = static_cast<unsigned>(next_try_delay(failure->repeats).count());
-    UnreachableServer page{server->origin_text(), std::string(failure_text(failure->reason)), failure->repeats, delay,
+    UnreachableServer page{server->origin_text(), translate(failure_text(failure->reason)), failure->repeats, delay,
                            !app.facts.policy.lock_servers, std::nullopt};
     if (failure->certificate) page.certificate = certificate_facts(*failure->certificate);
     return page;
@@ -93,7 +95,7 @@ std::optional<UnreachableServer> unreachable_server(App& app) {
 
 Result<void> retry_server(App& app) {
     auto server = app.state.server.get();
-    if (!server) return fail(std::string(NOTHING_TO_RETRY_TEXT));
+    if (!server) return fail(translate(NOTHING_TO_RETRY_TEXT));
     std::string address;
     if (auto failure = current_failure(app, *server)) {
         address = failure->address;

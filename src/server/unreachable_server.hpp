@@ -9,41 +9,42 @@
 #include <string_view>
 #include <vector>
 
+#include "base/translate.hpp"
 #include "state/app.hpp"
 #include "base/result.hpp"
 
 namespace velmo {
 
 inline constexpr std::string_view NAME_NOT_RESOLVED_TEXT =
-    "Its name could not be found. Check the address and your network connection.";
-inline constexpr std::string_view REFUSED_TEXT = "It refused the connection. It may be down or restarting.";
+    N_("Its name could not be found. Check the address and your network connection.");
+inline constexpr std::string_view REFUSED_TEXT = N_("It refused the connection. It may be down or restarting.");
 inline constexpr std::string_view TIMED_OUT_TEXT =
-    "It did not answer in time. It may be overloaded, or something on the way holds the connection.";
+    N_("It did not answer in time. It may be overloaded, or something on the way holds the connection.");
 inline constexpr std::string_view TLS_TEXT =
-    "Its security certificate could not be trusted, so no connection was made.";
+    N_("Its security certificate could not be trusted, so no connection was made.");
 inline constexpr std::string_view NOT_TLS_TEXT =
-    "It does not answer over https: no secure connection could be set up. It may speak plain http only.";
+    N_("It does not answer over https: no secure connection could be set up. It may speak plain http only.");
 inline constexpr std::string_view RESTRICTED_PORT_TEXT =
-    "Its port is one that is kept closed to web pages. Check the port in the address.";
-inline constexpr std::string_view NETWORK_TEXT = "This computer could not reach its network.";
-inline constexpr std::string_view OTHER_FAILURE_TEXT = "The connection failed.";
-inline constexpr std::string_view NOTHING_TO_RETRY_TEXT = "Choose a server first.";
+    N_("Its port is one that is kept closed to web pages. Check the port in the address.");
+inline constexpr std::string_view NETWORK_TEXT = N_("This computer could not reach its network.");
+inline constexpr std::string_view OTHER_FAILURE_TEXT = N_("The connection failed.");
+inline constexpr std::string_view NOTHING_TO_RETRY_TEXT = N_("Choose a server first.");
 
 // What is wrong with a certificate the engine did not trust.
 inline constexpr std::string_view UNKNOWN_AUTHORITY_TEXT =
-    "It was issued by an authority that this computer does not trust.";
-inline constexpr std::string_view WRONG_NAME_TEXT = "It was issued for another name than the server's.";
-inline constexpr std::string_view NOT_YET_VALID_TEXT = "It is not valid yet. Check this computer's date and time.";
-inline constexpr std::string_view EXPIRED_TEXT = "It has expired.";
-inline constexpr std::string_view REVOKED_TEXT = "Its authority has revoked it.";
-inline constexpr std::string_view INSECURE_TEXT = "It relies on an algorithm that is no longer safe.";
-inline constexpr std::string_view OTHER_PROBLEM_TEXT = "It could not be checked.";
+    N_("It was issued by an authority that this computer does not trust.");
+inline constexpr std::string_view WRONG_NAME_TEXT = N_("It was issued for another name than the server's.");
+inline constexpr std::string_view NOT_YET_VALID_TEXT = N_("It is not valid yet. Check this computer's date and time.");
+inline constexpr std::string_view EXPIRED_TEXT = N_("It has expired.");
+inline constexpr std::string_view REVOKED_TEXT = N_("Its authority has revoked it.");
+inline constexpr std::string_view INSECURE_TEXT = N_("It relies on an algorithm that is no longer safe.");
+inline constexpr std::string_view OTHER_PROBLEM_TEXT = N_("It could not be checked.");
 // What the user and the administrator can do; the page offers no way to trust it anyway.
 inline constexpr std::string_view CERTIFICATE_ADVICE_TEXT =
-    "Compare the fingerprint with the one your administrator has for the server; a different one means that "
+    N_("Compare the fingerprint with the one your administrator has for the server; a different one means that "
     "something on the way stands in for the server. If the server uses your organisation's own certificate "
     "authority, ask your administrator to add that authority to this computer's certificate store, or to the "
-    "\"certificates\" of the policy file {}. The client then trusts the server's pages and updates.";
+    "\"certificates\" of the policy file {}. The client then trusts the server's pages and updates.");
 
 // The reason in plain words.
 std::string_view failure_text(LoadFailure failure);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/translate.hpp"
 #include "state/app.hpp"
 
 namespace velmo {
@@ -20,7 +21,7 @@ bool OpeningBudget::spend(Clock::time_point now) {
 }
 
 Result<void> open_outside(App& app, std::string_view url, OpeningBudget::Clock::time_point now) {
-    if (!app.state.openings.spend(now)) return fail(std::string(TOO_MANY_OPENINGS_TEXT));
+    if (!app.state.openings.spend(now)) return fail(translate(TOO_MANY_OPENINGS_TEXT));
     return app.shell.open_url(url);
 }
 

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string_view>
 
+#include "base/translate.hpp"
 #include "base/result.hpp"
 
 namespace velmo {
@@ -17,7 +18,7 @@ struct App;
 
 inline constexpr int OPENINGS_AT_ONCE = 5;
 inline constexpr std::chrono::seconds OPENING_INTERVAL{2};
-inline constexpr std::string_view TOO_MANY_OPENINGS_TEXT = "Too many addresses were opened in a short time";
+inline constexpr std::string_view TOO_MANY_OPENINGS_TEXT = N_("Too many addresses were opened in a short time");
 
 class OpeningBudget {
 public:

@@ -7,6 +7,7 @@
 #include "base/file_io.hpp"
 #include "base/log.hpp"
 #include "base/placeholders.hpp"
+#include "base/translate.hpp"
 #include "origin/server_origin.hpp"
 #include "state/notifications.hpp"
 
@@ -24,18 +25,18 @@ constexpr std::string_view UPDATES_OFF = "off";
 // Far beyond any honest policy; keeps a stray huge file from being read into memory.
 constexpr std::size_t POLICY_FILE_LIMIT = 256 * 1024;
 
-constexpr std::string_view NOT_JSON = "it is not JSON";
-constexpr std::string_view NOT_OBJECT = "it must be one JSON object";
-constexpr std::string_view UNKNOWN_MEMBER = "unknown member \"{}\"";
-constexpr std::string_view BAD_SERVERS = "\"servers\" must be a list of server addresses";
-constexpr std::string_view BAD_SERVER = "\"servers\": {}: {}";
-constexpr std::string_view BAD_LOCK = "\"lock_servers\" must be true or false";
-constexpr std::string_view BAD_UPDATES = "\"updates\" must be \"on\" or \"off\"";
-constexpr std::string_view BAD_CERTIFICATES = "\"certificates\" must be a list of absolute paths of PEM files";
-constexpr std::string_view UNREADABLE = "it cannot be read";
+constexpr std::string_view NOT_JSON = N_("it is not JSON");
+constexpr std::string_view NOT_OBJECT = N_("it must be one JSON object");
+constexpr std::string_view UNKNOWN_MEMBER = N_("unknown member \"{}\"");
+constexpr std::string_view BAD_SERVERS = N_("\"servers\" must be a list of server addresses");
+constexpr std::string_view BAD_SERVER = N_("\"servers\": {}: {}");
+constexpr std::string_view BAD_LOCK = N_("\"lock_servers\" must be true or false");
+constexpr std::string_view BAD_UPDATES = N_("\"updates\" must be \"on\" or \"off\"");
+constexpr std::string_view BAD_CERTIFICATES = N_("\"certificates\" must be a list of absolute paths of PEM files");
+constexpr std::string_view UNREADABLE = N_("it cannot be read");
 constexpr std::string_view IGNORED_LINE = "the policy file {} is ignored: {}";
-constexpr std::string_view IGNORED_TITLE = "Your organisation's settings are ignored";
-constexpr std::string_view IGNORED_BODY = "The policy file {} cannot be used: {}.";
+constexpr std::string_view IGNORED_TITLE = N_("Your organisation's settings are ignored");
+constexpr std::string_view IGNORED_BODY = N_("The policy file {} cannot be used: {}.");
 constexpr std::string_view NO_POLICY = "No policy is in force ({} fixes nothing).\n";
 constexpr std::string_view IN_FORCE = "The policy in force, from {}:\n";
 
@@ -47,21 +48,21 @@ bool is_string_list(const json& value) {
 }
 
 Result<void> read_servers(const json& value, Policy& policy) {
-    if (!is_string_list(value)) return fail(std::string(BAD_SERVERS));
+    if (!is_string_list(value)) return fail(translate(BAD_SERVERS));
     for (const auto& entry : value) {
         const auto& text = entry.get_ref<const std::string&>();
         auto server = normalize_server_url(text);
-        if (!server) return fail(fill_placeholders(BAD_SERVER, {text, server.error()}));
+        if (!server) return fail(fill_placeholders(translate(BAD_SERVER), {text, server.error()}));
         policy.servers.push_back(server.value().url_text());
     }
     return {};
 }
 
 Result<void> read_certificates(const json& value, Policy& policy) {
-    if (!is_string_list(value)) return fail(std::string(BAD_CERTIFICATES));
+    if (!is_string_list(value)) return fail(translate(BAD_CERTIFICATES));
     for (const auto& entry : value) {
         std::filesystem::path path = entry.get<std::string>();
-        if (!path.is_absolute()) return fail(std::string(BAD_CERTIFICATES));
+        if (!path.is_absolute()) return fail(translate(BAD_CERTIFICATES));
         policy.certificates.push_back(std::move(path));
     }
     return {};
@@ -70,25 +71,25 @@ Result<void> read_certificates(const json& value, Policy& policy) {
 Result<void> read_member(const std::string& name, const json& value, Policy& policy) {
     if (name == SERVERS_KEY) return read_servers(value, policy);
     if (name == LOCK_SERVERS_KEY) {
-        if (!value.is_boolean()) return fail(std::string(BAD_LOCK));
+        if (!value.is_boolean()) return fail(translate(BAD_LOCK));
         policy.lock_servers = value.get<bool>();
         return {};
     }
     if (name == UPDATES_KEY) {
-        if (value != UPDATES_ON && value != UPDATES_OFF) return fail(std::string(BAD_UPDATES));
+        if (value != UPDATES_ON && value != UPDATES_OFF) return fail(translate(BAD_UPDATES));
         policy.updates_off = value == UPDATES_OFF;
         return {};
     }
     if (name == CERTIFICATES_KEY) return read_certificates(value, policy);
-    return fail(fill_placeholders(UNKNOWN_MEMBER, {name}));
+    return fail(fill_placeholders(translate(UNKNOWN_MEMBER), {name}));
 }
 
 }  // namespace
 
 Result<Policy> read_policy(std::string_view text) {
     const json document = json::parse(text.begin(), text.end(), nullptr, false);
-    if (document.is_discarded()) return fail(std::string(NOT_JSON));
-    if (!document.is_object()) return fail(std::string(NOT_OBJECT));
+    if (document.is_discarded()) return fail(translate(NOT_JSON));
+    if (!document.is_object()) return fail(translate(NOT_OBJECT));
     Policy policy;
     for (const auto& [name, value] : document.items()) {
         if (auto read = read_member(name, value, policy); !read) return fail(read.error());
@@ -100,7 +101,7 @@ Result<Policy> load_policy(const std::filesystem::path& path) {
     std::error_code error;
     if (!std::filesystem::exists(path, error) && !error) return Policy{};
     auto text = read_file(path, POLICY_FILE_LIMIT);
-    if (!text) return fail(std::string(UNREADABLE));
+    if (!text) return fail(translate(UNREADABLE));
     return read_policy(*text);
 }
 
@@ -126,7 +127,8 @@ Policy policy_in_force(App& app) {
     auto loaded = load_policy(path);
     if (loaded) return std::move(loaded).value();
     log_line(fill_placeholders(IGNORED_LINE, {path.string(), loaded.error()}));
-    notify_plain(app, IGNORED_TITLE, fill_placeholders(IGNORED_BODY, {path.string(), loaded.error()}));
+    notify_plain(app, translate(IGNORED_TITLE),
+                 fill_placeholders(translate(IGNORED_BODY), {path.string(), loaded.error()}));
     return {};
 }
 

@@ -1,20 +1,20 @@
 #include "state/unread_count.hpp"
 
 #include "base/dropped_failure.hpp"
+#include "base/placeholders.hpp"
+#include "base/translate.hpp"
 
 namespace velmo {
 namespace {
 
-constexpr std::string_view ONE_UNREAD_MENTION = ": 1 unread mention";
-constexpr std::string_view UNREAD_MENTIONS = " unread mentions";
+// The product name, then the count.
+constexpr PluralText UNREAD_MENTIONS = NP_("{}: {} unread mention", "{}: {} unread mentions");
 
 }  // namespace
 
 std::string tray_tooltip(std::string_view product_name, std::uint32_t count) {
-    std::string text(product_name);
-    if (count == 1) return text.append(ONE_UNREAD_MENTION);
-    if (count > 1) text.append(": ").append(std::to_string(count)).append(UNREAD_MENTIONS);
-    return text;
+    if (count == 0) return std::string(product_name);
+    return fill_placeholders(translate_plural(UNREAD_MENTIONS, count), {product_name, std::to_string(count)});
 }
 
 void show_unread_count(App& app, std::uint32_t count) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/placeholders.hpp"
+#include "base/translate.hpp"
 
 namespace velmo {
 
@@ -44,23 +45,23 @@ public:
         const char* raw = archive_entry_pathname(entry);
         std::string shown = raw != nullptr ? raw : "";
         auto name = archive_entry_name(shown);
-        if (!name) return fail(fill_placeholders(UNSAFE_ENTRY, {shown}));
+        if (!name) return fail(fill_placeholders(translate(UNSAFE_ENTRY), {shown}));
         // A hard link names a file written before it; tar gives it no file type of its own.
         const char* linked_name = archive_entry_hardlink(entry);
         const auto type = linked_name != nullptr ? AE_IFREG : archive_entry_filetype(entry);
         if (type != AE_IFREG && type != AE_IFDIR && type != AE_IFLNK) {
-            return fail(fill_placeholders(UNSUPPORTED_ENTRY, {shown}));
+            return fail(fill_placeholders(translate(UNSUPPORTED_ENTRY), {shown}));
         }
         if (top_.empty()) top_ = first_part(*name);
-        if (first_part(*name) != top_) return fail(std::string(NOT_ONE_FOLDER));
+        if (first_part(*name) != top_) return fail(translate(NOT_ONE_FOLDER));
         // The top-level name itself must be the folder, never a file or a link.
-        if (*name == top_ && type != AE_IFDIR) return fail(std::string(NOT_ONE_FOLDER));
+        if (*name == top_ && type != AE_IFDIR) return fail(translate(NOT_ONE_FOLDER));
         if (linked_name != nullptr) {
             auto linked = archive_entry_name(linked_name);
-            if (!linked || !files_.contains(*linked)) return fail(fill_placeholders(LINK_OUTSIDE, {shown}));
+            if (!linked || !files_.contains(*linked)) return fail(fill_placeholders(translate(LINK_OUTSIDE), {shown}));
         }
         if (type == AE_IFLNK && !symlink_stays_inside(*name, archive_entry_symlink(entry))) {
-            return fail(fill_placeholders(LINK_OUTSIDE, {shown}));
+            return fail(fill_placeholders(translate(LINK_OUTSIDE), {shown}));
         }
         if (type == AE_IFREG) files_.insert(*name);
         return *name;
@@ -133,7 +134,7 @@ Result<std::filesystem::path> unpack_archive(int archive_fd, const std::filesyst
         return archive_failure(reader.get());
     }
     // A tar stream may end at any entry; only the gzip stream's own end proves the archive whole.
-    if (archive_filter_code(reader.get(), 0) != ARCHIVE_FILTER_GZIP) return fail(std::string(NOT_GZIP_TAR));
+    if (archive_filter_code(reader.get(), 0) != ARCHIVE_FILTER_GZIP) return fail(translate(NOT_GZIP_TAR));
     EntryCheck check;
     for (;;) {
         archive_entry* entry = nullptr;
@@ -146,7 +147,7 @@ Result<std::filesystem::path> unpack_archive(int archive_fd, const std::filesyst
     }
     // Folder times and modes are set here, after their contents.
     if (archive_write_close(writer.get()) != ARCHIVE_OK) return archive_failure(writer.get());
-    if (check.top().empty()) return fail(std::string(NOT_ONE_FOLDER));
+    if (check.top().empty()) return fail(translate(NOT_ONE_FOLDER));
     return folder / check.top();
 }
 

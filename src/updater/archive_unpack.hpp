@@ -6,16 +6,17 @@
 #include <span>
 #include <string_view>
 
+#include "base/translate.hpp"
 #include "base/result.hpp"
 
 namespace velmo {
 
-inline constexpr std::string_view NOT_GZIP_TAR = "The update archive is not a gzip-compressed tar archive";
-inline constexpr std::string_view NOT_ONE_FOLDER = "The update archive must hold exactly one folder";
-inline constexpr std::string_view UNSAFE_ENTRY = "The update archive holds an entry outside its folder: {}";
+inline constexpr std::string_view NOT_GZIP_TAR = N_("The update archive is not a gzip-compressed tar archive");
+inline constexpr std::string_view NOT_ONE_FOLDER = N_("The update archive must hold exactly one folder");
+inline constexpr std::string_view UNSAFE_ENTRY = N_("The update archive holds an entry outside its folder: {}");
 inline constexpr std::string_view UNSUPPORTED_ENTRY =
-    "The update archive holds an entry that is not a file, a folder or a link: {}";
-inline constexpr std::string_view LINK_OUTSIDE = "The update archive holds a link that leads outside it: {}";
+    N_("The update archive holds an entry that is not a file, a folder or a link: {}");
+inline constexpr std::string_view LINK_OUTSIDE = N_("The update archive holds a link that leads outside it: {}");
 
 // The entry's name with "." and empty parts dropped, or nothing when it is absolute or
 // climbs with "..".

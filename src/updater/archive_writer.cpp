@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "base/file_io.hpp"
+#include "base/translate.hpp"
 
 namespace velmo {
 
@@ -21,7 +22,7 @@ namespace {
 constexpr mode_t FILE_MODE = 0600;
 constexpr std::size_t COPY_BUFFER = 256 * 1024;
 constexpr std::size_t DIGEST_BLOCK = 256 * 1024;
-constexpr std::string_view SODIUM_UNAVAILABLE = "The cryptography library could not be started";
+constexpr std::string_view SODIUM_UNAVAILABLE = N_("The cryptography library could not be started");
 
 // Where the file system cannot make unnamed files, a named one is made and its name
 // removed at once: nobody can open it by name after that.
@@ -136,14 +137,14 @@ Result<ArchiveWriter> ArchiveWriter::in_private_folder(const std::filesystem::pa
 }
 
 Result<ArchiveWriter> ArchiveWriter::in_folder(int folder) {
-    if (sodium_init() < 0) return fail(std::string(SODIUM_UNAVAILABLE));
+    if (sodium_init() < 0) return fail(translate(SODIUM_UNAVAILABLE));
     auto file = unnamed_file(folder);
     if (!file) return fail(file.error());
     return ArchiveWriter(std::move(file).value());
 }
 
 Result<void> ArchiveWriter::append(std::span<const std::uint8_t> chunk) {
-    if (size_ + chunk.size() > MAX_ARCHIVE_SIZE) return fail(std::string(ARCHIVE_TOO_LARGE));
+    if (size_ + chunk.size() > MAX_ARCHIVE_SIZE) return fail(translate(ARCHIVE_TOO_LARGE));
     if (!write_all(file_.get(), {reinterpret_cast<const char*>(chunk.data()), chunk.size()})) return last_os_error();
     size_ += chunk.size();
     digester_->written(size_);

@@ -6,6 +6,7 @@
 #include <span>
 #include <string_view>
 
+#include "base/translate.hpp"
 #include "base/result.hpp"
 #include "base/unique_fd.hpp"
 #include "state/archive_file.hpp"
@@ -14,7 +15,7 @@ namespace velmo {
 
 // Archives above this size are refused before they fill the disk.
 inline constexpr std::uint64_t MAX_ARCHIVE_SIZE = std::uint64_t{2} << 30;
-inline constexpr std::string_view ARCHIVE_TOO_LARGE = "The update archive is larger than 2 GiB";
+inline constexpr std::string_view ARCHIVE_TOO_LARGE = N_("The update archive is larger than 2 GiB");
 
 // Writes an archive as its bytes come into an unnamed file (0600) that vanishes when the
 // last descriptor of it closes, and takes its BLAKE2b-512 digest on the way, so that the

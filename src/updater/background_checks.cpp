@@ -1,5 +1,7 @@
 #include "updater/background_checks.hpp"
 
+#include "base/translate.hpp"
+
 
 #include "state/notifications.hpp"
 #include "base/log.hpp"
@@ -22,7 +24,8 @@ Result<void> check_for_update(App& app, bool interactive) {
     if (!search.value().server_known) return {};
     if (!search.value().update) {
         if (interactive) {
-            notify_plain(app, UP_TO_DATE_TITLE, fill_placeholders(UP_TO_DATE_MESSAGE, {app.config.version}));
+            notify_plain(app, translate(UP_TO_DATE_TITLE),
+                         fill_placeholders(translate(UP_TO_DATE_MESSAGE), {app.config.version}));
         }
         return {};
     }
@@ -40,7 +43,8 @@ void keep_ready_update(App& app, UpdateInfo update, VerifiedArchive archive) {
     const bool staged = app.updates.stage(update, archive).ok();
     const std::string version = update.version;
     app.state.pending_update.set(PendingRecord{std::move(update), std::move(archive), staged});
-    notify_plain(app, fill_placeholders(READY_TITLE, {app.config.product_name, version}), READY_MESSAGE);
+    notify_plain(app, fill_placeholders(translate(READY_TITLE), {app.config.product_name, version}),
+                 translate(READY_MESSAGE));
     show_update_ready_in_tray(app);
 }
 

@@ -7,17 +7,18 @@
 #include <chrono>
 #include <string_view>
 
+#include "base/translate.hpp"
 #include "state/app.hpp"
 
 namespace velmo {
 
 inline constexpr auto PERIODIC_CHECK_INTERVAL = std::chrono::hours(6);
 inline constexpr std::string_view UPDATE_CHECK_FAILED = "update check failed: {}";
-inline constexpr std::string_view UP_TO_DATE_TITLE = "You're up to date";
-inline constexpr std::string_view UP_TO_DATE_MESSAGE = "This is the latest version ({}).";
-inline constexpr std::string_view READY_TITLE = "{} {} is ready";
+inline constexpr std::string_view UP_TO_DATE_TITLE = N_("You're up to date");
+inline constexpr std::string_view UP_TO_DATE_MESSAGE = N_("This is the latest version ({}).");
+inline constexpr std::string_view READY_TITLE = N_("{} {} is ready");
 inline constexpr std::string_view READY_MESSAGE =
-    "Click \"Update available\" at the top of the app, or restart it, to update.";
+    N_("Click \"Update available\" at the top of the app, or restart it, to update.");
 
 // An update downloaded and verified in the background: staged beside the running bundle (a
 // failure only means it is installed from the archive when applied), kept as the pending

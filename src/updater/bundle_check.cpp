@@ -6,6 +6,7 @@
 
 #include "base/file_io.hpp"
 #include "base/placeholders.hpp"
+#include "base/translate.hpp"
 #include "updater/bundle_marker.hpp"
 #include "updater/semver.hpp"
 
@@ -42,21 +43,21 @@ std::optional<std::string> bundle_version(const std::filesystem::path& bundle, s
 Result<void> check_bundle(const std::filesystem::path& bundle, std::string_view identifier,
                           std::string_view version) {
     auto found = bundle_version(bundle, identifier);
-    if (!found || !is_plain_file(bundle / BUNDLE_PROGRAM, S_IXUSR)) return fail(std::string(NOT_A_BUNDLE));
-    if (*found != version) return fail(fill_placeholders(BUNDLE_VERSION_DIFFERS, {*found, version}));
+    if (!found || !is_plain_file(bundle / BUNDLE_PROGRAM, S_IXUSR)) return fail(translate(NOT_A_BUNDLE));
+    if (*found != version) return fail(fill_placeholders(translate(BUNDLE_VERSION_DIFFERS), {*found, version}));
     return {};
 }
 
 Result<void> check_newer_than_installed(const std::filesystem::path& bundle, std::string_view identifier,
                                         std::string_view version) {
     const auto installed = bundle_version(bundle, identifier);
-    if (!installed) return fail(std::string(NOT_A_BUNDLE));
+    if (!installed) return fail(translate(NOT_A_BUNDLE));
     auto wanted = parse_semver(drop_leading_v(version));
     if (!wanted) return fail(wanted.error());
     auto have = parse_semver(drop_leading_v(*installed));
     // A marker that names no semantic version is older than any release.
     if (have && compare_semver(wanted.value(), have.value()) <= 0) {
-        return fail(fill_placeholders(NOT_NEWER_THAN_INSTALLED, {version, *installed}));
+        return fail(fill_placeholders(translate(NOT_NEWER_THAN_INSTALLED), {version, *installed}));
     }
     return {};
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/translate.hpp"
 #include "base/result.hpp"
 
 namespace velmo {
@@ -12,13 +13,13 @@ namespace velmo {
 // The program at the root of a bundle.
 inline constexpr std::string_view BUNDLE_PROGRAM = "velmo";
 
-inline constexpr std::string_view NOT_A_BUNDLE = "The update archive holds no application bundle";
+inline constexpr std::string_view NOT_A_BUNDLE = N_("The update archive holds no application bundle");
 // A server that labelled an older build as newer would otherwise install it at every start.
 inline constexpr std::string_view BUNDLE_VERSION_DIFFERS =
-    "The update archive holds version {} but the update endpoint announced version {}";
+    N_("The update archive holds version {} but the update endpoint announced version {}");
 
 inline constexpr std::string_view NOT_NEWER_THAN_INSTALLED =
-    "The update's version {} is not newer than the installed version {}";
+    N_("The update's version {} is not newer than the installed version {}");
 
 // The version named by the bundle's marker when it carries the identifier; nothing when
 // the folder is no bundle of this application.

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "base/placeholders.hpp"
+#include "base/translate.hpp"
 #include "base/unique_fd.hpp"
 
 namespace velmo {
@@ -77,7 +78,8 @@ Result<void> check_bundle_machine(const std::filesystem::path& bundle, const Elf
         const auto found = elf_machine(it->path());
         if (found && *found != own) {
             const auto name = std::filesystem::relative(it->path(), bundle, error).string();
-            return fail(fill_placeholders(BUILT_FOR_OTHER_MACHINE, {name, machine_name(*found), machine_name(own)}));
+            return fail(
+                fill_placeholders(translate(BUILT_FOR_OTHER_MACHINE), {name, machine_name(*found), machine_name(own)}));
         }
     }
     if (error) return fail(error.message());

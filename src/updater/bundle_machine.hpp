@@ -6,12 +6,13 @@
 #include <string>
 #include <string_view>
 
+#include "base/translate.hpp"
 #include "base/result.hpp"
 
 namespace velmo {
 
 inline constexpr std::string_view BUILT_FOR_OTHER_MACHINE =
-    "The update's {} is built for {} computers, not for this {} computer";
+    N_("The update's {} is built for {} computers, not for this {} computer");
 
 // What an ELF file's header says it runs on: word size, byte order and processor.
 struct ElfMachine {

@@ -12,6 +12,7 @@
 
 #include "base/file_io.hpp"
 #include "base/placeholders.hpp"
+#include "base/translate.hpp"
 #include "base/unique_fd.hpp"
 #include "updater/archive_unpack.hpp"
 #include "updater/bundle_check.hpp"
@@ -136,9 +137,9 @@ Result<void> move_into_place(const std::filesystem::path& new_bundle, const std:
     if (::rename(install_place.c_str(), aside.c_str()) != 0) return last_os_error();
     if (::rename(new_bundle.c_str(), install_place.c_str()) == 0) return {};
     if (::rename(aside.c_str(), install_place.c_str()) != 0) {
-        return fail(fill_placeholders(RESTORE_FAILED, {aside.string()}));
+        return fail(fill_placeholders(translate(RESTORE_FAILED), {aside.string()}));
     }
-    return fail(std::string(MOVE_INTO_PLACE_FAILED));
+    return fail(translate(MOVE_INTO_PLACE_FAILED));
 }
 
 std::string temporary_prefix(const std::filesystem::path& install_place) {
@@ -189,7 +190,7 @@ Result<void> with_checked_bundle(const BundleTarget& target, const ArchiveFile& 
     if (error && lock && restore_missing_bundle(target.install_place)) {
         install_place = std::filesystem::canonical(target.install_place, error);
     }
-    if (error || !bundle_version(install_place, target.identifier)) return fail(std::string(NOT_AN_INSTALLED_BUNDLE));
+    if (error || !bundle_version(install_place, target.identifier)) return fail(translate(NOT_AN_INSTALLED_BUNDLE));
     if (!lock) return fail(lock.error());
     auto place = open_place_folder(install_place, target.folder);
     if (!place) return fail(place.error());
@@ -267,7 +268,7 @@ Result<void> stage_bundle(const BundleTarget& target, const ArchiveFile& archive
 Result<void> apply_staged_bundle(const BundleTarget& target) {
     std::error_code error;
     const auto install_place = std::filesystem::canonical(target.install_place, error);
-    if (error) return fail(std::string(NOT_AN_INSTALLED_BUNDLE));
+    if (error) return fail(translate(NOT_AN_INSTALLED_BUNDLE));
     auto lock = lock_installs(install_place, true);
     if (!lock) return fail(lock.error());
     auto place = open_place_folder(install_place, target.folder);

@@ -6,17 +6,18 @@
 #include <span>
 #include <string_view>
 
+#include "base/translate.hpp"
 #include "base/result.hpp"
 #include "state/archive_file.hpp"
 #include "updater/start_probe.hpp"
 
 namespace velmo {
 
-inline constexpr std::string_view NOT_AN_INSTALLED_BUNDLE = "The application is not installed as a bundle that can be updated";
+inline constexpr std::string_view NOT_AN_INSTALLED_BUNDLE = N_("The application is not installed as a bundle that can be updated");
 inline constexpr std::string_view NOT_ON_SAME_MOUNT = "temp directory is not on the same mount point as the app";
-inline constexpr std::string_view MOVE_INTO_PLACE_FAILED = "Failed to move the new app into place";
+inline constexpr std::string_view MOVE_INTO_PLACE_FAILED = N_("Failed to move the new app into place");
 inline constexpr std::string_view RESTORE_FAILED =
-    "failed to install the update and to restore the previous app, which was left at {}";
+    N_("failed to install the update and to restore the previous app, which was left at {}");
 
 // What an installation replaces and with which version.
 struct BundleTarget {

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "base/translate.hpp"
 #include "updater/content_length.hpp"
 #include "updater/http_client.hpp"
 
@@ -20,7 +21,7 @@ public:
     Result<void> start(const ResponseHead& head) {
         if (head.status < 200 || head.status > 299) return fail(download_status_failure(head.status, head.reason));
         total_ = head.content_length ? announced_total(*head.content_length) : std::nullopt;
-        if (total_ && *total_ > MAX_ARCHIVE_SIZE) return fail(std::string(ARCHIVE_TOO_LARGE));
+        if (total_ && *total_ > MAX_ARCHIVE_SIZE) return fail(translate(ARCHIVE_TOO_LARGE));
         auto writer = ArchiveWriter::in_private_folder(folder_);
         if (!writer) return fail(writer.error());
         writer_.emplace(std::move(writer).value());

@@ -3,11 +3,12 @@
 #include <filesystem>
 #include <string_view>
 
+#include "base/translate.hpp"
 #include "state/app.hpp"
 
 namespace velmo {
 
-inline constexpr std::string_view NO_DOWNLOAD_FOLDER = "There is no cache folder to download the update into";
+inline constexpr std::string_view NO_DOWNLOAD_FOLDER = N_("There is no cache folder to download the update into");
 
 // Where archives are downloaded to: a folder of the client's cache readable by the user alone.
 inline constexpr std::string_view DOWNLOAD_FOLDER = "updates";

@@ -7,6 +7,7 @@
 
 #include "base/file_io.hpp"
 #include "base/placeholders.hpp"
+#include "base/translate.hpp"
 
 namespace velmo {
 
@@ -30,10 +31,10 @@ Result<UniqueFd> lock_installs(const std::filesystem::path& install_place, bool 
     // Read-only is enough for a lock, and lets a user lock a file the administrator made.
     UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644));
     if (!fd.valid() && errno == EACCES) fd = UniqueFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-    if (!fd.valid()) return fail(fill_placeholders(CANNOT_LOCK_INSTALLS, {os_error_text(errno)}));
+    if (!fd.valid()) return fail(fill_placeholders(translate(CANNOT_LOCK_INSTALLS), {os_error_text(errno)}));
     if (take(fd.get(), wait ? LOCK_EX : LOCK_EX | LOCK_NB)) return fd;
-    if (errno == EWOULDBLOCK) return fail(std::string(INSTALL_UNDER_WAY));
-    return fail(fill_placeholders(CANNOT_LOCK_INSTALLS, {os_error_text(errno)}));
+    if (errno == EWOULDBLOCK) return fail(translate(INSTALL_UNDER_WAY));
+    return fail(fill_placeholders(translate(CANNOT_LOCK_INSTALLS), {os_error_text(errno)}));
 }
 
 UniqueFd lock_work_folder(const std::filesystem::path& folder) {

@@ -3,13 +3,14 @@
 #include <filesystem>
 #include <string_view>
 
+#include "base/translate.hpp"
 #include "base/result.hpp"
 #include "base/unique_fd.hpp"
 
 namespace velmo {
 
-inline constexpr std::string_view CANNOT_LOCK_INSTALLS = "The update could not lock the application's folder: {}";
-inline constexpr std::string_view INSTALL_UNDER_WAY = "Another update is being installed";
+inline constexpr std::string_view CANNOT_LOCK_INSTALLS = N_("The update could not lock the application's folder: {}");
+inline constexpr std::string_view INSTALL_UNDER_WAY = N_("Another update is being installed");
 
 // Installations into one place never overlap: each holds this lock, a file beside the
 // bundle, from before it looks at the folder until the new bundle stands. Whoever else

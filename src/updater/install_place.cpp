@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/translate.hpp"
 #include "updater/bundle_marker.hpp"
 
 namespace velmo {
@@ -45,9 +46,9 @@ Result<std::filesystem::path> install_place_for(const std::filesystem::path& pro
     const std::filesystem::path folder = program_path.parent_path();
     std::error_code error;
     if (!program_path.is_absolute() || folder.empty() || !std::filesystem::is_directory(folder, error))
-        return fail(std::string(NO_EXTRACT_PATH));
+        return fail(translate(NO_EXTRACT_PATH));
     if (!marker_names(folder / BUNDLE_MARKER_FILE, identifier))
-        return fail(std::string(in_system_folders(program_path) ? UPDATES_THROUGH_PACKAGE_MANAGER : NOT_A_BUNDLE_COPY));
+        return fail(translate(in_system_folders(program_path) ? UPDATES_THROUGH_PACKAGE_MANAGER : NOT_A_BUNDLE_COPY));
     return folder;
 }
 

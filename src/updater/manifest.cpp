@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/translate.hpp"
 #include "updater/rfc3339.hpp"
 #include "url/url.hpp"
 
@@ -14,8 +15,8 @@ namespace {
 
 using json = nlohmann::json;
 
-constexpr std::string_view NOT_AN_OBJECT = "the update manifest is not a JSON object";
-constexpr std::string_view MISSING_VERSION = "missing field `version` in the update manifest";
+constexpr std::string_view NOT_AN_OBJECT = N_("the update manifest is not a JSON object");
+constexpr std::string_view MISSING_VERSION = N_("missing field `version` in the update manifest");
 
 // A parsed object keeps one of two equal keys silently, so they are looked for in the parse
 // events; the same pass reports the reader's own text for malformed JSON.
@@ -113,7 +114,7 @@ Result<void> read_version(const json& manifest, Manifest& out) {
     const bool named = !manifest.contains("version") && manifest.contains("name");
     auto version = optional_string(manifest, named ? "name" : "version");
     if (!version) return fail(version.error());
-    if (!version.value()) return fail(std::string(MISSING_VERSION));
+    if (!version.value()) return fail(translate(MISSING_VERSION));
     out.version = std::string(drop_leading_v(*version.value()));
     auto parsed = parse_semver(out.version);
     if (!parsed) return fail(parsed.error());
@@ -155,7 +156,7 @@ Result<Manifest> read_manifest(std::string_view text) {
     if (!json::sax_parse(text.begin(), text.end(), &finder, json::input_format_t::json, true))
         return fail(finder.failure().value_or("the update manifest is not valid JSON"));
     const json manifest = json::parse(text.begin(), text.end(), nullptr, false);
-    if (!manifest.is_object()) return fail(std::string(NOT_AN_OBJECT));
+    if (!manifest.is_object()) return fail(translate(NOT_AN_OBJECT));
 
     Manifest out;
     if (auto read = read_version(manifest, out); !read) return fail(read.error());

@@ -6,6 +6,8 @@
 #include <optional>
 #include <vector>
 
+#include "base/translate.hpp"
+
 namespace velmo {
 
 namespace {
@@ -58,13 +60,13 @@ std::optional<std::array<std::uint8_t, size>> fixed_bytes(std::string_view line)
     return out;
 }
 
-Error invalid() { return fail(std::string(INVALID_MINISIGN)); }
+Error invalid() { return fail(translate(INVALID_MINISIGN)); }
 
 }  // namespace
 
 Result<MinisignSignature> decode_signature(std::string_view base64_file) {
     const auto file = from_base64(trim_ascii_space(base64_file));
-    if (!file) return fail(std::string(SIGNATURE_NOT_BASE64));
+    if (!file) return fail(translate(SIGNATURE_NOT_BASE64));
     const std::string_view text(reinterpret_cast<const char*>(file->data()), file->size());
     const auto lines = lines_of(text);
     if (lines.size() != 4 || !lines[0].starts_with(UNTRUSTED_PREFIX) || !lines[2].starts_with(TRUSTED_PREFIX))

@@ -5,13 +5,14 @@
 #include <string>
 #include <string_view>
 
+#include "base/translate.hpp"
 #include "base/result.hpp"
 
 namespace velmo {
 
-inline constexpr std::string_view INVALID_MINISIGN = "Invalid encoding in minisign data";
+inline constexpr std::string_view INVALID_MINISIGN = N_("Invalid encoding in minisign data");
 inline constexpr std::string_view SIGNATURE_NOT_BASE64 =
-    "The update signature is not valid Base64; it must hold the contents of the .sig file that minisign wrote";
+    N_("The update signature is not valid Base64; it must hold the contents of the .sig file that minisign wrote");
 
 using KeyId = std::array<std::uint8_t, 8>;
 using Ed25519Signature = std::array<std::uint8_t, 64>;

@@ -1,5 +1,7 @@
 #include "updater/network_update_steps.hpp"
 
+#include "base/translate.hpp"
+
 #include "base/log.hpp"
 #include "base/placeholders.hpp"
 #include "updater/download.hpp"
@@ -54,7 +56,7 @@ Result<void> NetworkUpdateSteps::install(const UpdateInfo& update, const Verifie
 // Only the administrator can stage beside a bundle the user may not write; the update is
 // then installed, through the authorisation prompt, when it is applied.
 Result<void> NetworkUpdateSteps::stage(const UpdateInfo& update, const VerifiedArchive& archive) {
-    if (needs_privilege(update.install_place)) return fail(std::string(AUTHORISATION_REFUSED));
+    if (needs_privilege(update.install_place)) return fail(translate(AUTHORISATION_REFUSED));
     log_step(fill_placeholders(STAGE_STEP, {update.version, update.install_place.string()}));
     return told(stage_bundle({update.install_place, target_.identifier, update.version}, archive.file()));
 }

@@ -7,7 +7,7 @@
 namespace velmo {
 
 void show_update_ready_in_tray(App& app) {
-    ignore_in_passing(app.shell.set_menu_item(RESTART_ITEM, RESTART_LABEL, true));
+    ignore_in_passing(app.shell.set_menu_item(RESTART_ITEM, translate(RESTART_LABEL), true));
 }
 
 void install_pending_update(App& app) {
@@ -16,7 +16,7 @@ void install_pending_update(App& app) {
     if (!pending->staged || !app.updates.apply_staged(pending->update)) {
         // The record is not put back: a later check finds the update again.
         if (auto installed = app.updates.install(pending->update, pending->archive); !installed) {
-            notify_plain(app, COULD_NOT_UPDATE, installed.error());
+            notify_plain(app, translate(COULD_NOT_UPDATE), installed.error());
             return;
         }
     }

@@ -8,9 +8,9 @@ namespace velmo {
 
 // The tray item that applies a pending update, and its label once one is ready.
 inline constexpr std::string_view RESTART_ITEM = "restart-to-update";
-inline constexpr std::string_view RESTART_LABEL = "Restart to update";
-inline constexpr std::string_view NO_UPDATE_LABEL = "No update waiting";
-inline constexpr std::string_view COULD_NOT_UPDATE = "Couldn't update";
+inline constexpr std::string_view RESTART_LABEL = N_("Restart to update");
+inline constexpr std::string_view NO_UPDATE_LABEL = N_("No update waiting");
+inline constexpr std::string_view COULD_NOT_UPDATE = N_("Couldn't update");
 
 // Enables the tray's restart item and names it "Restart to update"; failures are ignored.
 void show_update_ready_in_tray(App& app);

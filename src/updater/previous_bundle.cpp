@@ -8,6 +8,7 @@
 
 #include "base/file_io.hpp"
 #include "base/placeholders.hpp"
+#include "base/translate.hpp"
 #include "updater/bundle_check.hpp"
 #include "updater/install_lock.hpp"
 #include "updater/install_place.hpp"
@@ -66,9 +67,9 @@ Result<void> fall_back_unless_starting(const std::filesystem::path& install_plac
     auto started = probe_program_start(install_place / BUNDLE_PROGRAM, version);
     if (started) return {};
     if (auto restored = put_back(previous, install_place); !restored) {
-        return fail(fill_placeholders(PREVIOUS_NOT_PUT_BACK, {started.error(), restored.error()}));
+        return fail(fill_placeholders(translate(PREVIOUS_NOT_PUT_BACK), {started.error(), restored.error()}));
     }
-    return fail(fill_placeholders(PREVIOUS_PUT_BACK, {started.error()}));
+    return fail(fill_placeholders(translate(PREVIOUS_PUT_BACK), {started.error()}));
 }
 
 void forget_previous_bundle(const std::filesystem::path& install_place) {

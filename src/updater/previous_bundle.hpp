@@ -3,13 +3,14 @@
 #include <filesystem>
 #include <string_view>
 
+#include "base/translate.hpp"
 #include "base/result.hpp"
 
 namespace velmo {
 
 inline constexpr std::string_view RESTART_FAILED_LINE = "restart into the update failed: {}";
-inline constexpr std::string_view PREVIOUS_PUT_BACK = "{}; the previous version was put back";
-inline constexpr std::string_view PREVIOUS_NOT_PUT_BACK = "{}; the previous version could not be put back: {}";
+inline constexpr std::string_view PREVIOUS_PUT_BACK = N_("{}; the previous version was put back");
+inline constexpr std::string_view PREVIOUS_NOT_PUT_BACK = N_("{}; the previous version could not be put back: {}");
 
 // Where an installation keeps the bundle it replaced, beside the install place, until the
 // new program has once come as far as its set-up.

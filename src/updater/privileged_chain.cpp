@@ -7,6 +7,7 @@
 
 #include "base/file_io.hpp"
 #include "base/placeholders.hpp"
+#include "base/translate.hpp"
 #include "updater/privileged_install.hpp"
 
 namespace velmo {
@@ -21,7 +22,7 @@ bool administrators_alone(const struct stat& info) {
 }
 
 Error open_to_users(const std::filesystem::path& path) {
-    return fail(fill_placeholders(CHAIN_OPEN_TO_USERS, {path.string()}));
+    return fail(fill_placeholders(translate(CHAIN_OPEN_TO_USERS), {path.string()}));
 }
 
 // The next folder of the chain under `folder`; a link or anything but a folder is refused.
@@ -41,7 +42,7 @@ Result<void> check_helper(int place, const std::filesystem::path& install_place)
     const auto helper = install_place / UPDATE_HELPER;
     struct stat info {};
     if (::fstatat(place, std::string(UPDATE_HELPER).c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-        if (errno == ENOENT) return fail(std::string(HELPER_MISSING));
+        if (errno == ENOENT) return fail(translate(HELPER_MISSING));
         return last_os_error();
     }
     if (!S_ISREG(info.st_mode) || !administrators_alone(info)) return open_to_users(helper);

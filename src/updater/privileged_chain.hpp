@@ -3,16 +3,17 @@
 #include <filesystem>
 #include <string_view>
 
+#include "base/translate.hpp"
 #include "base/result.hpp"
 #include "base/unique_fd.hpp"
 
 namespace velmo {
 
 inline constexpr std::string_view HELPER_MISSING =
-    "The update helper is missing from the application's folder, so the update cannot be installed there";
+    N_("The update helper is missing from the application's folder, so the update cannot be installed there");
 inline constexpr std::string_view CHAIN_OPEN_TO_USERS =
-    "The update is not installed with an administrator's rights because {} can be changed by users other than "
-    "the administrator";
+    N_("The update is not installed with an administrator's rights because {} can be changed by users other than "
+    "the administrator");
 
 // An administrator's rights are lent only to what no one else can change: the update helper
 // in the bundle and every folder from the root down to the bundle must belong to the

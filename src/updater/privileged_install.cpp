@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/file_io.hpp"
+#include "base/translate.hpp"
 #include "base/unique_fd.hpp"
 #include "base/config.hpp"
 #include "updater/privileged_chain.hpp"
@@ -53,10 +54,10 @@ struct SpawnActions {
 Result<void> outcome(int status, const std::string& errors) {
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {};
     if (WIFEXITED(status) && (WEXITSTATUS(status) == DISMISSED || WEXITSTATUS(status) == NOT_AUTHORISED)) {
-        return fail(std::string(AUTHORISATION_REFUSED));
+        return fail(translate(AUTHORISATION_REFUSED));
     }
     auto text = last_line(errors);
-    return fail(text.empty() ? std::string(HELPER_FAILED) : text);
+    return fail(text.empty() ? translate(HELPER_FAILED) : text);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <span>
 #include <string_view>
 
+#include "base/translate.hpp"
 #include "base/result.hpp"
 #include "state/update_info.hpp"
 
@@ -14,8 +15,8 @@ namespace velmo {
 inline constexpr std::string_view UPDATE_HELPER = "velmo-update-helper";
 
 inline constexpr std::string_view AUTHORISATION_REFUSED =
-    "Installing the update needs an administrator's authorisation, which was not given";
-inline constexpr std::string_view HELPER_FAILED = "The update helper failed";
+    N_("Installing the update needs an administrator's authorisation, which was not given");
+inline constexpr std::string_view HELPER_FAILED = N_("The update helper failed");
 
 // The user may not replace the bundle: its folder or the folder holding it is not writable.
 bool needs_privilege(const std::filesystem::path& install_place);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/placeholders.hpp"
+#include "base/translate.hpp"
 #include "updater/minisign_text.hpp"
 #include "updater/platform_keys.hpp"
 #include "updater/semver.hpp"
@@ -20,7 +21,7 @@ constexpr std::string_view FILE_PREFIX = "file:";
 constexpr std::string_view ARCHIVE_START = "velmo-";
 constexpr std::string_view ARCHIVE_OS = "-linux-";
 constexpr std::string_view ARCHIVE_END = ".tar.gz";
-constexpr std::string_view SODIUM_UNAVAILABLE = "The cryptography library could not be started";
+constexpr std::string_view SODIUM_UNAVAILABLE = N_("The cryptography library could not be started");
 constexpr std::array<std::uint8_t, 2> PLAIN = {'E', 'd'};
 constexpr std::array<std::uint8_t, 2> PREHASHED = {'E', 'D'};
 
@@ -91,17 +92,17 @@ std::string signed_version_mismatch(std::string_view signed_version, std::string
 }
 
 Result<void> verify_update_signature(const UpdateInfo& update, const ArchiveFile& archive) {
-    if (sodium_init() < 0) return fail(std::string(SODIUM_UNAVAILABLE));
+    if (sodium_init() < 0) return fail(translate(SODIUM_UNAVAILABLE));
     auto key = decode_public_key(update.public_key);
     if (!key) return fail(key.error());
     auto signature = decode_signature(update.signature);
     if (!signature) return fail(signature.error());
     const MinisignSignature& sig = signature.value();
 
-    if (sig.key_id != key.value().key_id) return fail(std::string(DIFFERENT_KEY));
-    if (sig.algorithm != PLAIN && sig.algorithm != PREHASHED) return fail(std::string(UNEXPECTED_ALGORITHM));
+    if (sig.key_id != key.value().key_id) return fail(translate(DIFFERENT_KEY));
+    if (sig.algorithm != PLAIN && sig.algorithm != PREHASHED) return fail(translate(UNEXPECTED_ALGORITHM));
     if (!verify_archive(sig, archive, key.value()) || !verify_trusted_comment(sig, key.value()))
-        return fail(std::string(VERIFICATION_FAILED));
+        return fail(translate(VERIFICATION_FAILED));
 
     if (const auto version = comment_part(sig.trusted_comment, VERSION_PREFIX)) {
         const std::string_view signed_for = drop_leading_v(*version);
@@ -111,7 +112,7 @@ Result<void> verify_update_signature(const UpdateInfo& update, const ArchiveFile
     if (const auto file = comment_part(sig.trusted_comment, FILE_PREFIX)) {
         const auto arch = archive_arch(*file);
         if (arch && client_arch(*arch) != build_arch()) {
-            return fail(fill_placeholders(SIGNED_FOR_OTHER_MACHINE, {*file, *arch, build_arch()}));
+            return fail(fill_placeholders(translate(SIGNED_FOR_OTHER_MACHINE), {*file, *arch, build_arch()}));
         }
     }
     return {};

@@ -12,6 +12,7 @@
 
 #include "base/file_io.hpp"
 #include "base/placeholders.hpp"
+#include "base/translate.hpp"
 #include "base/unique_fd.hpp"
 
 namespace velmo {
@@ -109,7 +110,7 @@ std::optional<int> wait_until(pid_t child, Clock::time_point deadline) {
 
 Result<void> probe_program_start(const std::filesystem::path& program, std::string_view version,
                                  std::optional<ProbeUser> user, std::chrono::milliseconds limit) {
-    auto not_starting = [](std::string_view reason) { return fail(fill_placeholders(DOES_NOT_START, {reason})); };
+    auto not_starting = [](std::string_view reason) { return fail(fill_placeholders(translate(DOES_NOT_START), {reason})); };
     int output[2], errors[2], report[2];
     if (::pipe2(output, O_CLOEXEC) != 0) return last_os_error();
     UniqueFd output_read(output[0]), output_write(output[1]);
@@ -138,24 +139,24 @@ Result<void> probe_program_start(const std::filesystem::path& program, std::stri
         while (::waitpid(child, &ignored, 0) < 0 && errno == EINTR) {
         }
         const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(limit).count();
-        return not_starting(fill_placeholders(PROBE_NO_ANSWER, {std::to_string(seconds)}));
+        return not_starting(fill_placeholders(translate(PROBE_NO_ANSWER), {std::to_string(seconds)}));
     }
     int exec_error = 0;
     if (::read(report_read.get(), &exec_error, sizeof exec_error) == sizeof exec_error) {
-        return not_starting(fill_placeholders(PROBE_CANNOT_RUN, {os_error_text(exec_error)}));
+        return not_starting(fill_placeholders(translate(PROBE_CANNOT_RUN), {os_error_text(exec_error)}));
     }
     if (WIFSIGNALED(*status)) {
-        return not_starting(fill_placeholders(PROBE_SIGNAL, {std::to_string(WTERMSIG(*status))}));
+        return not_starting(fill_placeholders(translate(PROBE_SIGNAL), {std::to_string(WTERMSIG(*status))}));
     }
     if (WEXITSTATUS(*status) != 0) {
         // The loader's complaint about a missing library is the reason worth telling.
-        auto reason = fill_placeholders(PROBE_EXIT_STATUS, {std::to_string(WEXITSTATUS(*status))});
+        auto reason = fill_placeholders(translate(PROBE_EXIT_STATUS), {std::to_string(WEXITSTATUS(*status))});
         if (auto said = last_line(err); !said.empty()) reason += ": " + said;
         return not_starting(reason);
     }
     const auto line = first_line(out);
     if (!ends_with_version(line, version)) {
-        return not_starting(fill_placeholders(PROBE_WRONG_VERSION, {line, version}));
+        return not_starting(fill_placeholders(translate(PROBE_WRONG_VERSION), {line, version}));
     }
     return {};
 }

@@ -8,15 +8,16 @@
 #include <string_view>
 
 #include "base/result.hpp"
+#include "base/translate.hpp"
 
 namespace velmo {
 
-inline constexpr std::string_view DOES_NOT_START = "The update does not start on this computer: {}";
-inline constexpr std::string_view PROBE_NO_ANSWER = "it gave no answer within {} seconds";
-inline constexpr std::string_view PROBE_WRONG_VERSION = "it reports \"{}\" instead of version {}";
-inline constexpr std::string_view PROBE_EXIT_STATUS = "it ended with status {}";
-inline constexpr std::string_view PROBE_SIGNAL = "it was ended by signal {}";
-inline constexpr std::string_view PROBE_CANNOT_RUN = "it cannot be run: {}";
+inline constexpr std::string_view DOES_NOT_START = N_("The update does not start on this computer: {}");
+inline constexpr std::string_view PROBE_NO_ANSWER = N_("it gave no answer within {} seconds");
+inline constexpr std::string_view PROBE_WRONG_VERSION = N_("it reports \"{}\" instead of version {}");
+inline constexpr std::string_view PROBE_EXIT_STATUS = N_("it ended with status {}");
+inline constexpr std::string_view PROBE_SIGNAL = N_("it was ended by signal {}");
+inline constexpr std::string_view PROBE_CANNOT_RUN = N_("it cannot be run: {}");
 
 // A program is asked for its version once before it replaces the running one.
 inline constexpr auto START_PROBE_LIMIT = std::chrono::seconds(15);

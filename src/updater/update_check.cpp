@@ -1,5 +1,7 @@
 #include "updater/update_check.hpp"
 
+#include "base/translate.hpp"
+
 #include "base/log.hpp"
 #include "base/placeholders.hpp"
 #include "updater/http_client.hpp"
@@ -13,18 +15,18 @@ namespace velmo {
 namespace {
 
 constexpr std::string_view ACCEPT_JSON = "application/json";
-constexpr std::string_view MANIFEST_TOO_LARGE = "The update manifest is too large";
+constexpr std::string_view MANIFEST_TOO_LARGE = N_("The update manifest is too large");
 
 Result<std::string> fetch_manifest(const Updater& updater, bool& no_content) {
     std::string body;
     const ResponseHandlers handlers{
         .on_head = [&](const ResponseHead& head) -> Result<void> {
-            if (head.status < 200 || head.status > 299) return fail(std::string(NO_RELEASE_JSON));
+            if (head.status < 200 || head.status > 299) return fail(translate(NO_RELEASE_JSON));
             no_content = head.status == 204;
             return {};
         },
         .on_chunk = [&](std::span<const std::uint8_t> chunk) -> Result<void> {
-            if (body.size() + chunk.size() > MAX_MANIFEST_SIZE) return fail(std::string(MANIFEST_TOO_LARGE));
+            if (body.size() + chunk.size() > MAX_MANIFEST_SIZE) return fail(translate(MANIFEST_TOO_LARGE));
             body.append(reinterpret_cast<const char*>(chunk.data()), chunk.size());
             return {};
         },
@@ -48,8 +50,8 @@ Result<PlatformEntry> choose_archive(const Manifest& manifest) {
             if (auto found = manifest.platforms->find(key); found != manifest.platforms->end()) return found->second;
         return fail(no_fallback_platform(keys));
     }
-    if (!manifest.url) return fail(std::string(URL_NOT_SET));
-    if (!manifest.signature) return fail(std::string(SIGNATURE_NOT_SET));
+    if (!manifest.url) return fail(translate(URL_NOT_SET));
+    if (!manifest.signature) return fail(translate(SIGNATURE_NOT_SET));
     return PlatformEntry{*manifest.url, *manifest.signature};
 }
 
@@ -65,7 +67,7 @@ Result<Updater> make_updater(const ServerOrigin& server, const Config& config,
                              std::optional<std::chrono::milliseconds> timeout) {
     auto endpoint = url::parse(MANIFEST_PATH, &server.url());
     if (!endpoint) return fail(endpoint.error());
-    if (endpoint.value().scheme() != "https") return fail(std::string(HTTPS_ONLY));
+    if (endpoint.value().scheme() != "https") return fail(translate(HTTPS_ONLY));
     auto place = install_place_for(program_path, config.identifier);
     if (!place) return fail(place.error());
     return Updater{

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/translate.hpp"
 #include "state/app.hpp"
 #include "base/config.hpp"
 #include "base/result.hpp"
@@ -18,10 +19,10 @@ namespace velmo {
 
 inline constexpr std::string_view MANIFEST_PATH = "/downloads/desktop/latest.json";
 inline constexpr std::string_view HTTPS_ONLY =
-    "The configured updater endpoint must use a secure protocol like `https`.";
-inline constexpr std::string_view NO_RELEASE_JSON = "Could not fetch a valid release JSON from the remote";
-inline constexpr std::string_view URL_NOT_SET = "the `url` field was not set on the updater response";
-inline constexpr std::string_view SIGNATURE_NOT_SET = "the `signature` field was not set on the updater response";
+    N_("The configured updater endpoint must use a secure protocol like `https`.");
+inline constexpr std::string_view NO_RELEASE_JSON = N_("Could not fetch a valid release JSON from the remote");
+inline constexpr std::string_view URL_NOT_SET = N_("the `url` field was not set on the updater response");
+inline constexpr std::string_view SIGNATURE_NOT_SET = N_("the `signature` field was not set on the updater response");
 // The check's steps, told when the run is verbose.
 inline constexpr std::string_view ASKING_STEP = "update check: asking {} for the newest version";
 inline constexpr std::string_view NO_CONTENT_STEP = "update check: the server has no version to offer";

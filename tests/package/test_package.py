@@ -66,6 +66,21 @@ class DebianPackageTest(unittest.TestCase):
     def field(self, name):
         return run(["dpkg-deb", "-f", self.package, name]).stdout.strip()
 
+    def test_the_package_and_the_bundle_carry_the_catalogues_of_every_language(self):
+        languages = [line for line in (SOURCE / "po" / "LINGUAS").read_text().splitlines()
+                     if line and not line.startswith("#")]
+        self.assertIn("de", languages)
+        for language in languages:
+            self.assertTrue((self.tree / f"usr/share/locale/{language}/LC_MESSAGES/velmo.mo").is_file(), language)
+        program = BUILD / "src" / "velmo"
+        archive = self.folder / "catalogues.tar.gz"
+        subprocess.run([SOURCE / "packaging" / "make-bundle.sh", archive, self.folder / "catalogues-stage", VERSION,
+                        IDENTIFIER, SOURCE, program, program.parent / "webext" / "libvelmo_webext.so"],
+                       check=True, capture_output=True)
+        listed = run(["tar", "-tzf", archive]).stdout.splitlines()
+        for language in languages:
+            self.assertIn(f"velmo/locale/{language}/LC_MESSAGES/velmo.mo", listed)
+
     def test_the_package_carries_the_client_and_its_desktop_integration(self):
         contents = {str(path.relative_to(self.tree)) for path in self.tree.rglob("*") if not path.is_dir()}
         libdir = next(path for path in contents if path.endswith("/velmo/webext/libvelmo_webext.so"))

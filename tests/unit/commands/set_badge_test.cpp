@@ -7,6 +7,7 @@
 #include "commands/set_badge.hpp"
 #include "state/unread_count.hpp"
 #include "app_fixture.hpp"
+#include "language_fixture.hpp"
 #include "fake_shell.hpp"
 #include "temp_folder.hpp"
 #include "client/tray.hpp"
@@ -17,6 +18,25 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
+
+TEST(TrayTooltip, InTheUsersLanguageWithTheFormOfTheCount) {
+    const struct {
+        const char* language;
+        std::uint32_t count;
+        const char* tooltip;
+    } cases[] = {
+        {"de", 0, "Velmo"},
+        {"de", 1, "Velmo: 1 ungelesene Erw\u00e4hnung"},
+        {"de", 3, "Velmo: 3 ungelesene Erw\u00e4hnungen"},
+        {"fr", 1, "Velmo\u00a0: 1 mention non lue"},
+        {"fr", 3, "Velmo\u00a0: 3 mentions non lues"},
+        {"xx", 3, "Velmo: 3 unread mentions"},
+    };
+    for (const auto& c : cases) {
+        InLanguage language(c.language);
+        EXPECT_EQ(tray_tooltip("Velmo", c.count), c.tooltip) << c.language << " " << c.count;
+    }
+}
 
 TEST(TrayTooltip, ProductNameThenTheCount) {
     const struct {
