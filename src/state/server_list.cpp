@@ -27,7 +27,7 @@ std::optional<std::size_t> server_for_address(const ServerList& list, std::strin
 std::size_t add_server(ServerList& list, ServerOrigin server) {
     auto found = index_of(list, server);
     if (!found) {
-        list.servers.push_back(ListedServer{std::move(server), 0});
+        list.servers.push_back(ListedServer{std::move(server), 0, {}});
         found = list.servers.size() - 1;
     }
     list.shown = *found;
@@ -86,7 +86,8 @@ void replace_shown_server(ServerList& list, ServerOrigin server) {
         add_server(list, std::move(server));
         return;
     }
-    list.servers[list.shown] = ListedServer{std::move(server), 0};
+    auto& shown = list.servers[list.shown];
+    shown = ListedServer{std::move(server), 0, std::move(shown.view)};
 }
 
 bool set_unread(ServerList& list, const ServerOrigin& server, std::uint32_t count) {
@@ -94,6 +95,13 @@ bool set_unread(ServerList& list, const ServerOrigin& server, std::uint32_t coun
     if (!found || list.servers[*found].unread == count) return false;
     list.servers[*found].unread = count;
     return true;
+}
+
+std::optional<std::size_t> server_of_view(const ServerList& list, std::string_view view) {
+    for (std::size_t i = 0; i < list.servers.size(); ++i) {
+        if (list.servers[i].view == view) return i;
+    }
+    return std::nullopt;
 }
 
 std::uint32_t total_unread(const ServerList& list) {

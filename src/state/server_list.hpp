@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -18,12 +19,17 @@ namespace velmo {
 struct ListedServer {
     ServerOrigin origin;
     std::uint32_t unread = 0;
+    // The label of the view that shows the server's pages; empty until it has one.
+    std::string view;
 };
 
 struct ServerList {
     std::vector<ListedServer> servers;
     // Index of the server shown; 0 when the list is empty.
     std::size_t shown = 0;
+    // The view that shows the connect page for a server to add, while it does; the server
+    // at shown is the one to go back to.
+    std::optional<std::string> adding;
 };
 
 // The shared list of this run.
@@ -56,6 +62,8 @@ bool show_previous_server(ServerList& list);
 void replace_shown_server(ServerList& list, ServerOrigin server);
 // Sets the count of the listed server; false when it is not listed or the count is the same.
 bool set_unread(ServerList& list, const ServerOrigin& server, std::uint32_t count);
+// The listed server whose pages the view shows.
+std::optional<std::size_t> server_of_view(const ServerList& list, std::string_view view);
 // The sum of all counts, held at the largest count there is.
 std::uint32_t total_unread(const ServerList& list);
 
