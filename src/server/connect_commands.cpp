@@ -100,12 +100,15 @@ Result<void> add_server_page(App& app) {
             view = *list.adding;
             return;
         }
-        // Until now the one server was the window's: the list takes it over as it is.
+        // Until now the one server was the window's: the list takes it over as it is, in the
+        // view that shows it (the window's first, unless a server beside it was removed).
         if (list.servers.size() < 2) {
-            const auto unread = list.servers.size() == 1 && list.servers.front().origin == current
-                                    ? list.servers.front().unread
-                                    : 0;
-            list.servers = {ListedServer{current, unread, std::string(MAIN_WINDOW)}};
+            const bool same = list.servers.size() == 1 && list.servers.front().origin == current;
+            const auto unread = same ? list.servers.front().unread : 0;
+            auto shown_in = list.servers.size() == 1 && !list.servers.front().view.empty()
+                                ? list.servers.front().view
+                                : std::string(MAIN_WINDOW);
+            list.servers = {ListedServer{current, unread, std::move(shown_in)}};
             list.shown = 0;
         }
         view = free_view_label(list);
@@ -130,7 +133,12 @@ Result<void> reset_server_choice(App& app) {
     if (auto allowed = unless_locked(app); !allowed) return allowed;
     give_up_attempt(app);
     // The connect page shows no count: the old server's leaves the badge and the tooltip.
-    show_unread_count(app, 0);
+    // With several servers the others' counts stay.
+    if (app.state.servers.get().servers.size() >= 2) {
+        set_view_unread(app, shown_view(app), 0);
+    } else {
+        show_unread_count(app, 0);
+    }
     cancel_adding(app);
     if (auto navigated = app.shell.navigate_window(shown_view(app), local_page_url(CONNECT_PAGE)); !navigated)
         return navigated;

@@ -90,7 +90,10 @@ bool FakeShell::is_maximized(std::string_view) { return maximized; }
 
 // A view is found by its label as a window is: navigate_window and window_url work on it.
 Result<void> FakeShell::add_view(const ViewOptions& options) {
-    if (!window_urls.contains(options.window) || window_urls.contains(options.label)) return fail("no such window");
+    const bool spare = spare_views.contains(options.label);
+    if (!window_urls.contains(options.window) || (window_urls.contains(options.label) && !spare))
+        return fail("no such window");
+    spare_views.erase(options.label);
     auto result = record("add_view", join("add_view", options.label) + " " + options.url);
     if (result) {
         views[options.label] = options;
@@ -107,7 +110,14 @@ Result<void> FakeShell::show_view(std::string_view label) {
 Result<void> FakeShell::remove_view(std::string_view label, std::string_view forget_origin) {
     if (!window_urls.contains(std::string(label))) return fail("no such view");
     auto result = record("remove_view", join(join("remove_view", label), forget_origin));
-    if (result && views.erase(std::string(label)) > 0) window_urls.erase(std::string(label));
+    if (!result) return result;
+    if (views.erase(std::string(label)) > 0) {
+        window_urls.erase(std::string(label));
+    } else {
+        // A window's first view stays, empty, for the next view to take.
+        spare_views.insert(std::string(label));
+        window_urls[std::string(label)] = "about:blank";
+    }
     return result;
 }
 

@@ -42,6 +42,8 @@ public:
     // The views added beside the windows' first ones, by label, and the strip last set.
     std::map<std::string, ViewOptions> views;
     std::vector<ServerButton> strip;
+    // Windows' first views emptied by remove_view, which add_view may take again.
+    std::set<std::string> spare_views;
     bool tray_host = true;  // what tray_host_present answers
     bool maximized = false;  // what is_maximized answers
     std::vector<Notification> notifications;

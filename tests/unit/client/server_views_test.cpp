@@ -13,6 +13,7 @@
 #include "server/connect_commands.hpp"
 #include "server/server_views.hpp"
 #include "temp_folder.hpp"
+#include "updater/update_check.hpp"
 
 namespace velmo {
 namespace {
@@ -165,6 +166,17 @@ TEST_F(ServerViewsTest, RemovingAServerForgetsItsDataAndLeavesTheClientWithOneSe
     EXPECT_FALSE(std::filesystem::exists(config / "servers.json"));
     EXPECT_EQ(read_text(config / "server.json"), R"({"url":")" + std::string(FIRST) + R"("})");
     EXPECT_EQ(app.state.server.get()->url_text(), FIRST);
+
+    // The first view, emptied, takes the next server added.
+    add_second();
+    handle_tray_menu(app, "show-server-2");
+    handle_tray_menu(app, "remove-server-1");
+    shell.clear_calls();
+    handle_tray_menu(app, ADD_SERVER_ITEM);
+    EXPECT_THAT(shell.calls_starting("show_view"), ElementsAre("show_view main"));
+    ASSERT_TRUE(connect(app, "main", FIRST));
+    EXPECT_EQ(shell.window_urls.at("main"), std::string(FIRST) + "channels/me");
+    EXPECT_EQ(shell.window_urls.at("main/2"), std::string(SECOND) + "channels/me");
 }
 
 TEST_F(ServerViewsTest, EscapeOnTheAddingPageGoesBackToTheServerShown) {
@@ -199,6 +211,17 @@ TEST_F(ServerViewsTest, ASavedListOpensEveryServerAtStartInItsOwnView) {
     EXPECT_EQ(shell.notifications.back().click_item, "show-server-at-https://first.example");
     handle_tray_menu(app, shell.notifications.back().click_item);
     EXPECT_EQ(app.state.server.get()->url_text(), FIRST);
+}
+
+TEST_F(ServerViewsTest, UpdatesComeFromTheFirstServerListedOrThePolicysServer) {
+    start_with(FIRST);
+    EXPECT_EQ(update_server(app)->url_text(), FIRST);
+    add_second();
+    EXPECT_EQ(update_server(app)->url_text(), FIRST);  // the second is shown
+    handle_tray_menu(app, "move-down-server-1");
+    EXPECT_EQ(update_server(app)->url_text(), SECOND);
+    facts.policy.servers = {"https://org.example/"};
+    EXPECT_EQ(update_server(app)->url_text(), "https://org.example/");
 }
 
 TEST_F(ServerViewsTest, WithOneServerNothingOfTheListShows) {
