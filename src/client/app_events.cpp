@@ -60,7 +60,10 @@ void AppEvents::view_load(std::string_view view, bool finished, std::string_view
 // not shown keeps the engine's own page until it is.
 bool AppEvents::view_load_failed(std::string_view view, std::string_view url, LoadFailure failure,
                                  const std::optional<UntrustedCertificate>& certificate) {
-    if (view != shown_view(app_)) return false;
+    if (view != shown_view(app_)) {
+        note_failure_out_of_sight(app_, view, url);
+        return false;
+    }
     if (!show_unreachable_page(app_, url, failure, certificate)) return false;
     if (view == MAIN_WINDOW) mark_main_loaded(app_, true);
     return true;
@@ -90,7 +93,10 @@ DownloadAnswer AppEvents::download(const DownloadRequest& request) { return down
 
 void AppEvents::download_finished(std::string_view path) { announce_download(app_, path); }
 
-void AppEvents::network_back() { retry_unreachable_server(app_); }
+void AppEvents::network_back() {
+    retry_unreachable_server(app_);
+    retry_failed_out_of_sight(app_);
+}
 
 ContextMenuItems AppEvents::context_menu(const ContextMenuTarget& target) { return context_menu_items(target); }
 

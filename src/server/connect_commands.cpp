@@ -108,7 +108,7 @@ Result<void> add_server_page(App& app) {
             auto shown_in = list.servers.size() == 1 && !list.servers.front().view.empty()
                                 ? list.servers.front().view
                                 : std::string(MAIN_WINDOW);
-            list.servers = {ListedServer{current, unread, std::move(shown_in)}};
+            list.servers = {ListedServer{current, unread, std::move(shown_in), false}};
             list.shown = 0;
         }
         view = free_view_label(list);

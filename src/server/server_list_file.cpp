@@ -32,7 +32,7 @@ std::vector<ServerOrigin> preset_servers(App& app) {
 
 ServerList list_of(const std::vector<ServerOrigin>& servers) {
     ServerList list;
-    for (const auto& server : servers) list.servers.push_back(ListedServer{server, 0, {}});
+    for (const auto& server : servers) list.servers.push_back(ListedServer{server, 0, {}, false});
     return list;
 }
 

@@ -188,10 +188,15 @@ void show_listed_server(App& app, std::size_t index) {
     std::optional<ListedServer> shown;
     ServerList now;
     app.state.servers.update([&](ServerList& list) {
-        if (show_server(list, index)) shown = list.servers[index];
+        if (!show_server(list, index)) return;
+        shown = list.servers[index];
+        list.servers[index].failed = false;
         now = list;
     });
     if (!shown) return;
+    // A page that failed out of sight is tried again now; failing again, it gets the page
+    // about the unreachable server like any shown one.
+    if (shown->failed) ignore_in_passing(open_in_view(app, shown->view, shown->origin));
     ignore_in_passing(app.shell.show_view(shown->view));
     app.state.server.set(shown->origin);
     save_list_later(app, now);
@@ -310,6 +315,30 @@ Result<void> replace_shown_listed_server(App& app, const ServerOrigin& server) {
     save_list_later(app, now);
     show_server_list(app);
     return opened;
+}
+
+bool note_failure_out_of_sight(App& app, std::string_view view, std::string_view address) {
+    bool noted = false;
+    app.state.servers.update([&](ServerList& list) {
+        if (list.servers.size() < 2) return;
+        auto index = server_of_view(list, view);
+        if (!index || *index == list.shown || !on_server(list.servers[*index].origin, address)) return;
+        list.servers[*index].failed = true;
+        noted = true;
+    });
+    return noted;
+}
+
+void retry_failed_out_of_sight(App& app) {
+    std::vector<ListedServer> failed;
+    app.state.servers.update([&](ServerList& list) {
+        for (std::size_t i = 0; i < list.servers.size(); ++i) {
+            if (i == list.shown || !list.servers[i].failed) continue;
+            list.servers[i].failed = false;
+            failed.push_back(list.servers[i]);
+        }
+    });
+    for (const auto& server : failed) ignore_in_passing(open_in_view(app, server.view, server.origin));
 }
 
 void set_view_unread(App& app, std::string_view view, std::uint32_t count) {

@@ -77,6 +77,12 @@ void cancel_adding(App& app);
 // The server on the shown view's connect page replaces the shown one in the list.
 Result<void> replace_shown_listed_server(App& app, const ServerOrigin& server);
 
+// A server not shown could not load its page: the engine's page about it stays until the
+// server is shown, which tries again. False when the view is not such a server's.
+bool note_failure_out_of_sight(App& app, std::string_view view, std::string_view address);
+// The network is back: the servers that failed out of sight try again.
+void retry_failed_out_of_sight(App& app);
+
 // The view's page set its unread count: the launcher shows the sum, the tray tooltip the
 // sum and each server's, the strip button its own.
 void set_view_unread(App& app, std::string_view view, std::uint32_t count);

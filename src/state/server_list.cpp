@@ -27,7 +27,7 @@ std::optional<std::size_t> server_for_address(const ServerList& list, std::strin
 std::size_t add_server(ServerList& list, ServerOrigin server) {
     auto found = index_of(list, server);
     if (!found) {
-        list.servers.push_back(ListedServer{std::move(server), 0, {}});
+        list.servers.push_back(ListedServer{std::move(server), 0, {}, false});
         found = list.servers.size() - 1;
     }
     list.shown = *found;
@@ -87,7 +87,7 @@ void replace_shown_server(ServerList& list, ServerOrigin server) {
         return;
     }
     auto& shown = list.servers[list.shown];
-    shown = ListedServer{std::move(server), 0, std::move(shown.view)};
+    shown = ListedServer{std::move(server), 0, std::move(shown.view), false};
 }
 
 bool set_unread(ServerList& list, const ServerOrigin& server, std::uint32_t count) {

@@ -21,6 +21,9 @@ struct ListedServer {
     std::uint32_t unread = 0;
     // The label of the view that shows the server's pages; empty until it has one.
     std::string view;
+    // Its page could not be loaded while another server was shown: it is tried again once
+    // the server is shown.
+    bool failed = false;
 };
 
 struct ServerList {

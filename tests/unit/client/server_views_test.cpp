@@ -179,6 +179,24 @@ TEST_F(ServerViewsTest, RemovingAServerForgetsItsDataAndLeavesTheClientWithOneSe
     EXPECT_EQ(shell.window_urls.at("main/2"), std::string(SECOND) + "channels/me");
 }
 
+// A server out of sight that cannot be reached is tried again once shown; shown, it gets
+// the page about the unreachable server in its own view.
+TEST_F(ServerViewsTest, AServerThatFailsOutOfSightIsTriedAgainWhenShown) {
+    start_with(FIRST);
+    add_second();
+    AppEvents events(app, facts);
+    const std::string first_page = std::string(FIRST) + "channels/me";
+    shell.clear_calls();
+    EXPECT_FALSE(events.view_load_failed("main", first_page, LoadFailure::refused, std::nullopt));
+    EXPECT_TRUE(shell.calls_starting("navigate_window").empty());
+
+    handle_tray_menu(app, "show-server-1");
+    EXPECT_THAT(shell.calls_starting("navigate_window"), ElementsAre("navigate_window main " + first_page));
+    EXPECT_TRUE(events.view_load_failed("main", first_page, LoadFailure::refused, std::nullopt));
+    EXPECT_EQ(shell.window_urls.at("main"), "velmo-ui://app/unreachable.html");
+    EXPECT_EQ(shell.window_urls.at("main/2"), std::string(SECOND) + "channels/me");
+}
+
 TEST_F(ServerViewsTest, EscapeOnTheAddingPageGoesBackToTheServerShown) {
     start_with(FIRST);
     handle_tray_menu(app, ADD_SERVER_ITEM);

@@ -14,7 +14,7 @@ ServerOrigin origin(std::string_view text) { return normalize_server_url(text).v
 // "a.example" ... as a list, with the server at shown shown.
 ServerList list_of(std::vector<std::string> hosts, std::size_t shown = 0) {
     ServerList list;
-    for (const auto& host : hosts) list.servers.push_back(ListedServer{origin(host), 0, {}});
+    for (const auto& host : hosts) list.servers.push_back(ListedServer{origin(host), 0, {}, false});
     list.shown = shown;
     return list;
 }
