@@ -84,6 +84,8 @@
         if (typeof answer.url === "string") field.value = answer.url;
         else field.value = answer.dev ? DEV_SERVER : "";
         if (answer.back === true && typeof answer.url === "string") backTo = answer.url;
+        // A page for another server to keep open leads back to the server shown before.
+        if (answer.adding === true && typeof answer.back_to === "string") backTo = answer.back_to;
         if (answer.tray === false) hint.textContent = NO_TRAY_HINT;
         showSecondButton();
       })

@@ -19,7 +19,7 @@ Reply refusal(std::string_view pattern, std::string_view name) {
 // the desktop shows the tray (the user gets it back from there), and is minimised where it
 // does not. Only the user's own close quits there.
 WindowAction page_close(std::string_view label, Shell& shell) {
-    if (label != MAIN_WINDOW) return WindowAction::ask_to_close;
+    if (window_of_view(label) != MAIN_WINDOW) return WindowAction::ask_to_close;
     return shell.tray_host_present() ? WindowAction::hide : WindowAction::minimize;
 }
 

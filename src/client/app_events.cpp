@@ -16,6 +16,7 @@
 #include "client/window_state_file.hpp"
 #include "server/connect_commands.hpp"
 #include "server/unreachable_server.hpp"
+#include "server/server_views.hpp"
 #include "state/main_window_hand_over.hpp"
 #include "state/policy_file.hpp"
 
@@ -42,16 +43,29 @@ NavigationDecision AppEvents::navigation(const NavigationRequest& request) {
     return navigation_policy(app_, request);
 }
 
-void AppEvents::page_load(bool finished, std::string_view url) {
-    mark_main_loaded(app_, finished);
+void AppEvents::page_load(bool finished, std::string_view url) { view_load(MAIN_WINDOW, finished, url); }
+
+bool AppEvents::page_load_failed(std::string_view url, LoadFailure failure,
+                                 const std::optional<UntrustedCertificate>& certificate) {
+    return view_load_failed(MAIN_WINDOW, url, failure, certificate);
+}
+
+// The start-up hand-over waits for the window's first view, which shows the server shown last.
+void AppEvents::view_load(std::string_view view, bool finished, std::string_view url) {
+    if (view == MAIN_WINDOW) mark_main_loaded(app_, finished);
     if (finished) confirm_connection(app_, url);
 }
 
-// The page that tells of the failure is what the start-up hand-over waits for.
-bool AppEvents::page_load_failed(std::string_view url, LoadFailure failure,
+// The page that tells of the failure is what the start-up hand-over waits for. A server
+// not shown keeps the engine's own page until it is.
+bool AppEvents::view_load_failed(std::string_view view, std::string_view url, LoadFailure failure,
                                  const std::optional<UntrustedCertificate>& certificate) {
+    if (view != shown_view(app_)) {
+        note_failure_out_of_sight(app_, view, url);
+        return false;
+    }
     if (!show_unreachable_page(app_, url, failure, certificate)) return false;
-    mark_main_loaded(app_, true);
+    if (view == MAIN_WINDOW) mark_main_loaded(app_, true);
     return true;
 }
 
@@ -79,7 +93,10 @@ DownloadAnswer AppEvents::download(const DownloadRequest& request) { return down
 
 void AppEvents::download_finished(std::string_view path) { announce_download(app_, path); }
 
-void AppEvents::network_back() { retry_unreachable_server(app_); }
+void AppEvents::network_back() {
+    retry_unreachable_server(app_);
+    retry_failed_out_of_sight(app_);
+}
 
 ContextMenuItems AppEvents::context_menu(const ContextMenuTarget& target) { return context_menu_items(target); }
 

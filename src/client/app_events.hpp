@@ -20,6 +20,9 @@ public:
     bool page_load_failed(std::string_view url, LoadFailure failure,
                           const std::optional<UntrustedCertificate>& certificate) override;
     MediaAnswer media_request(const MediaRequest& request) override;
+    void view_load(std::string_view view, bool finished, std::string_view url) override;
+    bool view_load_failed(std::string_view view, std::string_view url, LoadFailure failure,
+                          const std::optional<UntrustedCertificate>& certificate) override;
     double zoom(std::string_view label, ZoomRequest request, double current) override;
     void tray_menu(std::string_view id) override;
     void links(std::vector<std::string> arguments, LinkRoad road) override;

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "handoff/link_handler.hpp"
+#include "server/server_views.hpp"
 #include "state/app_links.hpp"
 #include "state/showing_main_window.hpp"
 #include "url/url.hpp"
@@ -36,6 +37,7 @@ void handle_second_start(App& app, const std::vector<std::string>& arguments) {
         if (auto link = url::parse(text)) links.push_back(std::move(link).value());
     }
     handle_deep_links(app, links);
+    if (app.state.servers.get().servers.size() >= 2) show_server_list(app);
     // Another start in the background (at login, say) finds the client running and leaves
     // it as it is.
     if (std::find(arguments.begin(), arguments.end(), BACKGROUND_OPTION) == arguments.end()) show_main_window(app);
@@ -48,6 +50,8 @@ void handle_links(App& app, const std::vector<std::string>& arguments, LinkRoad 
     const auto candidates = road == LinkRoad::first_start ? app_links_in(app, arguments) : arguments;
     if (candidates.empty()) return;
     if (auto links = all_parsed(candidates)) handle_deep_links(app, *links);
+    // A sign-in may have shown another of the servers kept open.
+    if (app.state.servers.get().servers.size() >= 2) show_server_list(app);
 }
 
 }  // namespace velmo

@@ -30,7 +30,7 @@ bool savable_by_user(std::string_view address) {
 }
 
 bool may_start(App& app, const DownloadRequest& request) {
-    if (request.window_label != MAIN_WINDOW) return false;
+    if (window_of_view(request.window_label) != MAIN_WINDOW) return false;
     if (request.chosen_by_user) return savable_by_user(request.url);
     return !request.from_subframe && from_server(app, request.url);
 }

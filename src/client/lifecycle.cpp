@@ -6,7 +6,7 @@
 namespace velmo {
 
 bool handle_close_request(App& app, std::string_view label) {
-    if (label != MAIN_WINDOW) return false;
+    if (window_of_view(label) != MAIN_WINDOW) return false;
     // A hidden window could only come back through the tray; where the desktop shows
     // none, closing the window ends the client instead.
     if (app.shell.tray_host_present()) {

@@ -5,7 +5,8 @@
 #include "server/landing_page.hpp"
 #include "client/tray.hpp"
 #include "server/server_capability.hpp"
-#include "server/server_file.hpp"
+#include "server/server_list_file.hpp"
+#include "server/server_views.hpp"
 #include "shell/local_pages.hpp"
 #include "updater/background_checks.hpp"
 #include "updater/install_place.hpp"
@@ -33,7 +34,12 @@ Result<void> show_sandbox_page(App& app, const std::string& reason) {
 
 Result<void> setup_application(App& app) {
     if (app.facts.sandbox_unavailable) return show_sandbox_page(app, *app.facts.sandbox_unavailable);
-    auto server = load_server(app);
+    // The server shown last opens in the window's first view; the others, if any, in views
+    // of their own beside it.
+    auto servers = load_server_list(app);
+    assign_views(servers);
+    app.state.servers.set(servers);
+    auto server = shown_server(servers);
     std::string first_url = local_page_url("index.html");
     if (server) {
         if (auto granted = register_server_capability(app, *server); !granted) return granted;
@@ -46,6 +52,9 @@ Result<void> setup_application(App& app) {
     // and the start-up update runs without the launch window.
     const bool background = app.facts.options.background;
     if (auto created = create_main_window(app, first_url, !server && !background); !created) return created;
+    if (several_servers(servers)) {
+        if (auto opened = open_listed_servers(app); !opened) return opened;
+    }
 
     if (!server) {
         reveal_main_window_unless_background(app);
@@ -57,6 +66,7 @@ Result<void> setup_application(App& app) {
     }
 
     if (auto built = build_tray(app); !built) return built;
+    if (several_servers(servers)) show_server_list(app);
     // This program has come this far, so a restart no longer needs the bundle it replaced.
     app.tasks.spawn([app] { forget_previous_bundle_of(running_program_path(), app.config.identifier); });
     if (!app.facts.policy.updates_off) run_periodic_checks(app);

@@ -1,5 +1,8 @@
 #include "client/tray.hpp"
 
+#include <charconv>
+#include <optional>
+
 #include "base/placeholders.hpp"
 #include "base/translate.hpp"
 #include "state/notifications.hpp"
@@ -7,6 +10,7 @@
 #include "base/dropped_failure.hpp"
 #include "state/unread_count.hpp"
 #include "server/connect_commands.hpp"
+#include "server/server_views.hpp"
 #include "updater/background_checks.hpp"
 #include "updater/pending_install.hpp"
 
@@ -16,6 +20,7 @@ namespace {
 // "{}" is the product name.
 constexpr std::string_view OPEN_LABEL = N_("Open {}");
 constexpr std::string_view CHANGE_LABEL = N_("Change server\u2026");
+constexpr std::string_view ADD_SERVER_LABEL = N_("Add server\u2026");
 constexpr std::string_view CHECK_UPDATES_LABEL = N_("Check for updates\u2026");
 constexpr std::string_view COULD_NOT_CHECK = N_("Couldn't check for updates");
 constexpr std::string_view QUIT_LABEL = N_("Quit {}");
@@ -34,6 +39,38 @@ std::string with_product(std::string_view label, std::string_view product_name) 
     return fill_placeholders(translate(label), {product_name});
 }
 
+// The position from 1 after the prefix, as an index.
+std::optional<std::size_t> position_after(std::string_view id, std::string_view prefix) {
+    if (!id.starts_with(prefix)) return std::nullopt;
+    const auto digits = id.substr(prefix.size());
+    std::size_t position = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), position);
+    if (error != std::errc{} || end != digits.data() + digits.size() || position == 0) return std::nullopt;
+    return position - 1;
+}
+
+// The items of the strip of servers, its keys and its menus; false for any other id.
+bool handle_server_item(App& app, std::string_view id) {
+    if (id == NEXT_SERVER_ITEM) {
+        show_next_server(app);
+    } else if (id == PREVIOUS_SERVER_ITEM) {
+        show_previous_server(app);
+    } else if (id.starts_with(SHOW_SERVER_AT_ITEM_PREFIX)) {
+        show_listed_server_at(app, id.substr(SHOW_SERVER_AT_ITEM_PREFIX.size()));
+    } else if (auto shown = position_after(id, SHOW_SERVER_ITEM_PREFIX)) {
+        show_listed_server(app, *shown);
+    } else if (auto up = position_after(id, MOVE_UP_ITEM_PREFIX)) {
+        move_listed_server(app, *up, MoveDirection::up);
+    } else if (auto down = position_after(id, MOVE_DOWN_ITEM_PREFIX)) {
+        move_listed_server(app, *down, MoveDirection::down);
+    } else if (auto removed = position_after(id, REMOVE_ITEM_PREFIX)) {
+        remove_listed_server(app, *removed);
+    } else {
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 Result<void> build_tray(App& app) {
@@ -47,7 +84,18 @@ Result<void> build_tray(App& app) {
 
     // What the administrator's policy fixes is not offered.
     std::vector<MenuItem> items{std::move(open)};
-    if (!app.facts.policy.lock_servers) items.push_back(std::move(change));
+    // With one server the tray menu is as it always was: adding a server is offered in the
+    // window's own menu, and in the tray's once several are kept.
+    std::vector<std::pair<std::string, MenuItem>> window_only;
+    if (!app.facts.policy.lock_servers) {
+        items.push_back(std::move(change));
+        auto add = item(ADD_SERVER_ITEM, translate(ADD_SERVER_LABEL));
+        if (app.state.servers.get().servers.size() >= 2) {
+            items.push_back(std::move(add));
+        } else {
+            window_only.emplace_back(std::string(CHANGE_ITEM), std::move(add));
+        }
+    }
     items.push_back(separator);
     if (!app.facts.policy.updates_off) {
         items.push_back(std::move(check_updates));
@@ -57,7 +105,7 @@ Result<void> build_tray(App& app) {
     items.push_back(std::move(quit));
 
     TrayOptions tray{tray_tooltip(product, 0), std::move(items), !app.config.window_icon_rgba.empty(),
-                     std::string(QUIT_ITEM)};
+                     std::string(QUIT_ITEM), std::move(window_only)};
     return app.shell.create_tray(tray);
 }
 
@@ -66,6 +114,10 @@ void handle_tray_menu(App& app, std::string_view id) {
         show_main_window(app);
     } else if (id == CHANGE_ITEM) {
         ignore_in_passing(reset_server_choice(app));
+    } else if (id == ADD_SERVER_ITEM) {
+        ignore_in_passing(add_server_page(app));
+    } else if (handle_server_item(app, id)) {
+        show_main_window(app);
     } else if (id == CHECK_UPDATES_ITEM && !app.facts.policy.updates_off) {
         app.tasks.spawn([app] {
             App task = app;

@@ -4,6 +4,7 @@
 #include "base/dropped_failure.hpp"
 #include "client/mail_address.hpp"
 #include "state/opening_budget.hpp"
+#include "server/server_views.hpp"
 #include "url/url.hpp"
 
 namespace velmo {
@@ -19,9 +20,14 @@ bool on_local_origin(const url::Url& address) {
 
 // Only web addresses share the server's origin; blob: and the like never do here, even
 // though a browser would give them their creator's origin.
-bool on_connected_server(App& app, const url::Url& address) {
-    auto server = app.state.server.get();
+bool on_connected_server(App& app, const url::Url& address, std::string_view view) {
+    auto server = server_of_view(app, view);
     return server && on_server(*server, address);
+}
+
+// A click on a link to another of the servers kept open shows that server with the address.
+bool switched_to_listed_server(App& app, const NavigationRequest& request) {
+    return request.user_gesture && !request.by_client && open_on_listed_server(app, request.view, request.url);
 }
 
 // Only when the user asked (a click, a key): what a script asks by itself is refused
@@ -42,7 +48,7 @@ NavigationDecision navigation_policy(App& app, const NavigationRequest& request)
     const auto& target = parsed.value();
     const auto& scheme = target.scheme();
     if (request.new_window) {
-        hand_to_browser(app, target, request.user_gesture);
+        if (!switched_to_listed_server(app, request)) hand_to_browser(app, target, request.user_gesture);
         return NavigationDecision::refuse;
     }
     // Only the client takes a window to its built-in pages: a page that could would get
@@ -51,25 +57,25 @@ NavigationDecision navigation_policy(App& app, const NavigationRequest& request)
     // Unsandboxed web processes show no page from elsewhere.
     if (app.facts.sandbox_unavailable) return NavigationDecision::refuse;
     if (scheme == "about" || scheme == "blob" || scheme == "data") return NavigationDecision::allow;
-    if (on_connected_server(app, target)) return NavigationDecision::allow;
-    hand_to_browser(app, target, request.user_gesture);
+    if (on_connected_server(app, target, request.view)) return NavigationDecision::allow;
+    if (!switched_to_listed_server(app, request)) hand_to_browser(app, target, request.user_gesture);
     return NavigationDecision::refuse;
 }
 
-MediaDecision media_permission_policy(App& app, MediaKind kind) {
+MediaDecision media_permission_policy(App& app, MediaKind kind, std::string_view view) {
     // Only the devices a call needs are granted silently; the screen always asks.
     if (kind != MediaKind::microphone && kind != MediaKind::camera) return MediaDecision::ask_user;
-    auto shown = app.shell.window_url(MAIN_WINDOW);
+    auto shown = app.shell.window_url(view.empty() ? MAIN_WINDOW : view);
     if (!shown) return MediaDecision::ask_user;
     auto parsed = url::parse(*shown);
-    if (parsed && on_connected_server(app, parsed.value())) return MediaDecision::grant;
+    if (parsed && on_connected_server(app, parsed.value(), view)) return MediaDecision::grant;
     return MediaDecision::ask_user;
 }
 
 MediaAnswer media_answer(App& app, const MediaRequest& request) {
     bool granted = !request.kinds.empty();
     for (const MediaKind kind : request.kinds) {
-        granted = granted && media_permission_policy(app, kind) == MediaDecision::grant;
+        granted = granted && media_permission_policy(app, kind, request.view) == MediaDecision::grant;
     }
     if (granted) return MediaAnswer{MediaDecision::grant, {}};
     return MediaAnswer{MediaDecision::ask_user, prompt_origin(request.page_url)};

@@ -18,7 +18,8 @@ NavigationDecision navigation_policy(App& app, const NavigationRequest& request)
 bool goes_to_browser(const url::Url& address);
 // The camera and the microphone are granted without asking only to the server's own
 // pages; the screen is never shared without asking.
-MediaDecision media_permission_policy(App& app, MediaKind kind);
+// Each view of the main window by its own server (view empty: the window's first view).
+MediaDecision media_permission_policy(App& app, MediaKind kind, std::string_view view = {});
 // A request for several kinds is granted only when every kind is; otherwise the user is
 // asked, with the page's origin named.
 MediaAnswer media_answer(App& app, const MediaRequest& request);

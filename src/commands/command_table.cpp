@@ -8,6 +8,7 @@
 #include "commands/notify.hpp"
 #include "commands/privacy_settings.hpp"
 #include "commands/set_badge.hpp"
+#include "server/server_views.hpp"
 #include "handoff/browser_login.hpp"
 #include "server/connect_commands.hpp"
 #include "server/unreachable_server.hpp"
@@ -45,13 +46,18 @@ constexpr std::array<Parameter, 2> BADGE_PARAMETERS{{
 }};
 constexpr std::array<Parameter, 1> KIND_PARAMETERS{{{"kind", ArgumentKind::string}}};
 
-Result<Json> run_current_server(App& app, const Call&, const Args&) {
-    CurrentServer server = current_server(app);
+Result<Json> run_current_server(App& app, const Call& call, const Args&) {
+    CurrentServer server = current_server(app, call.window_label);
     Json result = Json::object();
     result["url"] = optional_json(server.url);
     result["dev"] = server.dev;
     result["back"] = server.back;
     result["tray"] = server.tray;
+    // The page adds a server to those open: empty, with the way back to the one shown.
+    if (server.adding) {
+        result["adding"] = true;
+        result["back_to"] = optional_json(server.back_to);
+    }
     return result;
 }
 
@@ -90,13 +96,13 @@ Result<Json> run_install_update(App& app, const Call&, const Args&) {
     return Json(nullptr);
 }
 
-Result<Json> run_notify(App& app, const Call&, const Args& args) {
-    notify(app, text_at(args, 0), text_at(args, 1), bytes_at(args, 2));
+Result<Json> run_notify(App& app, const Call& call, const Args& args) {
+    notify(app, text_at(args, 0), text_at(args, 1), bytes_at(args, 2), call.window_label);
     return Json(nullptr);
 }
 
-Result<Json> run_set_badge(App& app, const Call&, const Args& args) {
-    set_badge(app, u32_at(args, 0), bytes_at(args, 1));
+Result<Json> run_set_badge(App& app, const Call& call, const Args& args) {
+    set_badge(app, u32_at(args, 0), bytes_at(args, 1), call.window_label);
     return Json(nullptr);
 }
 
@@ -124,7 +130,14 @@ Result<Json> run_unreachable_server(App& app, const Call&, const Args&) {
     return result;
 }
 
-Result<Json> run_retry_server(App& app, const Call&, const Args&) { return nothing(retry_server(app)); }
+Result<Json> run_retry_server(App& app, const Call& call, const Args&) {
+    // The way back from the page that adds a server is the server shown before it.
+    if (is_adding_view(app, call.window_label)) {
+        cancel_adding(app);
+        return Json(nullptr);
+    }
+    return nothing(retry_server(app));
+}
 
 Result<Json> run_app_version(App& app, const Call&, const Args&) { return Json(app_version(app)); }
 

@@ -3,6 +3,7 @@
 #include "state/notifications.hpp"
 #include "commands/picture_cache.hpp"
 #include "base/shorten_text.hpp"
+#include "server/server_views.hpp"
 
 namespace velmo {
 
@@ -17,8 +18,10 @@ Notification prepare_notification(App& app, std::string_view title, std::string_
 }
 
 void notify(App& app, std::string_view title, std::string_view body,
-            const std::optional<std::vector<std::uint8_t>>& image) {
-    show_notification(app, prepare_notification(app, title, body, image));
+            const std::optional<std::vector<std::uint8_t>>& image, std::string_view view) {
+    auto notification = prepare_notification(app, title, body, image);
+    notification.click_item = show_item_of_view(app, view);
+    show_notification(app, std::move(notification));
 }
 
 }  // namespace velmo

@@ -17,7 +17,8 @@ Notification prepare_notification(App& app, std::string_view title, std::string_
 
 // Shows a desktop notification with an optional PNG picture; never fails. Storing the
 // picture writes a file, so it runs on a worker; the desktop queues the display.
+// From a view of a server that is not shown (with several), a click shows that server.
 void notify(App& app, std::string_view title, std::string_view body,
-            const std::optional<std::vector<std::uint8_t>>& image);
+            const std::optional<std::vector<std::uint8_t>>& image, std::string_view view = {});
 
 }  // namespace velmo

@@ -1,12 +1,13 @@
 #include "commands/set_badge.hpp"
 
-#include "state/unread_count.hpp"
+#include "server/server_views.hpp"
 
 namespace velmo {
 
 // The overlay picture is accepted from the page but not shown.
-void set_badge(App& app, std::uint32_t count, const std::optional<std::vector<std::uint8_t>>&) {
-    show_unread_count(app, count);
+void set_badge(App& app, std::uint32_t count, const std::optional<std::vector<std::uint8_t>>&,
+               std::string_view view) {
+    set_view_unread(app, view, count);
 }
 
 }  // namespace velmo

@@ -243,6 +243,22 @@ Result<void> GtkShell::create_window(const WindowOptions& request) {
     return loop_.run([&] { return windows_->create(request); });
 }
 
+Result<void> GtkShell::add_view(const ViewOptions& options) {
+    return loop_.run([&] { return windows_->add_view(options); });
+}
+
+Result<void> GtkShell::show_view(std::string_view label) {
+    return loop_.run([&] { return windows_->show_view(label); });
+}
+
+Result<void> GtkShell::remove_view(std::string_view label, std::string_view forget_origin) {
+    return loop_.run([&] { return windows_->remove_view(label, forget_origin); });
+}
+
+Result<void> GtkShell::set_server_strip(std::string_view window, std::vector<ServerButton> buttons) {
+    return loop_.run([&] { return windows_->set_server_strip(window, std::move(buttons)); });
+}
+
 Result<void> GtkShell::act_on_window(std::string_view label, WindowAction action) {
     return loop_.run([&] { return windows_->act(label, action); });
 }
@@ -287,7 +303,8 @@ Result<void> GtkShell::set_badge(std::optional<std::uint32_t> count) {
 Result<void> GtkShell::create_tray(const TrayOptions& request) {
     return on_tray([&](Tray& tray) -> Result<void> {
         if (auto created = tray.create(request); !created) return created;
-        windows_->menu().set_items(request.menu, request.quit_item);
+        windows_->menu().set_items(with_window_only_items(request.menu, request.window_only_items),
+                                   request.quit_item);
         return {};
     });
 }

@@ -40,6 +40,10 @@ public:
     bool is_maximized(std::string_view label) override;
     void remember_window_geometry(WindowGeometries geometries) override;
 
+    Result<void> add_view(const ViewOptions& options) override;
+    Result<void> show_view(std::string_view label) override;
+    Result<void> remove_view(std::string_view label, std::string_view forget_origin) override;
+    Result<void> set_server_strip(std::string_view window, std::vector<ServerButton> buttons) override;
     Result<void> set_badge(std::optional<std::uint32_t> count) override;
     Result<void> create_tray(const TrayOptions& request) override;
     Result<void> set_tray_tooltip(std::string_view text) override;

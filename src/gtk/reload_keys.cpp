@@ -1,10 +1,12 @@
 #include "gtk/reload_keys.hpp"
 
+#include "gtk/shown_view.hpp"
+
 namespace velmo::gtk {
 namespace {
 
 gboolean on_reload_key(GtkAccelGroup*, GObject*, guint, GdkModifierType, gpointer data) {
-    webkit_web_view_reload(WEBKIT_WEB_VIEW(data));
+    webkit_web_view_reload(shown_view_beside(WEBKIT_WEB_VIEW(data)));
     return TRUE;
 }
 

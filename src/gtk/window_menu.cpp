@@ -48,6 +48,24 @@ std::vector<const MenuItem*> window_menu_items(const std::vector<MenuItem>& item
     return shown;
 }
 
+std::vector<MenuItem> with_window_only_items(const std::vector<MenuItem>& items,
+                                             const std::vector<std::pair<std::string, MenuItem>>& window_only) {
+    std::vector<MenuItem> merged;
+    std::vector<bool> placed(window_only.size(), false);
+    for (const auto& item : items) {
+        merged.push_back(item);
+        for (std::size_t i = 0; i < window_only.size(); ++i) {
+            if (placed[i] || item.separator() || window_only[i].first != item.id) continue;
+            merged.push_back(window_only[i].second);
+            placed[i] = true;
+        }
+    }
+    for (std::size_t i = 0; i < window_only.size(); ++i) {
+        if (!placed[i]) merged.push_back(window_only[i].second);
+    }
+    return merged;
+}
+
 void WindowMenu::set_items(const std::vector<MenuItem>& items, std::string quit_item) {
     items_ = items;
     quit_item_ = std::move(quit_item);

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <gtk/gtk.h>
@@ -20,6 +21,11 @@ namespace velmo::gtk {
 // The items of the window's menu in order: those offered there, without separators at
 // either end or side by side.
 std::vector<const MenuItem*> window_menu_items(const std::vector<MenuItem>& items);
+
+// The tray menu's items with those of the windows' menus alone, each after the item whose id
+// it is paired with (at the end when there is none).
+std::vector<MenuItem> with_window_only_items(const std::vector<MenuItem>& items,
+                                             const std::vector<std::pair<std::string, MenuItem>>& window_only);
 
 // The quit shortcut also works while the dialog has the focus, through the window it belongs
 // to (its transient parent, looked up at each key press).

@@ -8,7 +8,10 @@
 #include "gtk/engine_settings.hpp"
 #include "gtk/page_hooks.hpp"
 #include "gtk/reload_keys.hpp"
+#include "gtk/server_strip.hpp"
+#include "gtk/site_data.hpp"
 #include "gtk/spelling.hpp"
+#include "gtk/view_events.hpp"
 #include "gtk/window_background.hpp"
 #include "gtk/zoom_keys.hpp"
 
@@ -17,6 +20,10 @@ namespace {
 
 constexpr const char* NO_WINDOW = "no such window";
 constexpr const char* WINDOW_EXISTS = "a window with this label exists already";
+constexpr const char* VIEW_EXISTS = "a view with this label exists already";
+constexpr const char* NO_VIEWS = "the window takes no views of its own";
+// What the window's first view shows once its server is removed, until another takes it.
+constexpr const char* EMPTY_PAGE = "about:blank";
 // Set by the end-to-end tests, which run without cameras or microphones: the engine's
 // stand-in devices let a page ask for them. The permission policy is the same either way.
 constexpr const char* MOCK_CAPTURE_VARIABLE = "VELMO_MOCK_CAPTURE_DEVICES";
@@ -45,6 +52,19 @@ struct Windows::Entry {
     GObjectPtr<GtkWindow> window;
     WebKitWebView* view;  // owned by the window
     std::optional<PointerPress> last_press;
+    std::string titlebar_marker{};
+    bool policy_hooks = false;
+    // With views of its own: the stack that shows one of them, and the strip beside it.
+    GtkWidget* stack = nullptr;  // owned by the window
+    std::unique_ptr<ServerStrip> strip{};
+    // The first view shows nothing, waiting to be taken by add_view.
+    bool first_view_spare = false;
+};
+
+struct Windows::View {
+    Entry* owner;
+    WebKitWebView* view;  // owned by the owner's stack
+    std::unique_ptr<ViewEvents> hooks;
 };
 
 Windows::Windows(WebKitWebContext* context, WindowStateStore& geometry) : context_(context), geometry_(geometry) {}
@@ -103,6 +123,8 @@ Result<void> Windows::create(const WindowOptions& request) {
     menu_.add_shortcuts(window, GTK_WIDGET(view), request.window_menu);
 
     Entry* raw = entry.get();
+    raw->titlebar_marker = request.titlebar_marker;
+    raw->policy_hooks = request.policy_hooks;
     g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), raw);
     g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), raw);
     g_signal_connect(window, "realize", G_CALLBACK(on_realize), raw);
@@ -128,7 +150,7 @@ void Windows::appear(std::string_view label) {
 }
 
 Result<void> Windows::act(std::string_view label, WindowAction action) {
-    Entry* entry = find(label);
+    const auto [entry, view] = find_view(label);
     if (entry == nullptr) return fail(NO_WINDOW);
     GtkWindow* window = entry->window.get();
     switch (action) {
@@ -149,7 +171,7 @@ Result<void> Windows::act(std::string_view label, WindowAction action) {
             break;
         case WindowAction::start_dragging: start_dragging(*entry); break;
         case WindowAction::apply_geometry: geometry_.apply(label, window); break;
-        case WindowAction::stop_loading: webkit_web_view_stop_loading(entry->view); break;
+        case WindowAction::stop_loading: webkit_web_view_stop_loading(view); break;
     }
     return {};
 }
@@ -217,15 +239,21 @@ gboolean Windows::on_button_press(GtkWidget*, GdkEventButton* event, gpointer da
 
 Result<void> Windows::navigate(std::string_view label, std::string_view url) {
     Entry* entry = find(label);
-    if (entry == nullptr) return fail(NO_WINDOW);
+    if (entry == nullptr) {
+        const auto [owner, view] = find_view(label);
+        if (owner == nullptr) return fail(NO_WINDOW);
+        load_by_client(view, std::string(url));
+        return {};
+    }
+    entry->first_view_spare = false;
     load_by_client(entry->view, std::string(url));
     return {};
 }
 
 std::optional<std::string> Windows::url(std::string_view label) const {
-    Entry* entry = find(label);
+    const auto [entry, view] = find_view(label);
     if (entry == nullptr) return std::nullopt;
-    const char* uri = webkit_web_view_get_uri(entry->view);
+    const char* uri = webkit_web_view_get_uri(view);
     if (uri == nullptr) return std::nullopt;
     return std::string(uri);
 }
@@ -250,10 +278,128 @@ void Windows::on_destroy(GtkWidget* widget, gpointer data) {
     g_signal_handlers_disconnect_by_data(widget, entry);
     g_signal_handlers_disconnect_by_data(entry->view, entry);
     const std::string label = entry->label;
+    // The window's other views went with it.
+    for (auto it = owner->views_.begin(); it != owner->views_.end();) {
+        if (it->second->owner != entry) {
+            ++it;
+            continue;
+        }
+        owner->retired_hooks_.push_back(std::move(it->second->hooks));
+        it = owner->views_.erase(it);
+    }
     owner->geometry_.untrack(label);
     owner->first_pages_.forget(label);
     // Frees the entry and drops our reference; GTK finishes the destruction.
     owner->entries_.erase(label);
+}
+
+std::pair<Windows::Entry*, WebKitWebView*> Windows::find_view(std::string_view label) const {
+    if (Entry* entry = find(label)) return {entry, entry->view};
+    const auto it = views_.find(label);
+    if (it == views_.end()) return {nullptr, nullptr};
+    return {it->second->owner, it->second->view};
+}
+
+void Windows::make_room(Entry& entry) {
+    if (entry.stack != nullptr) return;
+    GtkWindow* window = entry.window.get();
+    GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+    entry.stack = gtk_stack_new();
+    gtk_stack_set_transition_type(GTK_STACK(entry.stack), GTK_STACK_TRANSITION_TYPE_NONE);
+    entry.strip = std::make_unique<ServerStrip>(window, *events_);
+    // The first view keeps its page and its process while it moves into the stack.
+    auto view = retain(GTK_WIDGET(entry.view));
+    gtk_container_remove(GTK_CONTAINER(window), view.get());
+    gtk_stack_add_named(GTK_STACK(entry.stack), view.get(), entry.label.c_str());
+    gtk_box_pack_start(GTK_BOX(box), entry.strip->widget(), FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(box), entry.stack, TRUE, TRUE, 0);
+    gtk_container_add(GTK_CONTAINER(window), box);
+    gtk_widget_show(entry.stack);
+    gtk_widget_show(box);
+    g_signal_connect(window, "key-press-event", G_CALLBACK(on_strip_key), &entry);
+}
+
+WebKitWebView* Windows::make_view(const std::string& label, Entry& owner, ShellEvents& hooks, bool policy_hooks) {
+    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, nullptr));
+    configure_view(webkit_web_view_get_settings(view));
+    if (mock_capture_devices()) {
+        webkit_settings_set_enable_mock_capture_devices(webkit_web_view_get_settings(view), TRUE);
+    }
+    if (!owner.titlebar_marker.empty()) add_titlebar_marker(view, owner.titlebar_marker);
+    refuse_new_windows(view, policy_hooks ? &hooks : nullptr);
+    connect_context_menu(view, policy_hooks ? &hooks : nullptr);
+    if (policy_hooks) {
+        connect_page_hooks(view, owner.window.get(), hooks);
+        if (web_notifications_ != nullptr) web_notifications_->watch(view);
+        enable_spell_checking_at_first_key(view);
+    }
+    attach_bridge(view, label, *events_);
+    g_signal_connect(view, "button-press-event", G_CALLBACK(on_button_press), &owner);
+    return view;
+}
+
+Result<void> Windows::add_view(const ViewOptions& request) {
+    Entry* owner = find(request.window);
+    if (owner == nullptr) return fail(NO_WINDOW);
+    if (!owner->policy_hooks) return fail(NO_VIEWS);
+    if (request.label == owner->label) {
+        if (!owner->first_view_spare) return fail(VIEW_EXISTS);
+        owner->first_view_spare = false;
+        load_by_client(owner->view, request.url);
+        return {};
+    }
+    if (find(request.label) != nullptr || views_.contains(request.label)) return fail(VIEW_EXISTS);
+    make_room(*owner);
+    auto hooks = std::make_unique<ViewEvents>(request.label, *events_);
+    WebKitWebView* view = make_view(request.label, *owner, *hooks, true);
+    gtk_stack_add_named(GTK_STACK(owner->stack), GTK_WIDGET(view), request.label.c_str());
+    gtk_widget_show(GTK_WIDGET(view));
+    if (request.zoom) connect_zoom(view, owner->window.get(), request.label, *request.zoom, *events_);
+    views_.emplace(request.label, std::make_unique<View>(View{owner, view, std::move(hooks)}));
+    load_by_client(view, request.url);
+    return {};
+}
+
+Result<void> Windows::show_view(std::string_view label) {
+    const auto [entry, view] = find_view(label);
+    if (entry == nullptr) return fail(NO_WINDOW);
+    if (entry->stack == nullptr) return {};
+    gtk_stack_set_visible_child(GTK_STACK(entry->stack), GTK_WIDGET(view));
+    gtk_widget_grab_focus(GTK_WIDGET(view));
+    return {};
+}
+
+Result<void> Windows::remove_view(std::string_view label, std::string_view forget_origin) {
+    const auto [entry, view] = find_view(label);
+    if (entry == nullptr) return fail(NO_WINDOW);
+    if (view == entry->view) {
+        // The window's own view stays, empty, for the next view to take.
+        entry->first_view_spare = true;
+        load_by_client(view, EMPTY_PAGE);
+    } else {
+        const auto it = views_.find(label);
+        retired_hooks_.push_back(std::move(it->second->hooks));
+        g_signal_handlers_disconnect_by_data(view, entry);
+        gtk_widget_destroy(GTK_WIDGET(view));
+        views_.erase(it);
+    }
+    if (!forget_origin.empty()) forget_site_data(context_, forget_origin);
+    return {};
+}
+
+Result<void> Windows::set_server_strip(std::string_view window, std::vector<ServerButton> buttons) {
+    Entry* entry = find(window);
+    if (entry == nullptr) return fail(NO_WINDOW);
+    if (buttons.empty() && entry->strip == nullptr) return {};
+    if (!entry->policy_hooks) return fail(NO_VIEWS);
+    make_room(*entry);
+    entry->strip->set_buttons(std::move(buttons));
+    return {};
+}
+
+gboolean Windows::on_strip_key(GtkWidget*, GdkEventKey* event, gpointer data) {
+    auto* entry = static_cast<Entry*>(data);
+    return guard_callback([&] { return entry->strip && entry->strip->take_key(*event) ? TRUE : FALSE; }, FALSE);
 }
 
 void Windows::on_realize(GtkWidget* widget, gpointer data) {

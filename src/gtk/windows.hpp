@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -42,6 +44,13 @@ public:
     std::optional<std::string> url(std::string_view label) const;
     bool is_maximized(std::string_view label) const;
 
+    // Views of their own beside a window's first (ViewOptions), found by label wherever a
+    // window's is taken; see Shell.
+    Result<void> add_view(const ViewOptions& request);
+    Result<void> show_view(std::string_view label);
+    Result<void> remove_view(std::string_view label, std::string_view forget_origin);
+    Result<void> set_server_strip(std::string_view window, std::vector<ServerButton> buttons);
+
     // Destroys every window, without close requests.
     void close_all();
 
@@ -52,7 +61,14 @@ public:
 
 private:
     struct Entry;
+    struct View;
     Entry* find(std::string_view label) const;
+    // The window or view with the label: its window and the view meant.
+    std::pair<Entry*, WebKitWebView*> find_view(std::string_view label) const;
+    WebKitWebView* make_view(const std::string& label, Entry& owner, ShellEvents& hooks, bool policy_hooks);
+    // The window's first view goes into a stack beside the strip, once it has company.
+    void make_room(Entry& entry);
+    static gboolean on_strip_key(GtkWidget* widget, GdkEventKey* event, gpointer data);
     void appear(std::string_view label);
     void show(Entry& entry);
     static void bring_forward(GtkWindow* window);
@@ -72,6 +88,9 @@ private:
     }};
     FirstPages first_pages_{[this](const std::string& label) { appear(label); }};
     std::map<std::string, std::unique_ptr<Entry>, std::less<>> entries_;
+    std::map<std::string, std::unique_ptr<View>, std::less<>> views_;
+    // The hooks of removed views, kept while their last signals may still come.
+    std::vector<std::unique_ptr<ShellEvents>> retired_hooks_;
 };
 
 }  // namespace velmo::gtk

@@ -1,5 +1,7 @@
 #include "gtk/zoom_keys.hpp"
 
+#include "gtk/shown_view.hpp"
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -76,7 +78,10 @@ gboolean apply(ZoomTarget* target, std::optional<ZoomRequest> request) {
 // Connected to the window, so the keys work wherever the focus is and the page cannot
 // take them.
 gboolean on_key_press(GtkWidget*, GdkEventKey* key, gpointer data) {
-    return apply(static_cast<ZoomTarget*>(data), key_request(key));
+    auto* target = static_cast<ZoomTarget*>(data);
+    // Beside other views, only while this one is shown.
+    if (!view_is_shown(target->view)) return FALSE;
+    return apply(target, key_request(key));
 }
 
 gboolean on_scroll(GtkWidget*, GdkEventScroll* scroll, gpointer data) {

@@ -48,14 +48,33 @@ std::optional<std::string> completion_address(const ServerOrigin& server, const 
     return page.value().href() + "?code=" + result.code + "&state=" + result.state;
 }
 
-// The one-time code goes only to the server that began the sign-in, and only while it is
-// the server the window shows.
+// The view of the server that began the sign-in, shown; nothing when that server is no
+// longer open. With one server, it must be the one the window shows.
+std::optional<std::string> view_of_sign_in(App& app, const ServerOrigin& began_on) {
+    const auto list = app.state.servers.get();
+    if (list.servers.size() < 2) {
+        const auto server = app.state.server.get();
+        if (!server || !(*server == began_on)) return std::nullopt;
+        return std::string(MAIN_WINDOW);
+    }
+    const auto index = index_of(list, began_on);
+    if (!index) return std::nullopt;
+    const std::string view = list.servers[*index].view;
+    app.state.servers.update([&](ServerList& servers) {
+        if (auto again = index_of(servers, began_on)) show_server(servers, *again);
+    });
+    app.state.server.set(began_on);
+    ignore_in_passing(app.shell.show_view(view));
+    return view;
+}
+
+// The one-time code goes only to the server that began the sign-in, in its own view.
 void complete_sign_in(App& app, const ServerOrigin& began_on, const SignInResult& result) {
-    const auto server = app.state.server.get();
-    if (!server || !(*server == began_on)) return;
-    const auto address = completion_address(*server, result);
+    const auto address = completion_address(began_on, result);
     if (!address) return;
-    ignore_in_passing(app.shell.navigate_window(MAIN_WINDOW, *address));
+    const auto view = view_of_sign_in(app, began_on);
+    if (!view) return;
+    ignore_in_passing(app.shell.navigate_window(*view, *address));
     show_main_window(app);
 }
 

@@ -9,6 +9,7 @@
 #include "server/landing_page.hpp"
 #include "server/server_capability.hpp"
 #include "server/server_file.hpp"
+#include "server/server_views.hpp"
 #include "shell/local_pages.hpp"
 
 namespace velmo {
@@ -29,18 +30,25 @@ void give_up_attempt(App& app) {
 
 }  // namespace
 
-CurrentServer current_server(App& app) {
+CurrentServer current_server(App& app, std::string_view window_label) {
+    if (is_adding_view(app, window_label)) {
+        auto shown = shown_server(app.state.servers.get());
+        return {std::nullopt, app.config.dev_build, false, app.shell.tray_host_present(), true,
+                shown ? std::optional(shown->url_text()) : std::nullopt};
+    }
     auto saved = load_server(app);
     auto connected = app.state.server.get();
     auto server = connected ? connected : saved;
     return {server ? std::optional(server->url_text()) : std::nullopt, app.config.dev_build, connected.has_value(),
-            app.shell.tray_host_present()};
+            app.shell.tray_host_present(), false, std::nullopt};
 }
 
 Result<void> connect(App& app, std::string_view window_label, std::string_view url) {
     if (auto allowed = unless_locked(app); !allowed) return allowed;
     auto server = normalize_server_url(url);
     if (!server) return fail(server.error());
+    if (is_adding_view(app, window_label)) return connect_added_server(app, window_label, server.value());
+    if (app.state.servers.get().servers.size() >= 2) return replace_shown_listed_server(app, server.value());
     if (auto granted = register_server_capability(app, server.value()); !granted) return granted;
 
     // A second attempt replaces one that never answered; the server before both stays the
@@ -78,12 +86,62 @@ void confirm_connection(App& app, std::string_view url) {
 
 Result<void> change_server(App& app) { return reset_server_choice(app); }
 
+Result<void> add_server_page(App& app) {
+    if (auto allowed = unless_locked(app); !allowed) return allowed;
+    // From a connect page with no server behind it there is nothing to keep open.
+    if (!app.state.server.get() || app.state.connecting.get()) {
+        show_main_window(app);
+        return {};
+    }
+    const auto current = *app.state.server.get();
+    std::string view;
+    bool started = false;
+    app.state.servers.update([&](ServerList& list) {
+        if (list.adding) {
+            view = *list.adding;
+            return;
+        }
+        // Until now the one server was the window's: the list takes it over as it is, in the
+        // view that shows it (the window's first, unless a server beside it was removed).
+        if (list.servers.size() < 2) {
+            const bool same = list.servers.size() == 1 && list.servers.front().origin == current;
+            const auto unread = same ? list.servers.front().unread : 0;
+            auto shown_in = list.servers.size() == 1 && !list.servers.front().view.empty()
+                                ? list.servers.front().view
+                                : std::string(MAIN_WINDOW);
+            list.servers = {ListedServer{current, unread, std::move(shown_in), false}};
+            list.shown = 0;
+        }
+        view = free_view_label(list);
+        list.adding = view;
+        started = true;
+    });
+    if (started) {
+        if (auto granted = grant_view_pages(app, view); !granted) return granted;
+        auto added = app.shell.add_view(ViewOptions{view, std::string(MAIN_WINDOW), local_page_url(CONNECT_PAGE), {}});
+        if (!added) {
+            app.state.servers.update([](ServerList& list) { list.adding.reset(); });
+            return added;
+        }
+    }
+    ignore_in_passing(app.shell.show_view(view));
+    show_server_list(app);
+    show_main_window(app);
+    return {};
+}
+
 Result<void> reset_server_choice(App& app) {
     if (auto allowed = unless_locked(app); !allowed) return allowed;
     give_up_attempt(app);
     // The connect page shows no count: the old server's leaves the badge and the tooltip.
-    show_unread_count(app, 0);
-    if (auto navigated = app.shell.navigate_window(MAIN_WINDOW, local_page_url(CONNECT_PAGE)); !navigated)
+    // With several servers the others' counts stay.
+    if (app.state.servers.get().servers.size() >= 2) {
+        set_view_unread(app, shown_view(app), 0);
+    } else {
+        show_unread_count(app, 0);
+    }
+    cancel_adding(app);
+    if (auto navigated = app.shell.navigate_window(shown_view(app), local_page_url(CONNECT_PAGE)); !navigated)
         return navigated;
     show_main_window(app);
     return {};

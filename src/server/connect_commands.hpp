@@ -15,11 +15,15 @@ struct CurrentServer {
     bool back = false;
     // The desktop shows the tray icon, so the page can point to its menu.
     bool tray = false;
+    // The page is for a server to add to those open; back_to is the one shown before.
+    bool adding = false;
+    std::optional<std::string> back_to;
 };
 
 // The server the connect page starts from: the one the main window is connected to,
 // otherwise the saved or default one.
-CurrentServer current_server(App& app);
+// A page that adds a server starts empty.
+CurrentServer current_server(App& app, std::string_view window_label = {});
 // Connects the calling window to the server the user typed. The choice is saved once the
 // server's page has loaded (confirm_connection).
 Result<void> connect(App& app, std::string_view window_label, std::string_view url);
@@ -30,6 +34,10 @@ Result<void> cancel_connect(App& app, std::string_view window_label);
 // on the connect page, that server becomes the saved choice.
 void confirm_connection(App& app, std::string_view url);
 Result<void> change_server(App& app);
+
+// Shows the connect page for a server to add, in a view of its own, while the servers
+// open keep running.
+Result<void> add_server_page(App& app);
 
 // Brings the main window to the connect page. The current choice stays until another
 // server connects; a server that has not answered yet is given up.

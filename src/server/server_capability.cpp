@@ -24,8 +24,12 @@ std::vector<std::string> server_permissions(std::span<const CommandEntry> comman
 }  // namespace
 
 std::string server_capability_identifier(const ServerOrigin& server) {
-    std::string identifier = "server-";
-    for (char c : server.origin_text()) {
+    return "server-" + server_capability_identifier_part(server.origin_text());
+}
+
+std::string server_capability_identifier_part(std::string_view text) {
+    std::string identifier;
+    for (char c : text) {
         // One "-" per character: UTF-8 continuation bytes add nothing. (Hosts are held in
         // their ASCII form, so this is a safeguard.)
         if ((static_cast<unsigned char>(c) & 0xC0) == 0x80) continue;
@@ -34,11 +38,15 @@ std::string server_capability_identifier(const ServerOrigin& server) {
     return identifier;
 }
 
-Capability server_capability(const ServerOrigin& server, std::span<const CommandEntry> commands) {
+Capability server_capability(const ServerOrigin& server, std::span<const CommandEntry> commands,
+                             std::string_view view) {
     auto origin = server.origin_text();
+    auto identifier = server_capability_identifier(server);
+    // A grant of another view is another capability.
+    if (view != MAIN_WINDOW) identifier.append("-in-").append(server_capability_identifier_part(view));
     return Capability{
-        .identifier = server_capability_identifier(server),
-        .windows = {std::string(MAIN_WINDOW)},
+        .identifier = std::move(identifier),
+        .windows = {std::string(view)},
         .remote_patterns = {origin, origin + "/*"},
         .local = true,
         .permissions = server_permissions(commands),

@@ -5,6 +5,7 @@
 #include "base/dropped_failure.hpp"
 #include "server/landing_page.hpp"
 #include "server/retry_schedule.hpp"
+#include "server/server_views.hpp"
 #include "base/placeholders.hpp"
 #include "shell/local_pages.hpp"
 #include "state/policy_file.hpp"
@@ -78,7 +79,7 @@ bool show_unreachable_page(App& app, std::string_view address, LoadFailure failu
     app.state.connecting.update([](std::optional<ConnectAttempt>& attempt) {
         if (attempt) attempt->failed = true;
     });
-    return app.shell.navigate_window(MAIN_WINDOW, local_page_url(UNREACHABLE_PAGE)).ok();
+    return app.shell.navigate_window(shown_view(app), local_page_url(UNREACHABLE_PAGE)).ok();
 }
 
 std::optional<UnreachableServer> unreachable_server(App& app) {
@@ -110,11 +111,11 @@ Result<void> retry_server(App& app) {
     app.state.server_failure.update([](std::optional<ServerFailure>& failure) {
         if (failure) failure->retried = true;
     });
-    return app.shell.navigate_window(MAIN_WINDOW, address);
+    return app.shell.navigate_window(shown_view(app), address);
 }
 
 void retry_unreachable_server(App& app) {
-    if (app.shell.window_url(MAIN_WINDOW) != local_page_url(UNREACHABLE_PAGE)) return;
+    if (app.shell.window_url(shown_view(app)) != local_page_url(UNREACHABLE_PAGE)) return;
     ignore_in_passing(retry_server(app));
 }
 

@@ -57,6 +57,8 @@ struct NavigationRequest {
     bool user_gesture = false;
     // The client itself asked for it (it loaded or reloaded the address), not a page.
     bool by_client = false;
+    // The view it happens in (ViewOptions::label); empty: the window's first view.
+    std::string view;
 };
 
 // A page's request for capture devices, and the answer: granted, or the origin to name
@@ -64,6 +66,8 @@ struct NavigationRequest {
 struct MediaRequest {
     std::vector<MediaKind> kinds;
     std::string page_url;  // the address the window shows
+    // The view asking (ViewOptions::label); empty: the window's first view.
+    std::string view;
 };
 
 struct MediaAnswer {
@@ -120,6 +124,13 @@ public:
     virtual bool page_load_failed(std::string_view url, LoadFailure failure,
                                   const std::optional<UntrustedCertificate>& certificate) = 0;
     virtual MediaAnswer media_request(const MediaRequest& request) = 0;
+    // The same for a view of its own (ViewOptions), named by its label; a backend without
+    // views reports its window's as page_load and page_load_failed.
+    virtual void view_load(std::string_view, bool finished, std::string_view url) { page_load(finished, url); }
+    virtual bool view_load_failed(std::string_view, std::string_view url, LoadFailure failure,
+                                  const std::optional<UntrustedCertificate>& certificate) {
+        return page_load_failed(url, failure, certificate);
+    }
     // The user zooms a window created with a zoom level; returns the level to show.
     virtual double zoom(std::string_view label, ZoomRequest request, double current) = 0;
 

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/result.hpp"
@@ -65,6 +66,8 @@ struct TrayOptions {
     bool with_icon = true;  // the default window icon, in its own colours
     // The item the desktop's quit shortcut chooses, in every window; empty: none.
     std::string quit_item;
+    // Items of the windows' own menus only, each after the item with the id it is paired with.
+    std::vector<std::pair<std::string, MenuItem>> window_only_items;
 };
 
 enum class PrivacyPane { camera, screen, microphone };
@@ -86,7 +89,50 @@ struct Notification {
     // Buttons besides the click on the notification itself, shown where the desktop's
     // notifications can carry them (and left out where they cannot).
     std::vector<NotificationButton> buttons;
+    // The menu item a click on the notification chooses (ShellEvents::tray_menu); empty:
+    // the click activates the application again (ShellEvents::reopen).
+    std::string click_item;
 };
+
+// A web view of its own (its own web process) beside the first one in a window created
+// with policy_hooks: one per server the client keeps open. It gets the window's hooks,
+// bridge and settings, and is found by its label wherever a window's is taken.
+struct ViewOptions {
+    std::string label;
+    std::string window;
+    std::string url;
+    // The page's zoom level, as WindowOptions::zoom.
+    std::optional<double> zoom;
+};
+
+// One button of the strip of servers along the left edge of a window with several views.
+struct ServerButton {
+    // The view the button stands for; it shows the view's icon once the engine has one.
+    std::string view;
+    // Shown in place of the icon until then.
+    std::string initial;
+    std::string tooltip;
+    // What a screen reader says for the button.
+    std::string accessible_name;
+    // The unread count on the button; none at 0.
+    std::uint32_t count = 0;
+    bool shown = false;
+    // The item a click chooses (through ShellEvents::tray_menu).
+    std::string item;
+    // The button's context menu.
+    std::vector<MenuItem> menu;
+    // The menu item that is chosen only after the user confirms the question.
+    std::string confirmed_item;
+    std::string question;
+    std::string confirm_label;
+    std::string cancel_label;
+};
+
+// The items the keys of a window with a strip of servers choose: Ctrl+1 to Ctrl+9 the
+// prefix and the position from 1, Ctrl+Tab and Ctrl+Shift+Tab the next and the previous.
+inline constexpr std::string_view SHOW_SERVER_ITEM_PREFIX = "show-server-";
+inline constexpr std::string_view NEXT_SERVER_ITEM = "next-server";
+inline constexpr std::string_view PREVIOUS_SERVER_ITEM = "previous-server";
 
 // The program a restart executes, with its argument list (the first is the program's name).
 struct Relaunch {
@@ -160,6 +206,15 @@ public:
     // The geometry the previous run left, applied to the windows created from now on
     // (or, for the labels the settings name, on WindowAction::apply_geometry).
     virtual void remember_window_geometry(WindowGeometries geometries) = 0;
+
+    // Views of their own in a window (ViewOptions). Showing one puts it in the place of the
+    // one shown. Removing one destroys it and, with an origin, the engine's cookies and site
+    // data of that origin's host; the window's first view is emptied and kept for the next.
+    virtual Result<void> add_view(const ViewOptions& options) = 0;
+    virtual Result<void> show_view(std::string_view label) = 0;
+    virtual Result<void> remove_view(std::string_view label, std::string_view forget_origin) = 0;
+    // The strip of servers along the window's left edge; no buttons: no strip.
+    virtual Result<void> set_server_strip(std::string_view window, std::vector<ServerButton> buttons) = 0;
 
     // The application's badge count on the launcher, also shown as a mark on the tray icon
     // that asks for the user's attention; nullopt removes both.

@@ -10,6 +10,7 @@
 #include "state/opening_budget.hpp"
 #include "state/pending_update.hpp"
 #include "state/server_failure.hpp"
+#include "state/server_list.hpp"
 #include "state/server_state.hpp"
 #include "state/startup.hpp"
 #include "state/update_steps.hpp"
@@ -22,6 +23,13 @@ namespace velmo {
 
 inline constexpr std::string_view MAIN_WINDOW = "main";
 inline constexpr std::string_view LAUNCH_WINDOW = "updater";
+// The views of the main window after its first are labelled "main/2", "main/3", ...
+inline constexpr char VIEW_LABEL_SEPARATOR = '/';
+
+// The window a view belongs to; a window's own label names itself.
+constexpr std::string_view window_of_view(std::string_view label) {
+    return label.substr(0, label.find(VIEW_LABEL_SEPARATOR));
+}
 
 struct CommandEntry;
 
@@ -37,6 +45,8 @@ struct SharedState {
     OpeningBudget openings;
     // A server chosen on the connect page that has not answered yet.
     PendingConnection connecting;
+    // The servers kept open, each in a view of the main window, and the one shown.
+    ServerListState servers;
 };
 
 struct App {

@@ -79,8 +79,17 @@ Result<Updater> make_updater(const ServerOrigin& server, const Config& config,
     };
 }
 
+std::optional<ServerOrigin> update_server(App& app) {
+    const auto list = app.state.servers.get();
+    if (list.servers.size() < 2) return app.state.server.get();
+    if (!app.facts.policy.servers.empty()) {
+        if (auto preset = normalize_server_url(app.facts.policy.servers.front())) return std::move(preset).value();
+    }
+    return list.servers.front().origin;
+}
+
 Result<std::optional<Updater>> build_updater(App& app, std::optional<std::chrono::milliseconds> timeout) {
-    const std::optional<ServerOrigin> server = app.state.server.get();
+    const std::optional<ServerOrigin> server = update_server(app);
     if (!server) return std::optional<Updater>();
     auto updater = make_updater(*server, app.config, running_program_path(), timeout);
     if (!updater) return fail(updater.error());

@@ -48,6 +48,10 @@ Result<Updater> make_updater(const ServerOrigin& server, const Config& config,
                              const std::filesystem::path& program_path,
                              std::optional<std::chrono::milliseconds> timeout);
 
+// The server asked for updates: the one the window shows, or with several servers kept the
+// administrator's first, else the first in the list.
+std::optional<ServerOrigin> update_server(App& app);
+
 // Nothing when no server is current.
 Result<std::optional<Updater>> build_updater(App& app, std::optional<std::chrono::milliseconds> timeout);
 

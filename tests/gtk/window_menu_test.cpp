@@ -34,5 +34,16 @@ TEST(WindowMenuTest, OffersOnlyItsItemsWithoutStraySeparators) {
     for (const auto& c : cases) EXPECT_EQ(shown(c.items), c.want) << c.name;
 }
 
+TEST(WindowMenuTest, ItemsOfTheWindowsMenuAloneFollowTheirItem) {
+    const MenuItem change{.id = "change", .label = "Change"};
+    const MenuItem quit{.id = "quit", .label = "Quit"};
+    const MenuItem add{.id = "add", .label = "Add"};
+    const MenuItem other{.id = "other", .label = "Other"};
+    std::vector<std::string> ids;
+    for (const auto& item : with_window_only_items({change, MenuItem{}, quit}, {{"change", add}, {"missing", other}}))
+        ids.push_back(item.separator() ? "-" : item.id);
+    EXPECT_EQ(ids, (std::vector<std::string>{"change", "add", "-", "quit", "other"}));
+}
+
 }  // namespace
 }  // namespace velmo::gtk

@@ -88,6 +88,45 @@ Result<void> FakeShell::act_on_window(std::string_view label, WindowAction actio
 
 bool FakeShell::is_maximized(std::string_view) { return maximized; }
 
+// A view is found by its label as a window is: navigate_window and window_url work on it.
+Result<void> FakeShell::add_view(const ViewOptions& options) {
+    const bool spare = spare_views.contains(options.label);
+    if (!window_urls.contains(options.window) || (window_urls.contains(options.label) && !spare))
+        return fail("no such window");
+    spare_views.erase(options.label);
+    auto result = record("add_view", join("add_view", options.label) + " " + options.url);
+    if (result) {
+        views[options.label] = options;
+        window_urls[options.label] = options.url;
+    }
+    return result;
+}
+
+Result<void> FakeShell::show_view(std::string_view label) {
+    if (!window_urls.contains(std::string(label))) return fail("no such view");
+    return record("show_view", join("show_view", label));
+}
+
+Result<void> FakeShell::remove_view(std::string_view label, std::string_view forget_origin) {
+    if (!window_urls.contains(std::string(label))) return fail("no such view");
+    auto result = record("remove_view", join(join("remove_view", label), forget_origin));
+    if (!result) return result;
+    if (views.erase(std::string(label)) > 0) {
+        window_urls.erase(std::string(label));
+    } else {
+        // A window's first view stays, empty, for the next view to take.
+        spare_views.insert(std::string(label));
+        window_urls[std::string(label)] = "about:blank";
+    }
+    return result;
+}
+
+Result<void> FakeShell::set_server_strip(std::string_view window, std::vector<ServerButton> buttons) {
+    auto result = record("set_server_strip", join("set_server_strip", window) + " " + std::to_string(buttons.size()));
+    if (result) strip = std::move(buttons);
+    return result;
+}
+
 Result<void> FakeShell::navigate_window(std::string_view label, std::string_view url) {
     if (!window_urls.contains(std::string(label))) return fail("no such window");
     auto result = record("navigate_window", join(join("navigate_window", label), url));

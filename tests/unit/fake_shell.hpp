@@ -39,6 +39,11 @@ public:
     std::vector<std::filesystem::path> trusted_authorities;
     std::map<std::string, std::string> window_urls;
     std::vector<TrayOptions> trays;
+    // The views added beside the windows' first ones, by label, and the strip last set.
+    std::map<std::string, ViewOptions> views;
+    std::vector<ServerButton> strip;
+    // Windows' first views emptied by remove_view, which add_view may take again.
+    std::set<std::string> spare_views;
     bool tray_host = true;  // what tray_host_present answers
     bool maximized = false;  // what is_maximized answers
     std::vector<Notification> notifications;
@@ -53,6 +58,10 @@ public:
     std::optional<std::string> window_url(std::string_view label) override;
     bool is_maximized(std::string_view label) override;
     void remember_window_geometry(WindowGeometries geometries) override;
+    Result<void> add_view(const ViewOptions& options) override;
+    Result<void> show_view(std::string_view label) override;
+    Result<void> remove_view(std::string_view label, std::string_view forget_origin) override;
+    Result<void> set_server_strip(std::string_view window, std::vector<ServerButton> buttons) override;
     Result<void> set_badge(std::optional<std::uint32_t> count) override;
     Result<void> create_tray(const TrayOptions& request) override;
     Result<void> set_tray_tooltip(std::string_view text) override;

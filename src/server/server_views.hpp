@@ -1,0 +1,98 @@
+#pragma once
+
+// Several servers in one main window: each listed server's pages live in a view of their
+// own, loaded at start and kept to their server, and the window shows one of them with a
+// strip of buttons for all. With one server nothing of it shows: the window's first view
+// is the client as it always was.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "origin/server_origin.hpp"
+#include "state/app.hpp"
+
+namespace velmo {
+
+inline constexpr std::string_view MOVE_UP_LABEL = "Move Up";
+inline constexpr std::string_view MOVE_DOWN_LABEL = "Move Down";
+inline constexpr std::string_view REMOVE_SERVER_LABEL = "Remove Server\u2026";
+inline constexpr std::string_view REMOVE_SERVER_QUESTION =
+    "Remove {} from the list? Its cookies and other data on this computer are removed as well.";
+inline constexpr std::string_view REMOVE_LABEL = "Remove";
+inline constexpr std::string_view CANCEL_LABEL = "Cancel";
+// What a screen reader says for a strip button: the host, then its unread count.
+inline constexpr std::string_view SERVER_BUTTON_NAME = "{}";
+inline constexpr std::string_view SERVER_BUTTON_NAME_WITH_COUNT = "{}, {} unread";
+
+// The items of the strip's menus, with the position from 1 after the prefix.
+inline constexpr std::string_view MOVE_UP_ITEM_PREFIX = "move-up-server-";
+inline constexpr std::string_view MOVE_DOWN_ITEM_PREFIX = "move-down-server-";
+inline constexpr std::string_view REMOVE_ITEM_PREFIX = "remove-server-";
+// The item that shows a server named by its origin text (a notification's click).
+inline constexpr std::string_view SHOW_SERVER_AT_ITEM_PREFIX = "show-server-at-";
+
+// Two or more servers are listed, or one is being added: the strip shows.
+bool several_servers(const ServerList& list);
+// A label no listed server's view has: the window's first view when free, else "main/N".
+std::string free_view_label(const ServerList& list);
+// Gives every listed server a view label; the one shown gets the window's first view.
+void assign_views(ServerList& list);
+
+// The server whose pages the view shows: with several servers its listed one, otherwise
+// the server the main window is connected to.
+std::optional<ServerOrigin> server_of_view(App& app, std::string_view view);
+// The view the main window shows.
+std::string shown_view(App& app);
+
+// The built-in pages a view of the main window may show (the connect page, the page for an
+// unreachable server) get there what they get in the window's first view.
+Result<void> grant_view_pages(App& app, std::string_view view);
+// Puts the server's grant on its own view only, and lets every listed server's pages show
+// the web's notifications.
+Result<void> grant_listed_server(App& app, const ServerOrigin& server, std::string_view view);
+// Start-up with several servers: the views of the servers not shown, each loading its
+// landing page, and the strip.
+Result<void> open_listed_servers(App& app);
+
+// Shows the listed server at index; the shown server is saved to server.json.
+void show_listed_server(App& app, std::size_t index);
+// Shows the listed server with that origin text.
+void show_listed_server_at(App& app, std::string_view origin_text);
+void show_next_server(App& app);
+void show_previous_server(App& app);
+void move_listed_server(App& app, std::size_t index, MoveDirection direction);
+// Takes the server out of the list, closes its view and forgets its cookies and site data.
+void remove_listed_server(App& app, std::size_t index);
+
+// The view showing the connect page for a new server, if it is that one.
+bool is_adding_view(App& app, std::string_view view);
+// Adds the server the connect page in the adding view names, and shows it there.
+Result<void> connect_added_server(App& app, std::string_view view, const ServerOrigin& server);
+// Leaves the connect page for a new server: its view goes, the server shown before is back.
+void cancel_adding(App& app);
+// The server on the shown view's connect page replaces the shown one in the list.
+Result<void> replace_shown_listed_server(App& app, const ServerOrigin& server);
+
+// A server not shown could not load its page: the engine's page about it stays until the
+// server is shown, which tries again. False when the view is not such a server's.
+bool note_failure_out_of_sight(App& app, std::string_view view, std::string_view address);
+// The network is back: the servers that failed out of sight try again.
+void retry_failed_out_of_sight(App& app);
+
+// The view's page set its unread count: the launcher shows the sum, the tray tooltip the
+// sum and each server's, the strip button its own.
+void set_view_unread(App& app, std::string_view view, std::uint32_t count);
+// The badge, the tooltip and the strip as the list is now.
+void show_server_list(App& app);
+// Another listed server's page: the window switches to that server and opens the address
+// in its view. False when the address belongs to no other listed server.
+bool open_on_listed_server(App& app, std::string_view view, std::string_view address);
+// The item that shows the server the view belongs to, for a notification's click; empty
+// with fewer than two servers.
+std::string show_item_of_view(App& app, std::string_view view);
+
+}  // namespace velmo

@@ -1,0 +1,169 @@
+"""Several servers in one client, with two stand-in servers: adding the second through the
+connect page, switching with the keys and the strip, the counts adding up on the launcher,
+each server's rights kept to its own view, the list kept across a restart, and removing a
+server with its cookies. A client with one server keeps its files as they were."""
+
+import json
+import time
+
+from desktop_host import DesktopHost
+from harness import ClientTestCase, wait_until
+from local_server import REPORT_SCRIPT, TestServer, solid_page
+
+FIRST_COLOUR = (0x2A, 0x9D, 0x8F)
+SECOND_COLOUR = (0xE7, 0x6F, 0x51)
+SURFACE = (0x1A, 0x1B, 0x1F)
+# The middle of the strip's first button, and the distance to the next one.
+STRIP_X, STRIP_Y, STRIP_STEP = 26, 28, 50
+
+# Tells what the page found (the cookie it left last time), sets its own count, and frames
+# the page named FRAMED, if any.
+PAGE_SCRIPT = """
+<script>
+(async () => {
+  const cookie = document.cookie;
+  document.cookie = "who=NAME; max-age=86400; path=/";
+  await report({context: "loaded", server: "NAME", cookie});
+  await window.__velmo.invoke("set_badge", {count: COUNT});
+  const framed = FRAMED;
+  if (framed) {
+    const frame = document.createElement("iframe");
+    frame.src = framed;
+    document.body.appendChild(frame);
+  }
+})().catch((error) => report({context: "failed", error: String(error)}));
+</script>
+"""
+
+# The first server's page that the second's frames: were it loaded there, it would call a
+# command in the second server's view.
+PROBE_PAGE = REPORT_SCRIPT + """<script>
+window.__velmo.invoke("set_badge", {count: 99}).then(() => "allowed", (error) => String(error))
+  .then((outcome) => report({context: "probe", outcome}));
+</script>"""
+
+
+def page(colour, name, count, framed=None):
+    script = (PAGE_SCRIPT.replace("NAME", name).replace("COUNT", str(count))
+              .replace("FRAMED", json.dumps(framed)))
+    return solid_page(colour, script=script)
+
+
+class SeveralServersTest(DesktopHost, ClientTestCase):
+    def setUp(self):
+        super().setUp()
+        self.second = TestServer()
+        self.second.start()
+        self.addCleanup(self.second.stop)
+        # Another host name, so that the engine keeps the two servers' cookies apart.
+        self.second_url = f"http://localhost:{self.second.port}/"
+        self.server.set_page("/channels/me", page("#2a9d8f", "first", 2))
+        self.server.set_page("/probe", PROBE_PAGE)
+        self.second.set_page("/channels/me", page("#e76f51", "second", 3, self.server.url + "probe"))
+        self.list_file = self.app_config_dir / "servers.json"
+        self.server_file = self.app_config_dir / "server.json"
+
+    # ---- what the user does and sees ----
+
+    def key(self, *keys):
+        self._x(["xdotool", "key", "--clearmodifiers", *keys])
+
+    def shows(self, window, colour):
+        wait_until(lambda: self.screenshot(window).fraction_near(colour) > 0.8, 30, f"the page in {colour}")
+
+    def loaded(self, server):
+        report = server.wait_report(timeout=60)
+        self.assertEqual(report["context"], "loaded", report)
+        return report
+
+    def launcher_count(self, lines, count):
+        while True:
+            event = self.next_event(lines, "signal")
+            if event.get("member") == "Update" and event["args"][1].get("count") == count:
+                return event["args"][1]
+
+    def add_server(self, main, url):
+        # The window's own menu: "Change server…", then "Add server…".
+        self.press(main, "F10")
+        time.sleep(0.5)
+        self.key("Down", "Return")
+        wait_until(lambda: self.screenshot(main).fraction_near(SURFACE, 6) > 0.5, 30, "the connect page")
+        time.sleep(0.5)
+        self._x(["xdotool", "type", "--clearmodifiers", "--delay", "30", url])
+        self.key("Return")
+
+    def strip_click(self, main, position, button=1):
+        left, top, _, _ = self.geometry(main)
+        x, y = left + STRIP_X, top + STRIP_Y + position * STRIP_STEP
+        self._x(["xdotool", "mousemove", "--sync", str(x), str(y), "click", str(button)])
+
+    # ---- tests ----
+
+    def test_two_servers_side_by_side(self):
+        self.choose_server(self.server.url)
+        lines = self.start_watcher()
+        client = self.start_client()
+        main = self.wait_window("main")
+        self.assertEqual(self.loaded(self.server)["cookie"], "")
+
+        # The second joins through the connect page while the first keeps running.
+        self.add_server(main, self.second_url)
+        self.assertEqual(self.loaded(self.second)["cookie"], "")
+        self.shows(main, SECOND_COLOUR)
+        # Each page set its own count: the launcher shows the sum.
+        self.assertEqual(self.launcher_count(lines, 5), {"count": 5, "count-visible": True})
+
+        # Ctrl+1, Ctrl+2 and the strip switch; nothing reloads.
+        self.press(main, "ctrl+1")
+        self.shows(main, FIRST_COLOUR)
+        self.press(main, "ctrl+2")
+        self.shows(main, SECOND_COLOUR)
+        self.strip_click(main, 0)
+        self.shows(main, FIRST_COLOUR)
+        self.press(main, "ctrl+Tab")
+        self.shows(main, SECOND_COLOUR)
+
+        # The list survives a restart; server.json names the server shown last.
+        client.terminate()
+        self.assertEqual(client.wait(), 0)
+        self.assertEqual(json.loads(self.list_file.read_text()),
+                         {"servers": [self.server.url, self.second_url]})
+        self.assertEqual(json.loads(self.server_file.read_text()), {"url": self.second_url})
+        lines = self.start_watcher()
+        client = self.start_client()
+        main = self.wait_window("main")
+        # Both load at start; the second's cookie is still there.
+        self.assertEqual(self.loaded(self.second)["cookie"], "who=second")
+        self.assertEqual(self.loaded(self.server)["cookie"], "who=first")
+        self.shows(main, SECOND_COLOUR)
+        self.assertEqual(self.launcher_count(lines, 5)["count"], 5)
+
+        # Removing the second (after the question) forgets its cookies.
+        self.strip_click(main, 1, button=3)
+        time.sleep(0.5)
+        self.key("Up", "Return")
+        dialog = self.wait_window("confirm-remove-server")
+        self.press(dialog, "Tab")
+        self.key("Return")
+        wait_until(lambda: not self.list_file.exists(), 30, "the list file to go")
+        self.shows(main, FIRST_COLOUR)
+        self.assertEqual(json.loads(self.server_file.read_text()), {"url": self.server.url})
+        self.add_server(main, self.second_url)
+        self.assertEqual(self.loaded(self.second)["cookie"], "")
+
+        # The second's frame of the first's page was never loaded in its view, so no page of
+        # one server called a command in the other's.
+        self.assertNotIn(("GET", "/probe"), self.server.requests)
+
+    def test_one_server_keeps_its_files_as_they_were(self):
+        self.choose_server(self.server.url)
+        before = self.server_file.read_bytes()
+        client = self.start_client()
+        main = self.wait_window("main")
+        self.loaded(self.server)
+        self.press(main, "ctrl+2")  # no second server: nothing happens
+        self.shows(main, FIRST_COLOUR)
+        client.terminate()
+        self.assertEqual(client.wait(), 0)
+        self.assertEqual(self.server_file.read_bytes(), before)
+        self.assertFalse(self.list_file.exists())

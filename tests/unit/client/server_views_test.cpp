@@ -1,0 +1,270 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "app_fixture.hpp"
+#include "client/app_events.hpp"
+#include "client/setup.hpp"
+#include "client/tray.hpp"
+#include "client/window_policies.hpp"
+#include "commands/dispatcher.hpp"
+#include "server/connect_commands.hpp"
+#include "server/server_views.hpp"
+#include "temp_folder.hpp"
+#include "updater/update_check.hpp"
+
+namespace velmo {
+namespace {
+
+using ::testing::ElementsAre;
+using testing::read_text;
+using testing::write_text;
+
+constexpr std::string_view FIRST = "https://first.example/";
+constexpr std::string_view SECOND = "https://second.example/";
+
+// A client that shows FIRST, then adds SECOND through the window's menu and the connect page.
+class ServerViewsTest : public testing::AppTest {
+protected:
+    ServerViewsTest() { std::filesystem::create_directories(config); }
+
+    void start_with(std::string_view server) {
+        write_text(config / "server.json", R"({"url":")" + std::string(server) + R"("})");
+        ASSERT_TRUE(setup_application(app));
+        shell.queued_tasks.clear();
+        shell.delayed_tasks.clear();
+    }
+
+    void add_second() {
+        handle_tray_menu(app, ADD_SERVER_ITEM);
+        ASSERT_TRUE(connect(app, "main/2", SECOND));
+        shell.run_queued_tasks();
+    }
+
+    std::optional<Reply> call(std::string command, const char* args, std::string view, std::string frame) {
+        return dispatch(app, Call{std::move(command), nlohmann::json::parse(args), std::move(view), std::move(frame)});
+    }
+
+    std::filesystem::path config = *facts.config_dir;
+};
+
+TEST_F(ServerViewsTest, AddingAServerKeepsTheFirstRunningAndShowsTheSecondInAViewOfItsOwn) {
+    start_with(FIRST);
+    const auto first_file = read_text(config / "server.json");
+    shell.clear_calls();
+
+    handle_tray_menu(app, ADD_SERVER_ITEM);
+    EXPECT_EQ(shell.views.at("main/2").url, "velmo-ui://app/index.html");
+    EXPECT_THAT(shell.calls_starting("show_view"), ElementsAre("show_view main/2"));
+    // The page starts empty, with the way back to the server shown.
+    auto current = call("current_server", "{}", "main/2", "velmo-ui://app/index.html");
+    ASSERT_TRUE(current && current->ok);
+    EXPECT_EQ(current->value["url"], nullptr);
+    EXPECT_EQ(current->value["back_to"], FIRST);
+    EXPECT_FALSE(std::filesystem::exists(config / "servers.json"));
+
+    ASSERT_TRUE(connect(app, "main/2", SECOND));
+    EXPECT_EQ(shell.window_urls.at("main/2"), std::string(SECOND) + "channels/me");
+    EXPECT_EQ(shell.window_urls.at("main"), std::string(FIRST) + "channels/me");  // untouched
+    EXPECT_EQ(app.state.server.get()->url_text(), SECOND);
+    shell.run_queued_tasks();
+    EXPECT_EQ(read_text(config / "servers.json"), R"({"servers":[")" + std::string(FIRST) + R"(",")" +
+                                                      std::string(SECOND) + R"("]})");
+    EXPECT_EQ(read_text(config / "server.json"), R"({"url":")" + std::string(SECOND) + R"("})");
+    EXPECT_NE(read_text(config / "server.json"), first_file);
+    ASSERT_EQ(shell.strip.size(), 2u);
+    EXPECT_TRUE(shell.strip[1].shown);
+    EXPECT_EQ(shell.strip[1].tooltip, "second.example");
+}
+
+// Each server's pages may call the commands in their own view only.
+TEST_F(ServerViewsTest, EachServersGrantCoversItsOwnViewOnly) {
+    start_with(FIRST);
+    add_second();
+    const std::string first_page = std::string(FIRST) + "channels/me";
+    const std::string second_page = std::string(SECOND) + "channels/me";
+    EXPECT_TRUE(grants.allows("main", first_page, "allow-set-badge"));
+    EXPECT_TRUE(grants.allows("main/2", second_page, "allow-set-badge"));
+    EXPECT_FALSE(grants.allows("main", second_page, "allow-set-badge"));
+    EXPECT_FALSE(grants.allows("main/2", first_page, "allow-set-badge"));
+    // The connect page in the added view may connect, as in the first.
+    EXPECT_TRUE(grants.allows("main/2", "velmo-ui://app/index.html", "allow-connect"));
+}
+
+TEST_F(ServerViewsTest, EachViewsCountAddsUpOnTheLauncherAndShowsOnItsButtonAndInTheTooltip) {
+    start_with(FIRST);
+    add_second();
+    shell.clear_calls();
+    ASSERT_TRUE(call("set_badge", R"({"count":2})", "main", std::string(FIRST) + "channels/me"));
+    ASSERT_TRUE(call("set_badge", R"({"count":3})", "main/2", std::string(SECOND) + "channels/me"));
+    EXPECT_THAT(shell.calls_starting("set_badge"), ElementsAre("set_badge 2", "set_badge 5"));
+    EXPECT_EQ(shell.calls_starting("set_tray_tooltip").back(),
+              "set_tray_tooltip Velmo: 5 unread mentions\nfirst.example: 2\nsecond.example: 3");
+    ASSERT_EQ(shell.strip.size(), 2u);
+    EXPECT_EQ(shell.strip[0].count, 2u);
+    EXPECT_EQ(shell.strip[1].count, 3u);
+    EXPECT_EQ(shell.strip[1].accessible_name, "second.example, 3 unread");
+}
+
+TEST_F(ServerViewsTest, KeysAndTheStripSwitchAndTheShownServerIsSaved) {
+    start_with(FIRST);
+    add_second();
+    shell.clear_calls();
+    const struct {
+        std::string_view item;
+        const char* view;
+        std::string_view server;
+    } steps[] = {
+        {"show-server-1", "main", FIRST},
+        {"next-server", "main/2", SECOND},
+        {"next-server", "main", FIRST},
+        {"previous-server", "main/2", SECOND},
+    };
+    for (const auto& step : steps) {
+        handle_tray_menu(app, step.item);
+        EXPECT_EQ(shell.calls_starting("show_view").back(), std::string("show_view ") + step.view) << step.item;
+        EXPECT_EQ(app.state.server.get()->url_text(), step.server) << step.item;
+        shell.run_queued_tasks();
+        EXPECT_EQ(read_text(config / "server.json"), R"({"url":")" + std::string(step.server) + R"("})");
+    }
+    // Nothing at a position without a server.
+    shell.clear_calls();
+    handle_tray_menu(app, "show-server-3");
+    EXPECT_TRUE(shell.calls_starting("show_view").empty());
+}
+
+TEST_F(ServerViewsTest, EachViewKeepsToItsServerAndALinkToTheOtherSwitchesToIt) {
+    start_with(FIRST);
+    add_second();
+    handle_tray_menu(app, "show-server-1");
+    shell.clear_calls();
+    const std::string thread = std::string(SECOND) + "team/pl/abc";
+    NavigationRequest own{std::string(FIRST) + "x", false, false, false, "main"};
+    EXPECT_EQ(navigation_policy(app, own), NavigationDecision::allow);
+    NavigationRequest script{thread, false, false, false, "main"};
+    EXPECT_EQ(navigation_policy(app, script), NavigationDecision::refuse);
+    EXPECT_TRUE(shell.calls().empty());
+
+    NavigationRequest click{thread, true, true, false, "main"};
+    EXPECT_EQ(navigation_policy(app, click), NavigationDecision::refuse);
+    EXPECT_THAT(shell.calls_starting("show_view"), ElementsAre("show_view main/2"));
+    EXPECT_THAT(shell.calls_starting("navigate_window"), ElementsAre("navigate_window main/2 " + thread));
+    EXPECT_TRUE(shell.calls_starting("open_url").empty());
+}
+
+TEST_F(ServerViewsTest, RemovingAServerForgetsItsDataAndLeavesTheClientWithOneServer) {
+    start_with(FIRST);
+    add_second();
+    shell.clear_calls();
+    handle_tray_menu(app, "remove-server-2");
+    EXPECT_THAT(shell.calls_starting("remove_view"), ElementsAre("remove_view main/2 https://second.example"));
+    EXPECT_THAT(shell.calls_starting("show_view"), ElementsAre("show_view main"));
+    EXPECT_TRUE(shell.strip.empty());
+    shell.run_queued_tasks();
+    EXPECT_FALSE(std::filesystem::exists(config / "servers.json"));
+    EXPECT_EQ(read_text(config / "server.json"), R"({"url":")" + std::string(FIRST) + R"("})");
+    EXPECT_EQ(app.state.server.get()->url_text(), FIRST);
+
+    // The first view, emptied, takes the next server added.
+    add_second();
+    handle_tray_menu(app, "show-server-2");
+    handle_tray_menu(app, "remove-server-1");
+    shell.clear_calls();
+    handle_tray_menu(app, ADD_SERVER_ITEM);
+    EXPECT_THAT(shell.calls_starting("show_view"), ElementsAre("show_view main"));
+    ASSERT_TRUE(connect(app, "main", FIRST));
+    EXPECT_EQ(shell.window_urls.at("main"), std::string(FIRST) + "channels/me");
+    EXPECT_EQ(shell.window_urls.at("main/2"), std::string(SECOND) + "channels/me");
+}
+
+// A server out of sight that cannot be reached is tried again once shown; shown, it gets
+// the page about the unreachable server in its own view.
+TEST_F(ServerViewsTest, AServerThatFailsOutOfSightIsTriedAgainWhenShown) {
+    start_with(FIRST);
+    add_second();
+    AppEvents events(app, facts);
+    const std::string first_page = std::string(FIRST) + "channels/me";
+    shell.clear_calls();
+    EXPECT_FALSE(events.view_load_failed("main", first_page, LoadFailure::refused, std::nullopt));
+    EXPECT_TRUE(shell.calls_starting("navigate_window").empty());
+
+    handle_tray_menu(app, "show-server-1");
+    EXPECT_THAT(shell.calls_starting("navigate_window"), ElementsAre("navigate_window main " + first_page));
+    EXPECT_TRUE(events.view_load_failed("main", first_page, LoadFailure::refused, std::nullopt));
+    EXPECT_EQ(shell.window_urls.at("main"), "velmo-ui://app/unreachable.html");
+    EXPECT_EQ(shell.window_urls.at("main/2"), std::string(SECOND) + "channels/me");
+}
+
+TEST_F(ServerViewsTest, EscapeOnTheAddingPageGoesBackToTheServerShown) {
+    start_with(FIRST);
+    handle_tray_menu(app, ADD_SERVER_ITEM);
+    shell.clear_calls();
+    ASSERT_TRUE(call("retry_server", "{}", "main/2", "velmo-ui://app/index.html"));
+    EXPECT_THAT(shell.calls_starting("remove_view"), ElementsAre("remove_view main/2 "));
+    EXPECT_THAT(shell.calls_starting("show_view"), ElementsAre("show_view main"));
+    EXPECT_TRUE(shell.strip.empty());
+    EXPECT_FALSE(std::filesystem::exists(config / "servers.json"));
+}
+
+TEST_F(ServerViewsTest, ASavedListOpensEveryServerAtStartInItsOwnView) {
+    write_text(config / "servers.json",
+               R"({"servers":[")" + std::string(FIRST) + R"(",")" + std::string(SECOND) + R"("]})");
+    start_with(SECOND);
+    // The server shown last takes the window's first view; the other loads beside it.
+    EXPECT_EQ(shell.window_urls.at("main"), std::string(SECOND) + "channels/me");
+    EXPECT_EQ(shell.views.at("main/2").url, std::string(FIRST) + "channels/me");
+    ASSERT_EQ(shell.strip.size(), 2u);
+    EXPECT_EQ(shell.strip[0].view, "main/2");
+    EXPECT_TRUE(shell.strip[1].shown);
+    std::vector<std::string> tray_ids;
+    for (const auto& item : shell.trays.at(0).menu) tray_ids.push_back(item.id);
+    EXPECT_NE(std::find(tray_ids.begin(), tray_ids.end(), ADD_SERVER_ITEM), tray_ids.end());
+
+    // A notification from the server not shown shows it when clicked.
+    ASSERT_TRUE(call("notify", R"({"title":"t","body":"b"})", "main/2", std::string(FIRST) + "channels/me"));
+    shell.run_queued_tasks();
+    ASSERT_FALSE(shell.notifications.empty());
+    EXPECT_EQ(shell.notifications.back().click_item, "show-server-at-https://first.example");
+    handle_tray_menu(app, shell.notifications.back().click_item);
+    EXPECT_EQ(app.state.server.get()->url_text(), FIRST);
+}
+
+TEST_F(ServerViewsTest, UpdatesComeFromTheFirstServerListedOrThePolicysServer) {
+    start_with(FIRST);
+    EXPECT_EQ(update_server(app)->url_text(), FIRST);
+    add_second();
+    EXPECT_EQ(update_server(app)->url_text(), FIRST);  // the second is shown
+    handle_tray_menu(app, "move-down-server-1");
+    EXPECT_EQ(update_server(app)->url_text(), SECOND);
+    facts.policy.servers = {"https://org.example/"};
+    EXPECT_EQ(update_server(app)->url_text(), "https://org.example/");
+}
+
+TEST_F(ServerViewsTest, WithOneServerNothingOfTheListShows) {
+    start_with(FIRST);
+    EXPECT_TRUE(shell.calls_starting("add_view").empty());
+    EXPECT_TRUE(shell.calls_starting("set_server_strip").empty());
+    ASSERT_TRUE(call("set_badge", R"({"count":4})", "main", std::string(FIRST) + "channels/me"));
+    EXPECT_THAT(shell.calls_starting("set_tray_tooltip"), ElementsAre("set_tray_tooltip Velmo: 4 unread mentions"));
+    // Adding is offered in the window's menu alone, after "Change server…".
+    const auto& tray = shell.trays.at(0);
+    ASSERT_EQ(tray.window_only_items.size(), 1u);
+    EXPECT_EQ(tray.window_only_items[0].first, CHANGE_ITEM);
+    EXPECT_EQ(tray.window_only_items[0].second.id, ADD_SERVER_ITEM);
+}
+
+TEST_F(ServerViewsTest, LockedServersOfferNoAddingOrRemoving) {
+    facts.policy = Policy{{std::string(FIRST), std::string(SECOND)}, true};
+    start_with(FIRST);
+    ASSERT_EQ(shell.strip.size(), 2u);
+    for (const auto& button : shell.strip) EXPECT_TRUE(button.confirmed_item.empty());
+    EXPECT_TRUE(shell.trays.at(0).window_only_items.empty());
+    EXPECT_FALSE(add_server_page(app));
+    handle_tray_menu(app, "remove-server-2");
+    EXPECT_TRUE(shell.calls_starting("remove_view").empty());
+}
+
+}  // namespace
+}  // namespace velmo
