@@ -42,16 +42,16 @@ NavigationDecision AppEvents::navigation(const NavigationRequest& request) {
     return navigation_policy(app_, request);
 }
 
-void AppEvents::page_load(bool finished, std::string_view url) {
-    mark_main_loaded(app_, finished);
-    if (finished) confirm_connection(app_, url);
+void AppEvents::page_load(PageLoad stage, std::string_view url) {
+    mark_main_loaded(app_, stage);
+    if (stage == PageLoad::finished) confirm_connection(app_, url);
 }
 
 // The page that tells of the failure is what the start-up hand-over waits for.
 bool AppEvents::page_load_failed(std::string_view url, LoadFailure failure,
                                  const std::optional<UntrustedCertificate>& certificate) {
     if (!show_unreachable_page(app_, url, failure, certificate)) return false;
-    mark_main_loaded(app_, true);
+    mark_main_loaded(app_, PageLoad::finished);
     return true;
 }
 

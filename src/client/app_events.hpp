@@ -16,7 +16,7 @@ public:
     void reopen() override;
     void exiting(const WindowGeometries& geometries) override;
     NavigationDecision navigation(const NavigationRequest& request) override;
-    void page_load(bool finished, std::string_view url) override;
+    void page_load(PageLoad stage, std::string_view url) override;
     bool page_load_failed(std::string_view url, LoadFailure failure,
                           const std::optional<UntrustedCertificate>& certificate) override;
     MediaAnswer media_request(const MediaRequest& request) override;

@@ -48,6 +48,10 @@ struct UntrustedCertificate {
 // request to open them.
 enum class LinkRoad { first_start, second_start, open_request };
 
+// How far the load of a window's top document has come: asked for, answered by the server
+// (the new document is in place), done.
+enum class PageLoad { started, committed, finished };
+
 // A navigation the window's page or the user asks for.
 struct NavigationRequest {
     std::string url;
@@ -112,7 +116,7 @@ public:
 
     // Hooks of windows created with policy_hooks.
     virtual NavigationDecision navigation(const NavigationRequest& request) = 0;
-    virtual void page_load(bool finished, std::string_view url) = 0;
+    virtual void page_load(PageLoad stage, std::string_view url) = 0;
     // The window's top document could not be loaded; the page_load that finishes the load
     // follows. A navigation that was refused or interrupted by another is no failure.
     // True when the application shows a page of its own about it (the engine then shows none).
