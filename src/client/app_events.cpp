@@ -43,7 +43,7 @@ NavigationDecision AppEvents::navigation(const NavigationRequest& request) {
     return navigation_policy(app_, request);
 }
 
-void AppEvents::page_load(bool finished, std::string_view url) { view_load(MAIN_WINDOW, finished, url); }
+void AppEvents::page_load(PageLoad stage, std::string_view url) { view_load(MAIN_WINDOW, stage, url); }
 
 bool AppEvents::page_load_failed(std::string_view url, LoadFailure failure,
                                  const std::optional<UntrustedCertificate>& certificate) {
@@ -51,9 +51,9 @@ bool AppEvents::page_load_failed(std::string_view url, LoadFailure failure,
 }
 
 // The start-up hand-over waits for the window's first view, which shows the server shown last.
-void AppEvents::view_load(std::string_view view, bool finished, std::string_view url) {
-    if (view == MAIN_WINDOW) mark_main_loaded(app_, finished);
-    if (finished) confirm_connection(app_, url);
+void AppEvents::view_load(std::string_view view, PageLoad stage, std::string_view url) {
+    if (view == MAIN_WINDOW) mark_main_loaded(app_, stage);
+    if (stage == PageLoad::finished) confirm_connection(app_, url);
 }
 
 // The page that tells of the failure is what the start-up hand-over waits for. A server
@@ -65,7 +65,7 @@ bool AppEvents::view_load_failed(std::string_view view, std::string_view url, Lo
         return false;
     }
     if (!show_unreachable_page(app_, url, failure, certificate)) return false;
-    if (view == MAIN_WINDOW) mark_main_loaded(app_, true);
+    if (view == MAIN_WINDOW) mark_main_loaded(app_, PageLoad::finished);
     return true;
 }
 

@@ -16,11 +16,11 @@ public:
     void reopen() override;
     void exiting(const WindowGeometries& geometries) override;
     NavigationDecision navigation(const NavigationRequest& request) override;
-    void page_load(bool finished, std::string_view url) override;
+    void page_load(PageLoad stage, std::string_view url) override;
     bool page_load_failed(std::string_view url, LoadFailure failure,
                           const std::optional<UntrustedCertificate>& certificate) override;
     MediaAnswer media_request(const MediaRequest& request) override;
-    void view_load(std::string_view view, bool finished, std::string_view url) override;
+    void view_load(std::string_view view, PageLoad stage, std::string_view url) override;
     bool view_load_failed(std::string_view view, std::string_view url, LoadFailure failure,
                           const std::optional<UntrustedCertificate>& certificate) override;
     double zoom(std::string_view label, ZoomRequest request, double current) override;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string_view>
 
 #include "state/app.hpp"
@@ -16,5 +17,8 @@ Result<void> create_main_window(App& app, std::string_view first_url, bool visib
 // Opens the launch window unless the main window has been shown by now; a failure is
 // written to the log and start-up goes on without it.
 void open_launch_window(App& app);
+// Looks every LAUNCH_DELAY whether the launch window is due, until it is or the main
+// window has been shown.
+void open_launch_window_when_due(App app, std::chrono::milliseconds waited = {});
 
 }  // namespace velmo

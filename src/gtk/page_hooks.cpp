@@ -93,9 +93,15 @@ GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer da
 
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent load_event, gpointer data) {
     auto* target = static_cast<HookTarget*>(data);
-    if (load_event != WEBKIT_LOAD_STARTED && load_event != WEBKIT_LOAD_FINISHED) return;
+    PageLoad stage = PageLoad::started;
+    switch (load_event) {
+        case WEBKIT_LOAD_STARTED: stage = PageLoad::started; break;
+        case WEBKIT_LOAD_COMMITTED: stage = PageLoad::committed; break;
+        case WEBKIT_LOAD_FINISHED: stage = PageLoad::finished; break;
+        case WEBKIT_LOAD_REDIRECTED: return;
+    }
     const char* uri = webkit_web_view_get_uri(view);
-    guard_callback([&] { target->events->page_load(load_event == WEBKIT_LOAD_FINISHED, uri != nullptr ? uri : ""); });
+    guard_callback([&] { target->events->page_load(stage, uri != nullptr ? uri : ""); });
 }
 
 // The client's page about an unreachable server replaces the engine's error page.

@@ -25,7 +25,7 @@ public:
         named.view = view_;
         return events_.navigation(named);
     }
-    void page_load(bool finished, std::string_view url) override { events_.view_load(view_, finished, url); }
+    void page_load(PageLoad stage, std::string_view url) override { events_.view_load(view_, stage, url); }
     bool page_load_failed(std::string_view url, LoadFailure failure,
                           const std::optional<UntrustedCertificate>& certificate) override {
         return events_.view_load_failed(view_, url, failure, certificate);

@@ -48,6 +48,10 @@ struct UntrustedCertificate {
 // request to open them.
 enum class LinkRoad { first_start, second_start, open_request };
 
+// How far the load of a window's top document has come: asked for, answered by the server
+// (the new document is in place), done.
+enum class PageLoad { started, committed, finished };
+
 // A navigation the window's page or the user asks for.
 struct NavigationRequest {
     std::string url;
@@ -116,7 +120,7 @@ public:
 
     // Hooks of windows created with policy_hooks.
     virtual NavigationDecision navigation(const NavigationRequest& request) = 0;
-    virtual void page_load(bool finished, std::string_view url) = 0;
+    virtual void page_load(PageLoad stage, std::string_view url) = 0;
     // The window's top document could not be loaded; the page_load that finishes the load
     // follows. A navigation that was refused or interrupted by another is no failure.
     // True when the application shows a page of its own about it (the engine then shows none).
@@ -126,7 +130,7 @@ public:
     virtual MediaAnswer media_request(const MediaRequest& request) = 0;
     // The same for a view of its own (ViewOptions), named by its label; a backend without
     // views reports its window's as page_load and page_load_failed.
-    virtual void view_load(std::string_view, bool finished, std::string_view url) { page_load(finished, url); }
+    virtual void view_load(std::string_view, PageLoad stage, std::string_view url) { page_load(stage, url); }
     virtual bool view_load_failed(std::string_view, std::string_view url, LoadFailure failure,
                                   const std::optional<UntrustedCertificate>& certificate) {
         return page_load_failed(url, failure, certificate);

@@ -2,6 +2,16 @@
 
 namespace velmo {
 
+bool launch_window_due(std::chrono::milliseconds waited, bool server_answered, bool fetching_update) {
+    if (waited < LAUNCH_DELAY) return false;
+    return fetching_update || !server_answered || waited >= LAUNCH_LATEST;
+}
+
+bool LaunchWindowLife::main_is_shown() {
+    std::lock_guard lock(mutex_);
+    return main_shown_;
+}
+
 bool LaunchWindowLife::open_unless_shown_main(const std::function<void()>& open) {
     {
         std::lock_guard lock(mutex_);

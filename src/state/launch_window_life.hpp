@@ -1,10 +1,13 @@
 #pragma once
 
-// The launch window's life, so that it never only flickers. It is opened only once start-up
-// has taken LAUNCH_DELAY without the main window being shown: on a fast server the main
-// window's page is ready before a launch page could have been painted, and the user sees the
-// main window alone. Once its page has been seen it stays at least LAUNCH_SHOWN_AT_LEAST, so
-// that it can be read; a launch window handed over before its page was seen closes unseen.
+// The launch window's life, so that it never only flickers nor slows the main window down.
+// It covers waiting for the server: it opens once start-up has taken LAUNCH_DELAY without
+// the main window being shown, while an update is fetched or the server has not answered
+// the main window's page yet. Where the server has answered, the page is being laid out in
+// the hidden main window, and a launch window starting its own web process then would only
+// compete with it: it opens only if that takes until LAUNCH_LATEST. Once its page has been
+// seen it stays at least LAUNCH_SHOWN_AT_LEAST, so that it can be read; a launch window
+// handed over before its page was seen closes unseen.
 
 #include <chrono>
 #include <condition_variable>
@@ -15,7 +18,11 @@
 namespace velmo {
 
 constexpr std::chrono::milliseconds LAUNCH_DELAY{700};
+constexpr std::chrono::milliseconds LAUNCH_LATEST{4000};
 constexpr std::chrono::milliseconds LAUNCH_SHOWN_AT_LEAST{600};
+
+// Whether the launch window should open now, `waited` after set-up.
+bool launch_window_due(std::chrono::milliseconds waited, bool server_answered, bool fetching_update);
 
 class LaunchWindowLife {
 public:
@@ -34,6 +41,7 @@ public:
     // waits for a window being opened, so that it is there to be closed; never waits on
     // the event-loop thread, which opens it.
     AtHandOver main_shown(bool may_wait);
+    bool main_is_shown();
     // The launch page asked for the progress: it runs, and is on screen or about to be.
     void page_seen();
 

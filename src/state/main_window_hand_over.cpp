@@ -30,8 +30,9 @@ void hand_over_to_main_window(App& app) {
     ignore_in_passing(app.shell.act_on_window(LAUNCH_WINDOW, WindowAction::close));
 }
 
-void mark_main_loaded(App& app, bool finished) {
-    if (finished) app.state.startup.main_loaded.raise();
+void mark_main_loaded(App& app, PageLoad stage) {
+    if (stage != PageLoad::started) app.state.startup.main_answered.raise();
+    if (stage == PageLoad::finished) app.state.startup.main_loaded.raise();
 }
 
 }  // namespace velmo

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/events.hpp"
 #include "state/app.hpp"
 
 namespace velmo {
@@ -11,7 +12,8 @@ namespace velmo {
 // on a worker.
 void hand_over_to_main_window(App& app);
 
-// The main window's page has started (false) or finished (true) loading.
-void mark_main_loaded(App& app, bool finished);
+// How far the main window's page has come: the server's answer and the finished load are
+// what start-up waits for.
+void mark_main_loaded(App& app, PageLoad stage);
 
 }  // namespace velmo

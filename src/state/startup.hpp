@@ -29,6 +29,8 @@ struct Startup {
     Guarded<StartupStatus> status;
     // Raised by the main window's page-load hook; the start-up task waits on it.
     WakeFlag main_loaded;
+    // Raised once the server has answered the main window's page (or the page finished).
+    WakeFlag main_answered;
     LaunchWindowLife launch;
 };
 

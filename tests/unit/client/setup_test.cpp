@@ -6,6 +6,7 @@
 #include <iterator>
 #include <string>
 
+#include "state/main_window_hand_over.hpp"
 #include "state/showing_main_window.hpp"
 #include "app_fixture.hpp"
 #include "client/app_events.hpp"
@@ -33,7 +34,9 @@ protected:
     // Runs the set-up's delayed task that opens the launch window, as its time comes.
     void open_launch_window_when_due() {
         ASSERT_FALSE(shell.delayed_tasks.empty());
-        shell.delayed_tasks.front()();
+        // A copy: the task may schedule another one.
+        auto task = shell.delayed_tasks.front();
+        task();
     }
 };
 
@@ -120,6 +123,24 @@ TEST_F(SetupTest, NoLaunchWindowOpensAfterTheHandOver) {
     shell.run_queued_tasks();
     open_launch_window_when_due();
     EXPECT_EQ(shell.windows.size(), 1u);
+}
+
+// Once the server has answered, the page is laid out in the hidden main window; start-up
+// looks again later instead of opening a launch window that would only compete with it.
+TEST_F(SetupTest, AnAnsweringServerPostponesTheLaunchWindowUntilTheMainWindowShows) {
+    ASSERT_TRUE(setup_application(app));
+    mark_main_loaded(app, PageLoad::committed);
+    shell.clear_calls();
+    open_launch_window_when_due();
+    EXPECT_EQ(shell.windows.size(), 1u);
+    EXPECT_THAT(shell.calls(), ElementsAre("spawn_after 700"));
+
+    show_main_window(app);
+    shell.clear_calls();
+    auto next_look = shell.delayed_tasks.back();
+    next_look();
+    EXPECT_EQ(shell.windows.size(), 1u);
+    EXPECT_TRUE(shell.calls().empty()) << "no more looks once the main window shows";
 }
 
 TEST_F(SetupTest, NoLaunchWindowOpensOnceTheUserShowedTheMainWindow) {

@@ -30,6 +30,30 @@ TEST(LaunchWindowLifeTest, AWindowSeenStaysLongEnoughToBeReadAndOneNotSeenGoesAt
     EXPECT_LE(*until, Clock::now() + LAUNCH_SHOWN_AT_LEAST);
 }
 
+// The launch window covers waiting for the server, never a page that is only being laid out
+// (unless that takes very long).
+TEST(LaunchWindowLifeTest, ItIsDueWhileTheServerKeepsTheUserWaiting) {
+    using std::chrono::milliseconds;
+    struct Case {
+        milliseconds waited;
+        bool answered;
+        bool fetching;
+        bool due;
+    };
+    const Case cases[] = {
+        {milliseconds(0), false, true, false},      // too early for anything
+        {LAUNCH_DELAY, false, false, true},         // the server has not answered
+        {LAUNCH_DELAY, true, true, true},           // an update is being fetched
+        {LAUNCH_DELAY, true, false, false},         // the page is being laid out
+        {LAUNCH_LATEST - milliseconds(1), true, false, false},
+        {LAUNCH_LATEST, true, false, true},         // and that takes very long
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(launch_window_due(c.waited, c.answered, c.fetching), c.due)
+            << c.waited.count() << " ms, answered " << c.answered << ", fetching " << c.fetching;
+    }
+}
+
 TEST(LaunchWindowLifeTest, NothingOpensOnceTheMainWindowIsShown) {
     LaunchWindowLife life;
     const auto at = life.main_shown(false);

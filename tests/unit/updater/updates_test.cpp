@@ -265,11 +265,11 @@ TEST_F(UpdatesTest, TheStartupTaskHandsOverWhenTheMainPageFinishesLoading) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_EQ(fresh.startup.status.get().phase, PHASE_STARTING);
 
-    mark_main_loaded(run, false);  // a load that starts does not count
+    mark_main_loaded(run, PageLoad::started);  // a load that starts does not count
     EXPECT_EQ(task.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
     EXPECT_FALSE(fresh.startup.main_loaded.is_raised());
 
-    mark_main_loaded(run, true);
+    mark_main_loaded(run, PageLoad::finished);
     // Well inside the eight seconds after which the main window is shown anyway.
     ASSERT_EQ(task.wait_for(std::chrono::seconds(4)), std::future_status::ready) << "the task was not woken";
     EXPECT_THAT(shell.calls(), ElementsAre("show_window main", "apply_window_geometry main", "focus_window main",
