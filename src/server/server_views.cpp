@@ -51,19 +51,19 @@ std::vector<ServerButton> strip_buttons(App& app, const ServerList& list) {
         button.tooltip = host;
         button.accessible_name =
             server.unread == 0 ? fill_placeholders(SERVER_BUTTON_NAME, {host})
-                               : fill_placeholders(SERVER_BUTTON_NAME_WITH_COUNT, {host, std::to_string(server.unread)});
+                               : fill_placeholders(translate(SERVER_BUTTON_NAME_WITH_COUNT), {host, std::to_string(server.unread)});
         button.count = server.unread;
         button.shown = i == list.shown && !list.adding;
         button.item = numbered(SHOW_SERVER_ITEM_PREFIX, i);
-        button.menu.push_back(MenuItem{numbered(MOVE_UP_ITEM_PREFIX, i), std::string(MOVE_UP_LABEL), i > 0});
-        button.menu.push_back(MenuItem{numbered(MOVE_DOWN_ITEM_PREFIX, i), std::string(MOVE_DOWN_LABEL), i + 1 < count});
+        button.menu.push_back(MenuItem{numbered(MOVE_UP_ITEM_PREFIX, i), translate(MOVE_UP_LABEL), i > 0});
+        button.menu.push_back(MenuItem{numbered(MOVE_DOWN_ITEM_PREFIX, i), translate(MOVE_DOWN_LABEL), i + 1 < count});
         if (!locked) {
             button.menu.push_back(MenuItem{});
             button.confirmed_item = numbered(REMOVE_ITEM_PREFIX, i);
-            button.menu.push_back(MenuItem{button.confirmed_item, std::string(REMOVE_SERVER_LABEL)});
-            button.question = fill_placeholders(REMOVE_SERVER_QUESTION, {host});
-            button.confirm_label = std::string(REMOVE_LABEL);
-            button.cancel_label = std::string(CANCEL_LABEL);
+            button.menu.push_back(MenuItem{button.confirmed_item, translate(REMOVE_SERVER_LABEL)});
+            button.question = fill_placeholders(translate(REMOVE_SERVER_QUESTION), {host});
+            button.confirm_label = translate(REMOVE_LABEL);
+            button.cancel_label = translate(CANCEL_LABEL);
         }
         buttons.push_back(std::move(button));
     }

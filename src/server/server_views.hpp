@@ -12,21 +12,22 @@
 #include <string_view>
 #include <vector>
 
+#include "base/translate.hpp"
 #include "origin/server_origin.hpp"
 #include "state/app.hpp"
 
 namespace velmo {
 
-inline constexpr std::string_view MOVE_UP_LABEL = "Move Up";
-inline constexpr std::string_view MOVE_DOWN_LABEL = "Move Down";
-inline constexpr std::string_view REMOVE_SERVER_LABEL = "Remove Server\u2026";
+inline constexpr std::string_view MOVE_UP_LABEL = N_("Move Up");
+inline constexpr std::string_view MOVE_DOWN_LABEL = N_("Move Down");
+inline constexpr std::string_view REMOVE_SERVER_LABEL = N_("Remove Server\u2026");
 inline constexpr std::string_view REMOVE_SERVER_QUESTION =
-    "Remove {} from the list? Its cookies and other data on this computer are removed as well.";
-inline constexpr std::string_view REMOVE_LABEL = "Remove";
-inline constexpr std::string_view CANCEL_LABEL = "Cancel";
+    N_("Remove {} from the list? Its cookies and other data on this computer are removed as well.");
+inline constexpr std::string_view REMOVE_LABEL = N_("Remove");
+inline constexpr std::string_view CANCEL_LABEL = N_("Cancel");
 // What a screen reader says for a strip button: the host, then its unread count.
 inline constexpr std::string_view SERVER_BUTTON_NAME = "{}";
-inline constexpr std::string_view SERVER_BUTTON_NAME_WITH_COUNT = "{}, {} unread";
+inline constexpr std::string_view SERVER_BUTTON_NAME_WITH_COUNT = N_("{}, {} unread");
 
 // The items of the strip's menus, with the position from 1 after the prefix.
 inline constexpr std::string_view MOVE_UP_ITEM_PREFIX = "move-up-server-";
