@@ -327,7 +327,15 @@ Result<void> GtkShell::set_menu_item(std::string_view item_id, std::string_view 
 Result<void> GtkShell::show_notification(const Notification& notification) {
     // Set before set-up runs and kept until the shell is gone.
     if (!notifications_) return fail(NOT_RUNNING);
-    notifications_->show(notification);
+    NotificationExtras extras;
+    // A click brings the application forward (the service's activated), then chooses the
+    // notification's item, such as showing the server that sent it.
+    if (!notification.click_item.empty()) {
+        extras.clicked = [this, item = notification.click_item] {
+            loop_.post([this, item] { guard_callback([&] { events_->tray_menu(item); }); });
+        };
+    }
+    notifications_->show(notification, std::move(extras));
     return {};
 }
 

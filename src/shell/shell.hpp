@@ -89,8 +89,8 @@ struct Notification {
     // Buttons besides the click on the notification itself, shown where the desktop's
     // notifications can carry them (and left out where they cannot).
     std::vector<NotificationButton> buttons;
-    // The menu item a click on the notification chooses (ShellEvents::tray_menu); empty:
-    // the click activates the application again (ShellEvents::reopen).
+    // A click on the notification activates the application again (ShellEvents::reopen),
+    // then chooses this menu item (ShellEvents::tray_menu); empty: only the former.
     std::string click_item;
 };
 

@@ -42,6 +42,17 @@ window.__velmo.invoke("set_badge", {count: 99}).then(() => "allowed", (error) =>
   .then((outcome) => report({context: "probe", outcome}));
 </script>"""
 
+# Notifies once the test serves /go, from whichever view it is in.
+NOTIFY_LATER = """
+<script>
+(async () => {
+  while (!(await fetch("/go", {cache: "no-store"})).ok) await new Promise((r) => setTimeout(r, 100));
+  await window.__velmo.invoke("notify", {title: "Mention", body: "from the first server"});
+  report({context: "notified"});
+})().catch((error) => report({context: "failed", error: String(error)}));
+</script>
+"""
+
 
 def page(colour, name, count, framed=None):
     script = (PAGE_SCRIPT.replace("NAME", name).replace("COUNT", str(count))
@@ -154,6 +165,23 @@ class SeveralServersTest(DesktopHost, ClientTestCase):
         # The second's frame of the first's page was never loaded in its view, so no page of
         # one server called a command in the other's.
         self.assertNotIn(("GET", "/probe"), self.server.requests)
+
+    def test_a_click_on_a_notification_shows_the_server_that_sent_it(self):
+        self.start_notification_daemon()
+        self.server.set_page("/channels/me", solid_page("#2a9d8f", script=NOTIFY_LATER))
+        self.choose_server(self.server.url)
+        self.start_client()
+        main = self.wait_window("main")
+        self.add_server(main, self.second_url)
+        self.loaded(self.second)
+        self.shows(main, SECOND_COLOUR)
+
+        # The first server, out of sight, notifies; a click on it shows that server.
+        self.server.set_page("/go", "go")
+        self.assertEqual(self.server.wait_report(timeout=60), {"context": "notified"})
+        wait_until(self.notifications, 30, "the notification")
+        self.invoke_notification_action(1, "default")  # the service numbers them from 1
+        self.shows(main, FIRST_COLOUR)
 
     def test_one_server_keeps_its_files_as_they_were(self):
         self.choose_server(self.server.url)
