@@ -90,6 +90,17 @@ Result<void> open_in_view(App& app, std::string_view view, const ServerOrigin& s
     return app.shell.navigate_window(view, landing ? landing.value() : server.url_text());
 }
 
+// The server just put in the view becomes the one shown: it loads there, the list is saved
+// and the strip follows.
+Result<void> show_new_server(App& app, std::string_view view, const ServerOrigin& server, const ServerList& now) {
+    app.state.server.set(server);
+    app.state.handoff.set(std::nullopt);
+    auto opened = open_in_view(app, view, server);
+    save_list_later(app, now);
+    show_server_list(app);
+    return opened;
+}
+
 }  // namespace
 
 bool several_servers(const ServerList& list) { return list.servers.size() >= 2 || list.adding.has_value(); }
@@ -272,12 +283,7 @@ Result<void> connect_added_server(App& app, std::string_view view, const ServerO
         list.adding.reset();
         now = list;
     });
-    app.state.server.set(server);
-    app.state.handoff.set(std::nullopt);
-    auto opened = open_in_view(app, view, server);
-    save_list_later(app, now);
-    show_server_list(app);
-    return opened;
+    return show_new_server(app, view, server, now);
 }
 
 void cancel_adding(App& app) {
@@ -309,12 +315,7 @@ Result<void> replace_shown_listed_server(App& app, const ServerOrigin& server) {
         replace_shown_server(list, server);
         now = list;
     });
-    app.state.server.set(server);
-    app.state.handoff.set(std::nullopt);
-    auto opened = open_in_view(app, view, server);
-    save_list_later(app, now);
-    show_server_list(app);
-    return opened;
+    return show_new_server(app, view, server, now);
 }
 
 bool note_failure_out_of_sight(App& app, std::string_view view, std::string_view address) {
