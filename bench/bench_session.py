@@ -331,6 +331,18 @@ class Session:
             f.write('{"url":"%s/"}' % self.site.origin)
         return env
 
+    def profile_with_servers(self, origins):
+        """A fresh profile whose saved servers are origins (each "scheme://host:port"), the
+        first shown; with one, the client's files are as a one-server user's."""
+        env = self.fresh_profile()
+        folder = os.path.join(env["XDG_CONFIG_HOME"], IDENTIFIER)
+        with open(os.path.join(folder, "server.json"), "w") as f:
+            f.write('{"url":"%s/"}' % origins[0])
+        if len(origins) > 1:
+            with open(os.path.join(folder, "servers.json"), "w") as f:
+                f.write('{"servers":[%s]}' % ",".join('"%s/"' % origin for origin in origins))
+        return env
+
     def client_command(self, binary=None):
         return [binary or os.environ.get("VELMO_BINARY") or os.path.join(ROOT, "build", "src", "velmo")]
 

@@ -9,11 +9,10 @@ second page.
 """
 
 import argparse
-import json
 import os
 import time
 
-from bench_session import IDENTIFIER, MINIBROWSER, Session, Site, median, memory
+from bench_session import MINIBROWSER, Session, Site, median, memory
 
 QUIET_PAGE = """<!doctype html><html><head><meta charset="utf-8"><title>quiet</title></head>
 <body style="background:#fff"><h1>A quiet page</h1><script>
@@ -21,20 +20,13 @@ addEventListener("load", () => navigator.sendBeacon("/beacon/loaded-" + location
 </script></body></html>"""
 
 
-def tree_pss(pid):
-    return sum(pss for _, _, pss, _ in memory(pid))
-
-
-def client_profile(session, origins):
-    """A fresh profile whose saved servers are origins, the first shown."""
-    env = session.fresh_profile()
-    folder = os.path.join(env["XDG_CONFIG_HOME"], IDENTIFIER)
-    with open(os.path.join(folder, "server.json"), "w") as f:
-        f.write(json.dumps({"url": origins[0] + "/"}, separators=(",", ":")))
-    if len(origins) > 1:
-        with open(os.path.join(folder, "servers.json"), "w") as f:
-            f.write(json.dumps({"servers": [o + "/" for o in origins]}, separators=(",", ":")))
-    return env
+def pss_by_program(pid):
+    """{program: PSS in KiB} over the process tree, and "all" for the whole tree."""
+    programs = {"all": 0}
+    for _, name, pss, _ in memory(pid):
+        programs[name] = programs.get(name, 0) + pss
+        programs["all"] += pss
+    return programs
 
 
 def measure(session, command, env, waits, settle):
@@ -44,7 +36,7 @@ def measure(session, command, env, waits, settle):
         for site, name in waits:
             site.beacon(name, after=started, timeout=60)
         time.sleep(settle)
-        return tree_pss(process.pid)
+        return pss_by_program(process.pid)
     finally:
         session.stop(process)
 
@@ -70,7 +62,7 @@ def main():
             rows = {name: [] for name in ("velmo 1", "velmo 2", "velmo 3", "MiniBrowser 1", "MiniBrowser 2")}
             for _ in range(options.rounds):
                 for count in (1, 2, 3):
-                    env = client_profile(session, origins[:count])
+                    env = session.profile_with_servers(origins[:count])
                     rows[f"velmo {count}"].append(measure(session, client, env, waits[:count], options.settle))
                 for count in (1, 2):
                     command = [MINIBROWSER] + [o + "/channels/me" for o in origins[:count]]
@@ -79,9 +71,13 @@ def main():
         finally:
             second.close()
 
-    figures = {name: median(values) for name, values in rows.items()}
+    figures = {name: median([programs["all"] for programs in values]) for name, values in rows.items()}
     for name, value in figures.items():
         print(f"{name:>14}: {value / 1024:8.1f} MiB PSS (median of {options.rounds})")
+        programs = sorted({program for programs in rows[name] for program in programs} - {"all"})
+        for program in programs:
+            share = median([programs.get(program, 0) for programs in rows[name]])
+            print(f"{'':>16}{program:<28} {share / 1024:8.1f} MiB")
     per_server = (figures["velmo 3"] - figures["velmo 1"]) / 2
     engine = figures["MiniBrowser 2"] - figures["MiniBrowser 1"]
     print(f"per added server: {per_server / 1024:.1f} MiB; MiniBrowser's second page: {engine / 1024:.1f} MiB")

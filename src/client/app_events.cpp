@@ -8,7 +8,7 @@
 #include "client/deep_links.hpp"
 #include "client/downloads.hpp"
 #include "client/lifecycle.hpp"
-#include "client/page_zoom.hpp"
+#include "server/page_zoom.hpp"
 #include "updater/pending_install.hpp"
 #include "client/setup.hpp"
 #include "client/tray.hpp"

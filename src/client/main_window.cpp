@@ -2,7 +2,7 @@
 
 #include "base/log.hpp"
 #include "base/placeholders.hpp"
-#include "client/page_zoom.hpp"
+#include "server/page_zoom.hpp"
 #include "shell/local_pages.hpp"
 
 namespace velmo {
@@ -27,7 +27,7 @@ Result<void> create_main_window(App& app, std::string_view first_url, bool visib
         .visible = visible,
         .titlebar_marker = std::string(TITLEBAR_MARKER),
         .policy_hooks = true,
-        .zoom = load_zoom_level(app),
+        .zoom = load_zoom_level(app, app.state.server.get()),
         .window_menu = true,
         .background = std::string(MAIN_WINDOW_BACKGROUND),
     });

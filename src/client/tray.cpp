@@ -11,6 +11,7 @@
 #include "state/unread_count.hpp"
 #include "server/connect_commands.hpp"
 #include "server/server_views.hpp"
+#include "server/server_views.hpp"
 #include "updater/background_checks.hpp"
 #include "updater/pending_install.hpp"
 

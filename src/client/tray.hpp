@@ -11,7 +11,6 @@ namespace velmo {
 
 inline constexpr std::string_view OPEN_ITEM = "open";
 inline constexpr std::string_view CHANGE_ITEM = "change";
-inline constexpr std::string_view ADD_SERVER_ITEM = "add-server";
 inline constexpr std::string_view CHECK_UPDATES_ITEM = "check-updates";
 inline constexpr std::string_view QUIT_ITEM = "quit";
 

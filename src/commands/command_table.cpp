@@ -136,6 +136,7 @@ Result<Json> run_retry_server(App& app, const Call& call, const Args&) {
         cancel_adding(app);
         return Json(nullptr);
     }
+    if (retry_when_shown(app, call.window_label)) return Json(nullptr);
     return nothing(retry_server(app));
 }
 

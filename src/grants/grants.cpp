@@ -90,7 +90,7 @@ GrantRegistry::GrantRegistry(std::vector<Capability> built_in, std::vector<std::
     : command_permissions_(std::move(command_permissions)) {
     for (auto& capability : built_in) {
         auto patterns = parse_patterns(capability.remote_patterns);
-        grants_.push_back(Grant{std::move(capability), std::move(patterns)});
+        grants_.push_back(Grant{std::move(capability), std::move(patterns), true});
     }
 }
 
@@ -107,6 +107,11 @@ Result<void> GrantRegistry::add(Capability capability) {
                                   [&](const Grant& known) { return same_capability(known.capability, capability); });
     if (!registered) grants_.push_back(Grant{std::move(capability), std::move(patterns)});
     return {};
+}
+
+void GrantRegistry::withdraw(std::string_view identifier) {
+    std::lock_guard lock(mutex_);
+    std::erase_if(grants_, [&](const Grant& grant) { return !grant.built_in && grant.capability.identifier == identifier; });
 }
 
 bool GrantRegistry::allows(std::string_view window_label, std::string_view frame_url, std::string_view permission) const {

@@ -43,8 +43,11 @@ public:
     // command_permissions: every permission of the application's commands.
     GrantRegistry(std::vector<Capability> built_in, std::vector<std::string> command_permissions);
 
-    // Never removes a capability; adding one that is already registered changes nothing.
+    // Adding one that is already registered changes nothing.
     Result<void> add(Capability capability);
+    // Takes back the capability added with that identifier (a server no longer kept);
+    // the built-in ones stay.
+    void withdraw(std::string_view identifier);
     // frame_url: the address of the calling document as the engine knows it.
     bool allows(std::string_view window_label, std::string_view frame_url, std::string_view permission) const;
     // As allows, with one grant covering both the calling document and the window's top
@@ -60,6 +63,7 @@ private:
     struct Grant {
         Capability capability;
         std::vector<RemotePattern> patterns;
+        bool built_in = false;
     };
 
     const std::vector<std::string> command_permissions_;

@@ -1,5 +1,7 @@
 #include "gtk/dbusmenu_menu.hpp"
 
+#include <algorithm>
+
 #include "gtk/callback_guard.hpp"
 
 namespace velmo::gtk {
@@ -13,22 +15,36 @@ void set_label(DbusmenuMenuitem* item, std::string_view label) {
 
 DbusmenuMenu::DbusmenuMenu(const char* object_path, const std::vector<MenuItem>& items, Chosen chosen)
     : chosen_(std::move(chosen)), root_(adopt(dbusmenu_menuitem_new())) {
-    for (const auto& wanted : items) {
-        auto item = adopt(dbusmenu_menuitem_new());
-        if (wanted.separator()) {
-            dbusmenu_menuitem_property_set(item.get(), DBUSMENU_MENUITEM_PROP_TYPE, "separator");
-        } else {
-            set_label(item.get(), wanted.label);
-            dbusmenu_menuitem_property_set_bool(item.get(), DBUSMENU_MENUITEM_PROP_ENABLED, wanted.enabled);
-            auto entry = std::make_unique<Entry>(Entry{wanted.id, wanted.enabled, retain(item.get()), this});
-            g_signal_connect(item.get(), DBUSMENU_MENUITEM_SIGNAL_ITEM_ACTIVATED, G_CALLBACK(on_item_activated),
-                             entry.get());
-            entries_.push_back(std::move(entry));
-        }
-        dbusmenu_menuitem_child_append(root_.get(), item.get());
-    }
+    for (const auto& wanted : items) dbusmenu_menuitem_child_append(root_.get(), make_item(wanted).get());
     server_ = adopt(dbusmenu_server_new(object_path));
     dbusmenu_server_set_root(server_.get(), root_.get());
+}
+
+GObjectPtr<DbusmenuMenuitem> DbusmenuMenu::make_item(const MenuItem& wanted) {
+    auto item = adopt(dbusmenu_menuitem_new());
+    if (wanted.separator()) {
+        dbusmenu_menuitem_property_set(item.get(), DBUSMENU_MENUITEM_PROP_TYPE, "separator");
+        return item;
+    }
+    set_label(item.get(), wanted.label);
+    dbusmenu_menuitem_property_set_bool(item.get(), DBUSMENU_MENUITEM_PROP_ENABLED, wanted.enabled);
+    auto entry = std::make_unique<Entry>(Entry{wanted.id, wanted.enabled, retain(item.get()), this});
+    g_signal_connect(item.get(), DBUSMENU_MENUITEM_SIGNAL_ITEM_ACTIVATED, G_CALLBACK(on_item_activated), entry.get());
+    entries_.push_back(std::move(entry));
+    return item;
+}
+
+bool DbusmenuMenu::has_item(std::string_view id) const {
+    return std::any_of(entries_.begin(), entries_.end(), [&](const auto& entry) { return entry->id == id; });
+}
+
+void DbusmenuMenu::insert_after(std::string_view id, const MenuItem& wanted) {
+    guint position = g_list_length(dbusmenu_menuitem_get_children(root_.get()));
+    for (const auto& entry : entries_) {
+        if (entry->id == id) position = dbusmenu_menuitem_get_position(entry->item.get(), root_.get()) + 1;
+    }
+    // The server tells the tray host that the layout changed.
+    dbusmenu_menuitem_child_add_position(root_.get(), make_item(wanted).get(), position);
 }
 
 DbusmenuMenu::~DbusmenuMenu() {

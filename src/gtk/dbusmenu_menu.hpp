@@ -29,6 +29,9 @@ public:
 
     // False when no item has the id.
     bool set_item(std::string_view id, std::string_view label, bool enabled);
+    bool has_item(std::string_view id) const;
+    // Adds the item after the one with the id, or last when there is none.
+    void insert_after(std::string_view id, const MenuItem& wanted);
 
 private:
     struct Entry {
@@ -37,6 +40,7 @@ private:
         GObjectPtr<DbusmenuMenuitem> item;
         DbusmenuMenu* menu;
     };
+    GObjectPtr<DbusmenuMenuitem> make_item(const MenuItem& wanted);
     static void on_item_activated(DbusmenuMenuitem* item, guint timestamp, gpointer data);
 
     Chosen chosen_;

@@ -259,6 +259,10 @@ Result<void> GtkShell::set_server_strip(std::string_view window, std::vector<Ser
     return loop_.run([&] { return windows_->set_server_strip(window, std::move(buttons)); });
 }
 
+Result<void> GtkShell::set_view_zoom(std::string_view label, double level) {
+    return loop_.run([&] { return windows_->set_view_zoom(label, level); });
+}
+
 Result<void> GtkShell::act_on_window(std::string_view label, WindowAction action) {
     return loop_.run([&] { return windows_->act(label, action); });
 }
@@ -322,6 +326,10 @@ Result<void> GtkShell::set_menu_item(std::string_view item_id, std::string_view 
         windows_->menu().set_item(item_id, label, enabled);
         return tray.set_menu_item(item_id, label, enabled);
     });
+}
+
+Result<void> GtkShell::offer_in_tray(std::string_view item_id) {
+    return on_tray([&](Tray& tray) { return tray.offer(item_id); });
 }
 
 Result<void> GtkShell::show_notification(const Notification& notification) {

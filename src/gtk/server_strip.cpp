@@ -1,6 +1,7 @@
 #include "gtk/server_strip.hpp"
 
 #include <string>
+#include <utility>
 
 #include "gtk/callback_guard.hpp"
 
@@ -11,7 +12,12 @@ constexpr const char* INDEX_KEY = "velmo-strip-index";
 constexpr const char* ITEM_KEY = "velmo-strip-item";
 constexpr const char* LABEL_KEY = "velmo-strip-initial";
 constexpr const char* BADGE_KEY = "velmo-strip-badge";
+constexpr const char* ICON_KEY = "velmo-strip-icon";
+// On a view whose icon changes are watched, the strip's box.
+constexpr const char* WATCHED_KEY = "velmo-strip-watched";
+constexpr const char* STRIP_KEY = "velmo-strip";
 constexpr int BUTTON_SIZE = 44;
+constexpr int ICON_SIZE = 28;
 constexpr int MOST_KEYED = 9;
 // Badges count to 99; more shows as "99+".
 constexpr std::uint32_t LARGEST_SHOWN = 99;
@@ -49,12 +55,26 @@ std::size_t index_of(GtkWidget* widget) {
     return static_cast<std::size_t>(GPOINTER_TO_SIZE(g_object_get_data(G_OBJECT(widget), INDEX_KEY)));
 }
 
+// The page's icon at the strip's size; null while the engine has none.
+GObjectPtr<GdkPixbuf> icon_of(WebKitWebView* view) {
+    cairo_surface_t* surface = view != nullptr ? webkit_web_view_get_favicon(view) : nullptr;
+    if (surface == nullptr || cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE) return {};
+    const int width = cairo_image_surface_get_width(surface);
+    const int height = cairo_image_surface_get_height(surface);
+    if (width <= 0 || height <= 0) return {};
+    auto full = adopt(gdk_pixbuf_get_from_surface(surface, 0, 0, width, height));
+    if (!full) return {};
+    return adopt(gdk_pixbuf_scale_simple(full.get(), ICON_SIZE, ICON_SIZE, GDK_INTERP_BILINEAR));
+}
+
 }  // namespace
 
-ServerStrip::ServerStrip(GtkWindow* window, ShellEvents& events)
-    : window_(window), events_(events), box_(retain(gtk_box_new(GTK_ORIENTATION_VERTICAL, 6))) {
+ServerStrip::ServerStrip(GtkWindow* window, ShellEvents& events, FindView find_view)
+    : window_(window), events_(events), find_view_(std::move(find_view)),
+      box_(retain(gtk_box_new(GTK_ORIENTATION_VERTICAL, 6))) {
     add_class(box_.get(), "velmo-strip");
     gtk_widget_set_no_show_all(box_.get(), TRUE);
+    g_object_set_data(G_OBJECT(box_.get()), STRIP_KEY, this);
 }
 
 void ServerStrip::set_buttons(std::vector<ServerButton> buttons) {
@@ -65,7 +85,33 @@ void ServerStrip::set_buttons(std::vector<ServerButton> buttons) {
     } else {
         rebuild();
     }
+    watch_icons();
     gtk_widget_set_visible(box_.get(), entries_.empty() ? FALSE : TRUE);
+}
+
+// Each view's icon changes reach the strip as long as both live.
+void ServerStrip::watch_icons() {
+    for (const ServerButton& entry : entries_) {
+        WebKitWebView* view = find_view_(entry.view);
+        if (view == nullptr || g_object_get_data(G_OBJECT(view), WATCHED_KEY) != nullptr) continue;
+        g_object_set_data(G_OBJECT(view), WATCHED_KEY, box_.get());
+        g_signal_connect_object(view, "notify::favicon", G_CALLBACK(on_icon_changed), box_.get(), GConnectFlags{});
+    }
+}
+
+void ServerStrip::on_icon_changed(GObject*, GParamSpec*, gpointer box) {
+    auto* self = static_cast<ServerStrip*>(g_object_get_data(G_OBJECT(box), STRIP_KEY));
+    if (self == nullptr) return;
+    for (std::size_t i = 0; i < self->buttons_.size(); ++i) self->show_icon(self->entries_[i], self->buttons_[i]);
+}
+
+void ServerStrip::show_icon(const ServerButton& entry, GtkWidget* button) {
+    auto* initial = GTK_WIDGET(g_object_get_data(G_OBJECT(button), LABEL_KEY));
+    auto* image = GTK_WIDGET(g_object_get_data(G_OBJECT(button), ICON_KEY));
+    const auto icon = icon_of(find_view_(entry.view));
+    gtk_image_set_from_pixbuf(GTK_IMAGE(image), icon.get());
+    gtk_widget_set_visible(image, icon ? TRUE : FALSE);
+    gtk_widget_set_visible(initial, icon ? FALSE : TRUE);
 }
 
 void ServerStrip::rebuild() {
@@ -77,18 +123,26 @@ void ServerStrip::rebuild() {
         gtk_widget_set_size_request(button, BUTTON_SIZE, BUTTON_SIZE);
         gtk_widget_set_can_focus(button, TRUE);
         GtkWidget* overlay = gtk_overlay_new();
+        GtkWidget* face = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+        gtk_widget_set_halign(face, GTK_ALIGN_CENTER);
         GtkWidget* initial = gtk_label_new(nullptr);
         add_class(initial, "velmo-initial");
+        GtkWidget* image = gtk_image_new();
+        gtk_widget_set_no_show_all(image, TRUE);
+        gtk_widget_set_no_show_all(initial, TRUE);
+        gtk_box_pack_start(GTK_BOX(face), initial, TRUE, TRUE, 0);
+        gtk_box_pack_start(GTK_BOX(face), image, TRUE, TRUE, 0);
         GtkWidget* badge = gtk_label_new(nullptr);
         add_class(badge, "velmo-badge");
         gtk_widget_set_halign(badge, GTK_ALIGN_END);
         gtk_widget_set_valign(badge, GTK_ALIGN_START);
         gtk_widget_set_no_show_all(badge, TRUE);
-        gtk_container_add(GTK_CONTAINER(overlay), initial);
+        gtk_container_add(GTK_CONTAINER(overlay), face);
         gtk_overlay_add_overlay(GTK_OVERLAY(overlay), badge);
         gtk_container_add(GTK_CONTAINER(button), overlay);
         g_object_set_data(G_OBJECT(button), INDEX_KEY, GSIZE_TO_POINTER(i));
         g_object_set_data(G_OBJECT(button), LABEL_KEY, initial);
+        g_object_set_data(G_OBJECT(button), ICON_KEY, image);
         g_object_set_data(G_OBJECT(button), BADGE_KEY, badge);
         g_signal_connect(button, "clicked", G_CALLBACK(on_clicked), this);
         g_signal_connect(button, "button-press-event", G_CALLBACK(on_button_press), this);
@@ -103,6 +157,7 @@ void ServerStrip::rebuild() {
 void ServerStrip::update(std::size_t index, GtkWidget* button) {
     const ServerButton& entry = entries_[index];
     gtk_label_set_text(GTK_LABEL(g_object_get_data(G_OBJECT(button), LABEL_KEY)), entry.initial.c_str());
+    show_icon(entry, button);
     auto* badge = GTK_WIDGET(g_object_get_data(G_OBJECT(button), BADGE_KEY));
     gtk_label_set_text(GTK_LABEL(badge), badge_text(entry.count).c_str());
     gtk_widget_set_visible(badge, entry.count > 0 ? TRUE : FALSE);

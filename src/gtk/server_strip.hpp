@@ -1,13 +1,16 @@
 #pragma once
 
 // The strip of servers along the left edge of a window with several views: a button per
-// server with its initial, its host as tooltip and its unread count as a badge; a click,
-// the button's menu and the window's keys choose items through ShellEvents::tray_menu.
-// Event-loop thread only.
+// server with its page's icon (its initial until the engine has one), its host as tooltip
+// and its unread count as a badge; a click, the button's menu and the window's keys choose
+// items through ShellEvents::tray_menu. Event-loop thread only.
 
+#include <functional>
+#include <string_view>
 #include <vector>
 
 #include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
 
 #include "gtk/gobject_ptr.hpp"
 #include "shell/events.hpp"
@@ -16,8 +19,11 @@ namespace velmo::gtk {
 
 class ServerStrip {
 public:
+    // The view with a label, or null.
+    using FindView = std::function<WebKitWebView*(std::string_view label)>;
+
     // events outlives the strip; the window is the parent of its questions.
-    ServerStrip(GtkWindow* window, ShellEvents& events);
+    ServerStrip(GtkWindow* window, ShellEvents& events, FindView find_view);
     ServerStrip(const ServerStrip&) = delete;
     ServerStrip& operator=(const ServerStrip&) = delete;
 
@@ -30,6 +36,9 @@ public:
 private:
     void rebuild();
     void update(std::size_t index, GtkWidget* button);
+    void show_icon(const ServerButton& entry, GtkWidget* button);
+    void watch_icons();
+    static void on_icon_changed(GObject* view, GParamSpec* spec, gpointer box);
     void choose(const std::string& id);
     void pop_up_menu(std::size_t index, GtkWidget* button, const GdkEvent* trigger);
     void ask(std::size_t index);
@@ -41,6 +50,7 @@ private:
 
     GtkWindow* window_;
     ShellEvents& events_;
+    FindView find_view_;
     GObjectPtr<GtkWidget> box_;
     std::vector<GtkWidget*> buttons_;  // children of box_
     std::vector<ServerButton> entries_;

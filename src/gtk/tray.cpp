@@ -1,5 +1,6 @@
 #include "gtk/tray.hpp"
 
+#include <algorithm>
 #include <string>
 
 #include <gtk/gtk.h>
@@ -60,6 +61,8 @@ struct Tray::Impl {
     bool created = false;
     bool attention = false;
     std::unique_ptr<DbusmenuMenu> menu;
+    // The windows' own items, each with the item it follows, not yet in the tray's menu.
+    std::vector<std::pair<std::string, MenuItem>> window_only;
     std::unique_ptr<TrayItem> item;  // null without a session bus
     std::unique_ptr<TrayHostWatch> host_watch;  // null without a session bus
 };
@@ -83,6 +86,7 @@ Result<void> Tray::create(const TrayOptions& request) {
     }
     if (impl_->item) impl_->item->set_attention(impl_->attention);
     impl_->menu = std::move(menu);
+    impl_->window_only = request.window_only_items;
     impl_->created = true;
     return {};
 }
@@ -102,6 +106,16 @@ void Tray::set_mentions(std::uint32_t count) {
 
 Result<void> Tray::set_menu_item(std::string_view item_id, std::string_view label, bool enabled) {
     if (!impl_->menu || !impl_->menu->set_item(item_id, label, enabled)) return fail(NO_MENU_ITEM);
+    return {};
+}
+
+Result<void> Tray::offer(std::string_view item_id) {
+    if (!impl_->menu) return fail(NO_TRAY);
+    auto& waiting = impl_->window_only;
+    const auto it = std::find_if(waiting.begin(), waiting.end(), [&](const auto& pair) { return pair.second.id == item_id; });
+    if (it == waiting.end()) return impl_->menu->has_item(item_id) ? Result<void>{} : fail(NO_MENU_ITEM);
+    impl_->menu->insert_after(it->first, it->second);
+    waiting.erase(it);
     return {};
 }
 

@@ -29,6 +29,8 @@ public:
     // mark and asks for attention. Kept for an icon created later.
     void set_mentions(std::uint32_t count);
     Result<void> set_menu_item(std::string_view item_id, std::string_view label, bool enabled);
+    // A window-only item of the request the tray was created with joins its menu.
+    Result<void> offer(std::string_view item_id);
     // Whether the desktop shows tray icons now.
     bool host_present() const;
 

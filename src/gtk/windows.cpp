@@ -1,5 +1,7 @@
 #include "gtk/windows.hpp"
 
+#include <filesystem>
+
 #include "gtk/benchmark_title.hpp"
 #include "gtk/bridge_host.hpp"
 #include "gtk/callback_guard.hpp"
@@ -306,7 +308,8 @@ void Windows::make_room(Entry& entry) {
     GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
     entry.stack = gtk_stack_new();
     gtk_stack_set_transition_type(GTK_STACK(entry.stack), GTK_STACK_TRANSITION_TYPE_NONE);
-    entry.strip = std::make_unique<ServerStrip>(window, *events_);
+    entry.strip =
+        std::make_unique<ServerStrip>(window, *events_, [this](std::string_view label) { return find_view(label).second; });
     // The first view keeps its page and its process while it moves into the stack.
     auto view = retain(GTK_WIDGET(entry.view));
     gtk_container_remove(GTK_CONTAINER(window), view.get());
@@ -393,7 +396,26 @@ Result<void> Windows::set_server_strip(std::string_view window, std::vector<Serv
     if (buttons.empty() && entry->strip == nullptr) return {};
     if (!entry->policy_hooks) return fail(NO_VIEWS);
     make_room(*entry);
+    if (!buttons.empty()) keep_page_icons();
     entry->strip->set_buttons(std::move(buttons));
+    return {};
+}
+
+void Windows::keep_page_icons() {
+    if (keeping_icons_) return;
+    keeping_icons_ = true;
+    WebKitWebsiteDataManager* data = webkit_web_context_get_website_data_manager(context_);
+    const gchar* cache = webkit_website_data_manager_get_base_cache_directory(data);
+    // A profile kept in memory only keeps no icons on disk either.
+    if (webkit_website_data_manager_is_ephemeral(data) || cache == nullptr) return;
+    const auto folder = std::filesystem::path(cache) / "icons";
+    webkit_web_context_set_favicon_database_directory(context_, folder.c_str());
+}
+
+Result<void> Windows::set_view_zoom(std::string_view label, double level) {
+    const auto [entry, view] = find_view(label);
+    if (entry == nullptr) return fail(NO_WINDOW);
+    webkit_web_view_set_zoom_level(view, level);
     return {};
 }
 

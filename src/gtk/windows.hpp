@@ -50,6 +50,7 @@ public:
     Result<void> show_view(std::string_view label);
     Result<void> remove_view(std::string_view label, std::string_view forget_origin);
     Result<void> set_server_strip(std::string_view window, std::vector<ServerButton> buttons);
+    Result<void> set_view_zoom(std::string_view label, double level);
 
     // Destroys every window, without close requests.
     void close_all();
@@ -69,6 +70,9 @@ private:
     // The window's first view goes into a stack beside the strip, once it has company.
     void make_room(Entry& entry);
     static gboolean on_strip_key(GtkWidget* widget, GdkEventKey* event, gpointer data);
+    // The engine keeps the pages' icons for the strip from the time it first shows, so a
+    // client with one server keeps no icon files.
+    void keep_page_icons();
     void appear(std::string_view label);
     void show(Entry& entry);
     static void bring_forward(GtkWindow* window);
@@ -80,6 +84,7 @@ private:
     static void on_realize(GtkWidget* widget, gpointer data);
 
     WebKitWebContext* context_;
+    bool keeping_icons_ = false;
     WindowStateStore& geometry_;
     ShellEvents* events_ = nullptr;
     WebNotifications* web_notifications_ = nullptr;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "gtk/callback_guard.hpp"
+#include "gtk/gobject_ptr.hpp"
 
 namespace velmo::gtk {
 namespace {
@@ -17,8 +18,16 @@ constexpr guint SHIFT = GDK_SHIFT_MASK;
 guint modifiers_of(guint state) { return state & static_cast<guint>(gtk_accelerator_get_default_mod_mask()); }
 
 struct ZoomTarget {
+    ZoomTarget(ShellEvents& events, WebKitWebView* view, std::string_view label) : events(&events), label(label) {
+        g_weak_ref_init(&this->view, view);
+    }
+    ~ZoomTarget() { g_weak_ref_clear(&view); }
+    ZoomTarget(const ZoomTarget&) = delete;
+    ZoomTarget& operator=(const ZoomTarget&) = delete;
+
     ShellEvents* events;
-    WebKitWebView* view;  // owned by the window
+    // The window's keys outlive a view removed from it.
+    GWeakRef view;
     std::string label;
     double scrolled = 0;  // smooth scrolling not yet worth a step
 };
@@ -66,12 +75,12 @@ std::optional<ZoomRequest> scroll_request(const GdkEventScroll* scroll, double& 
     }
 }
 
-gboolean apply(ZoomTarget* target, std::optional<ZoomRequest> request) {
+gboolean apply(ZoomTarget* target, WebKitWebView* view, std::optional<ZoomRequest> request) {
     if (!request) return FALSE;
-    const double current = webkit_web_view_get_zoom_level(target->view);
+    const double current = webkit_web_view_get_zoom_level(view);
     const double level =
         guard_callback([&] { return target->events->zoom(target->label, *request, current); }, current);
-    if (level != current) webkit_web_view_set_zoom_level(target->view, level);
+    if (level != current) webkit_web_view_set_zoom_level(view, level);
     return TRUE;
 }
 
@@ -79,16 +88,17 @@ gboolean apply(ZoomTarget* target, std::optional<ZoomRequest> request) {
 // take them.
 gboolean on_key_press(GtkWidget*, GdkEventKey* key, gpointer data) {
     auto* target = static_cast<ZoomTarget*>(data);
+    auto view = adopt(static_cast<WebKitWebView*>(g_weak_ref_get(&target->view)));
     // Beside other views, only while this one is shown.
-    if (!view_is_shown(target->view)) return FALSE;
-    return apply(target, key_request(key));
+    if (!view || !view_is_shown(view.get())) return FALSE;
+    return apply(target, view.get(), key_request(key));
 }
 
-gboolean on_scroll(GtkWidget*, GdkEventScroll* scroll, gpointer data) {
+gboolean on_scroll(GtkWidget* widget, GdkEventScroll* scroll, gpointer data) {
     auto* target = static_cast<ZoomTarget*>(data);
     const bool zooming = modifiers_of(scroll->state) == CONTROL;
     const auto request = scroll_request(scroll, target->scrolled);
-    if (request) return apply(target, request);
+    if (request) return apply(target, WEBKIT_WEB_VIEW(widget), request);
     // Small Ctrl scrolls that do not add up to a step yet are not the page's either.
     return zooming ? TRUE : FALSE;
 }
@@ -99,9 +109,7 @@ void free_target(gpointer data, GClosure*) { std::unique_ptr<ZoomTarget> target(
 
 void connect_zoom(WebKitWebView* view, GtkWindow* window, std::string_view label, double level, ShellEvents& events) {
     webkit_web_view_set_zoom_level(view, level);
-    auto make_target = [&] {
-        return std::make_unique<ZoomTarget>(ZoomTarget{&events, view, std::string(label)}).release();
-    };
+    auto make_target = [&] { return std::make_unique<ZoomTarget>(events, view, label).release(); };
     g_signal_connect_data(window, "key-press-event", G_CALLBACK(on_key_press), make_target(), free_target,
                           GConnectFlags{});
     g_signal_connect_data(view, "scroll-event", G_CALLBACK(on_scroll), make_target(), free_target, GConnectFlags{});

@@ -10,6 +10,7 @@
 #include "server/server_capability.hpp"
 #include "server/server_file.hpp"
 #include "server/server_views.hpp"
+#include "server/page_zoom.hpp"
 #include "shell/local_pages.hpp"
 
 namespace velmo {
@@ -118,7 +119,8 @@ Result<void> add_server_page(App& app) {
     });
     if (started) {
         if (auto granted = grant_view_pages(app, view); !granted) return granted;
-        auto added = app.shell.add_view(ViewOptions{view, std::string(MAIN_WINDOW), local_page_url(CONNECT_PAGE), {}});
+        auto added = app.shell.add_view(
+            ViewOptions{view, std::string(MAIN_WINDOW), local_page_url(CONNECT_PAGE), load_zoom_level(app, std::nullopt)});
         if (!added) {
             app.state.servers.update([](ServerList& list) { list.adding.reset(); });
             return added;

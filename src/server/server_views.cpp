@@ -7,6 +7,7 @@
 #include "base/dropped_failure.hpp"
 #include "base/placeholders.hpp"
 #include "server/landing_page.hpp"
+#include "server/page_zoom.hpp"
 #include "server/server_capability.hpp"
 #include "server/server_file.hpp"
 #include "server/server_list_file.hpp"
@@ -96,6 +97,7 @@ Result<void> show_new_server(App& app, std::string_view view, const ServerOrigin
     app.state.server.set(server);
     app.state.handoff.set(std::nullopt);
     auto opened = open_in_view(app, view, server);
+    ignore_in_passing(app.shell.set_view_zoom(view, load_zoom_level(app, server)));
     save_list_later(app, now);
     show_server_list(app);
     return opened;
@@ -179,7 +181,8 @@ Result<void> open_listed_servers(App& app) {
         if (i == list.shown) continue;
         auto landing = landing_address(server.origin);
         auto added = app.shell.add_view(ViewOptions{server.view, std::string(MAIN_WINDOW),
-                                                    landing ? landing.value() : server.origin.url_text(), {}});
+                                                    landing ? landing.value() : server.origin.url_text(),
+                                                    load_zoom_level(app, server.origin)});
         if (!added) return added;
     }
     show_server_list(app);
@@ -192,6 +195,7 @@ void show_server_list(App& app) {
     ignore_in_passing(app.shell.set_badge(total == 0 ? std::nullopt : std::optional(total)));
     ignore_in_passing(app.shell.set_tray_tooltip(servers_tooltip(app.config.product_name, list)));
     ignore_in_passing(app.shell.set_server_strip(MAIN_WINDOW, strip_buttons(app, list)));
+    if (list.servers.size() >= 2 && !app.facts.policy.lock_servers) ignore_in_passing(app.shell.offer_in_tray(ADD_SERVER_ITEM));
 }
 
 void show_listed_server(App& app, std::size_t index) {
@@ -256,6 +260,7 @@ void remove_listed_server(App& app, std::size_t index) {
         now = list;
     });
     if (!removed) return;
+    app.grants.withdraw(server_capability(removed->origin, app.commands, removed->view).identifier);
     ignore_in_passing(app.shell.remove_view(removed->view, removed->origin.origin_text()));
     if (auto shown = shown_server(now)) {
         if (!now.adding) ignore_in_passing(app.shell.show_view(now.servers[now.shown].view));
@@ -328,6 +333,18 @@ bool note_failure_out_of_sight(App& app, std::string_view view, std::string_view
         noted = true;
     });
     return noted;
+}
+
+bool retry_when_shown(App& app, std::string_view view) {
+    bool later = false;
+    app.state.servers.update([&](ServerList& list) {
+        if (list.servers.size() < 2) return;
+        auto index = server_of_view(list, view.empty() ? MAIN_WINDOW : view);
+        if (!index || *index == list.shown) return;
+        list.servers[*index].failed = true;
+        later = true;
+    });
+    return later;
 }
 
 void retry_failed_out_of_sight(App& app) {

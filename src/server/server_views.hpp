@@ -29,6 +29,10 @@ inline constexpr std::string_view CANCEL_LABEL = N_("Cancel");
 inline constexpr std::string_view SERVER_BUTTON_NAME = "{}";
 inline constexpr std::string_view SERVER_BUTTON_NAME_WITH_COUNT = N_("{}, {} unread");
 
+// The menu item that opens the connect page for one more server: in the windows' own menu,
+// and in the tray's once several servers are listed.
+inline constexpr std::string_view ADD_SERVER_ITEM = "add-server";
+
 // The items of the strip's menus, with the position from 1 after the prefix.
 inline constexpr std::string_view MOVE_UP_ITEM_PREFIX = "move-up-server-";
 inline constexpr std::string_view MOVE_DOWN_ITEM_PREFIX = "move-down-server-";
@@ -81,6 +85,10 @@ Result<void> replace_shown_listed_server(App& app, const ServerOrigin& server);
 // A server not shown could not load its page: the engine's page about it stays until the
 // server is shown, which tries again. False when the view is not such a server's.
 bool note_failure_out_of_sight(App& app, std::string_view view, std::string_view address);
+// A page in a view not shown asks to try its server again (the page about an unreachable
+// server, left behind when the user switched away): the server is tried once shown, or
+// when the network comes back. False when the view is the one shown.
+bool retry_when_shown(App& app, std::string_view view);
 // The network is back: the servers that failed out of sight try again.
 void retry_failed_out_of_sight(App& app);
 

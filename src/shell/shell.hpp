@@ -215,6 +215,9 @@ public:
     virtual Result<void> remove_view(std::string_view label, std::string_view forget_origin) = 0;
     // The strip of servers along the window's left edge; no buttons: no strip.
     virtual Result<void> set_server_strip(std::string_view window, std::vector<ServerButton> buttons) = 0;
+    // The zoom level of a view created with one (WindowOptions::zoom, ViewOptions::zoom);
+    // the window's label names its first view.
+    virtual Result<void> set_view_zoom(std::string_view label, double level) = 0;
 
     // The application's badge count on the launcher, also shown as a mark on the tray icon
     // that asks for the user's attention; nullopt removes both.
@@ -223,6 +226,9 @@ public:
     virtual Result<void> create_tray(const TrayOptions& options) = 0;
     virtual Result<void> set_tray_tooltip(std::string_view text) = 0;
     virtual Result<void> set_menu_item(std::string_view item_id, std::string_view label, bool enabled) = 0;
+    // A window-only item (TrayOptions::window_only_items) joins the tray's menu as well,
+    // after the item it is paired with; offering it again changes nothing.
+    virtual Result<void> offer_in_tray(std::string_view item_id) = 0;
     // Whether the desktop shows tray icons now (a host is registered with the tray watcher).
     virtual bool tray_host_present() = 0;
     // Shows one desktop notification attributed to the application. Never waits for the

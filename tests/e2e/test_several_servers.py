@@ -4,7 +4,9 @@ each server's rights kept to its own view, the list kept across a restart, and r
 server with its cookies. A client with one server keeps its files as they were."""
 
 import json
+import struct
 import time
+import zlib
 
 from desktop_host import DesktopHost
 from harness import ClientTestCase, wait_until
@@ -13,6 +15,9 @@ from local_server import REPORT_SCRIPT, TestServer, solid_page
 FIRST_COLOUR = (0x2A, 0x9D, 0x8F)
 SECOND_COLOUR = (0xE7, 0x6F, 0x51)
 SURFACE = (0x1A, 0x1B, 0x1F)
+ICON_COLOUR = (0xFF, 0xD1, 0x66)
+ADD_SERVER = "Add server\u2026"
+CHANGE_SERVER = "Change server\u2026"
 # The middle of the strip's first button, and the distance to the next one.
 STRIP_X, STRIP_Y, STRIP_STEP = 26, 28, 50
 
@@ -54,6 +59,14 @@ NOTIFY_LATER = """
 """
 
 
+def png(width, height, rgb):
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    rows = b"".join(b"\x00" + bytes(rgb) * width for _ in range(height))
+    header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
+    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b"")
+
+
 def page(colour, name, count, framed=None):
     script = (PAGE_SCRIPT.replace("NAME", name).replace("COUNT", str(count))
               .replace("FRAMED", json.dumps(framed)))
@@ -71,8 +84,11 @@ class SeveralServersTest(DesktopHost, ClientTestCase):
         self.server.set_page("/channels/me", page("#2a9d8f", "first", 2))
         self.server.set_page("/probe", PROBE_PAGE)
         self.second.set_page("/channels/me", page("#e76f51", "second", 3, self.server.url + "probe"))
+        # Only the second has an icon: the first's button keeps its initial.
+        self.second.set_response("/favicon.ico", png(32, 32, ICON_COLOUR), content_type="image/png")
         self.list_file = self.app_config_dir / "servers.json"
         self.server_file = self.app_config_dir / "server.json"
+        self.zoom_file = self.app_config_dir / "zoom.json"
 
     # ---- what the user does and sees ----
 
@@ -103,6 +119,17 @@ class SeveralServersTest(DesktopHost, ClientTestCase):
         self._x(["xdotool", "type", "--clearmodifiers", "--delay", "30", url])
         self.key("Return")
 
+    def tray_labels(self, service):
+        _, items = self.menu_items(service)
+        return [props.get("label") for _, props in items if props.get("type") != "separator"]
+
+    @staticmethod
+    def near(pixel, colour, tolerance=24):
+        return all(abs(a - b) <= tolerance for a, b in zip(pixel, colour))
+
+    def strip_pixel(self, main, position):
+        return self.screenshot(main).pixel(STRIP_X, STRIP_Y + position * STRIP_STEP)
+
     def strip_click(self, main, position, button=1):
         left, top, _, _ = self.geometry(main)
         x, y = left + STRIP_X, top + STRIP_Y + position * STRIP_STEP
@@ -116,6 +143,8 @@ class SeveralServersTest(DesktopHost, ClientTestCase):
         client = self.start_client()
         main = self.wait_window("main")
         self.assertEqual(self.loaded(self.server)["cookie"], "")
+        service = self.next_event(lines, "registered")["service"]
+        self.assertNotIn(ADD_SERVER, self.tray_labels(service))
 
         # The second joins through the connect page while the first keeps running.
         self.add_server(main, self.second_url)
@@ -123,6 +152,18 @@ class SeveralServersTest(DesktopHost, ClientTestCase):
         self.shows(main, SECOND_COLOUR)
         # Each page set its own count: the launcher shows the sum.
         self.assertEqual(self.launcher_count(lines, 5), {"count": 5, "count-visible": True})
+        # With two servers the tray offers adding too, after "Change server…".
+        labels = self.tray_labels(service)
+        self.assertEqual(labels.index(ADD_SERVER), labels.index(CHANGE_SERVER) + 1)
+        # The second's button shows its page's icon; the first's, without one, its initial.
+        wait_until(lambda: self.near(self.strip_pixel(main, 1), ICON_COLOUR), 30, "the second server's icon")
+        self.assertFalse(self.near(self.strip_pixel(main, 0), ICON_COLOUR))
+
+        # Each server keeps its own zoom.
+        self.press(main, "ctrl+plus")
+        wait_until(lambda: self.zoom_file.exists(), 10, "the zoom file")
+        self.assertEqual(json.loads(self.zoom_file.read_text()),
+                         {"level": 1.0, "servers": {self.second_url.rstrip("/"): 1.1}})
 
         # Ctrl+1, Ctrl+2 and the strip switch; nothing reloads.
         self.press(main, "ctrl+1")

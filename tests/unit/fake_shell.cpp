@@ -1,6 +1,7 @@
 #include "fake_shell.hpp"
 
 #include <algorithm>
+#include <sstream>
 
 namespace velmo::testing {
 
@@ -127,6 +128,12 @@ Result<void> FakeShell::set_server_strip(std::string_view window, std::vector<Se
     return result;
 }
 
+Result<void> FakeShell::set_view_zoom(std::string_view label, double level) {
+    std::ostringstream text;
+    text << level;
+    return record("set_view_zoom", join(join("set_view_zoom", label), text.str()));
+}
+
 Result<void> FakeShell::navigate_window(std::string_view label, std::string_view url) {
     if (!window_urls.contains(std::string(label))) return fail("no such window");
     auto result = record("navigate_window", join(join("navigate_window", label), url));
@@ -165,6 +172,10 @@ Result<void> FakeShell::set_tray_tooltip(std::string_view text) {
 Result<void> FakeShell::set_menu_item(std::string_view item_id, std::string_view label, bool enabled) {
     return record("set_menu_item",
                   join(join(join("set_menu_item", item_id), label), enabled ? "enabled" : "disabled"));
+}
+
+Result<void> FakeShell::offer_in_tray(std::string_view item_id) {
+    return record("offer_in_tray", join("offer_in_tray", item_id));
 }
 
 Result<void> FakeShell::show_notification(const Notification& notification) {

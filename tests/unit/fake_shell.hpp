@@ -62,10 +62,12 @@ public:
     Result<void> show_view(std::string_view label) override;
     Result<void> remove_view(std::string_view label, std::string_view forget_origin) override;
     Result<void> set_server_strip(std::string_view window, std::vector<ServerButton> buttons) override;
+    Result<void> set_view_zoom(std::string_view label, double level) override;
     Result<void> set_badge(std::optional<std::uint32_t> count) override;
     Result<void> create_tray(const TrayOptions& request) override;
     Result<void> set_tray_tooltip(std::string_view text) override;
     Result<void> set_menu_item(std::string_view item_id, std::string_view label, bool enabled) override;
+    Result<void> offer_in_tray(std::string_view item_id) override;
     bool tray_host_present() override;
     Result<void> show_notification(const Notification& notification) override;
     Result<void> allow_web_notifications(std::vector<std::string> origins) override;

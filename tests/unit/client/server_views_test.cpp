@@ -11,6 +11,7 @@
 #include "client/window_policies.hpp"
 #include "commands/dispatcher.hpp"
 #include "server/connect_commands.hpp"
+#include "server/page_zoom.hpp"
 #include "server/server_views.hpp"
 #include "temp_folder.hpp"
 #include "updater/update_check.hpp"
@@ -91,6 +92,11 @@ TEST_F(ServerViewsTest, EachServersGrantCoversItsOwnViewOnly) {
     EXPECT_FALSE(grants.allows("main/2", first_page, "allow-set-badge"));
     // The connect page in the added view may connect, as in the first.
     EXPECT_TRUE(grants.allows("main/2", "velmo-ui://app/index.html", "allow-connect"));
+
+    // A removed server's grant goes with it; its view's next server gets only its own.
+    handle_tray_menu(app, "remove-server-2");
+    EXPECT_FALSE(grants.allows("main/2", second_page, "allow-set-badge"));
+    EXPECT_TRUE(grants.allows("main", first_page, "allow-set-badge"));
 }
 
 TEST_F(ServerViewsTest, EachViewsCountAddsUpOnTheLauncherAndShowsOnItsButtonAndInTheTooltip) {
@@ -195,6 +201,15 @@ TEST_F(ServerViewsTest, AServerThatFailsOutOfSightIsTriedAgainWhenShown) {
     EXPECT_TRUE(events.view_load_failed("main", first_page, LoadFailure::refused, std::nullopt));
     EXPECT_EQ(shell.window_urls.at("main"), "velmo-ui://app/unreachable.html");
     EXPECT_EQ(shell.window_urls.at("main/2"), std::string(SECOND) + "channels/me");
+
+    // Its page, left behind when the user switches away, tries again only once it shows: never
+    // in the view of the server shown meanwhile.
+    handle_tray_menu(app, "show-server-2");
+    shell.clear_calls();
+    ASSERT_TRUE(call("retry_server", "{}", "main", "velmo-ui://app/unreachable.html"));
+    EXPECT_TRUE(shell.calls_starting("navigate_window").empty());
+    handle_tray_menu(app, "show-server-1");
+    EXPECT_THAT(shell.calls_starting("navigate_window"), ElementsAre("navigate_window main " + first_page));
 }
 
 TEST_F(ServerViewsTest, EscapeOnTheAddingPageGoesBackToTheServerShown) {
@@ -211,7 +226,10 @@ TEST_F(ServerViewsTest, EscapeOnTheAddingPageGoesBackToTheServerShown) {
 TEST_F(ServerViewsTest, ASavedListOpensEveryServerAtStartInItsOwnView) {
     write_text(config / "servers.json",
                R"({"servers":[")" + std::string(FIRST) + R"(",")" + std::string(SECOND) + R"("]})");
+    write_text(config / "zoom.json", R"({"level":1.1,"servers":{"https://first.example":1.5}})");
     start_with(SECOND);
+    EXPECT_DOUBLE_EQ(*shell.windows.at(0).zoom, 1.1);
+    EXPECT_DOUBLE_EQ(*shell.views.at("main/2").zoom, 1.5);
     // The server shown last takes the window's first view; the other loads beside it.
     EXPECT_EQ(shell.window_urls.at("main"), std::string(SECOND) + "channels/me");
     EXPECT_EQ(shell.views.at("main/2").url, std::string(FIRST) + "channels/me");
@@ -242,10 +260,43 @@ TEST_F(ServerViewsTest, UpdatesComeFromTheFirstServerListedOrThePolicysServer) {
     EXPECT_EQ(update_server(app)->url_text(), "https://org.example/");
 }
 
+TEST_F(ServerViewsTest, TheTrayOffersAddingOnceASecondServerIsListed) {
+    start_with(FIRST);
+    handle_tray_menu(app, ADD_SERVER_ITEM);
+    EXPECT_TRUE(shell.calls_starting("offer_in_tray").empty());  // still one server
+    ASSERT_TRUE(connect(app, "main/2", SECOND));
+    EXPECT_THAT(shell.calls_starting("offer_in_tray"), ::testing::Contains("offer_in_tray add-server"));
+}
+
+// Every server keeps its own zoom level once several are listed; the connect page for a new
+// one starts at the common level and saves nothing.
+TEST_F(ServerViewsTest, EachServerKeepsItsOwnZoom) {
+    write_text(config / "zoom.json", R"({"level":1.25})");
+    start_with(FIRST);
+    EXPECT_DOUBLE_EQ(*shell.windows.at(0).zoom, 1.25);
+    handle_tray_menu(app, ADD_SERVER_ITEM);
+    EXPECT_DOUBLE_EQ(*shell.views.at("main/2").zoom, 1.25);
+    EXPECT_DOUBLE_EQ(handle_zoom(app, "main/2", ZoomRequest::in, 1.25), 1.5);
+    EXPECT_EQ(read_text(config / "zoom.json"), R"({"level":1.25})");
+    ASSERT_TRUE(connect(app, "main/2", SECOND));
+
+    EXPECT_DOUBLE_EQ(handle_zoom(app, "main/2", ZoomRequest::in, 1.25), 1.5);
+    EXPECT_DOUBLE_EQ(handle_zoom(app, "main", ZoomRequest::reset, 1.25), 1.0);
+    EXPECT_EQ(read_text(config / "zoom.json"),
+              R"({"level":1.25,"servers":{"https://first.example":1.0,"https://second.example":1.5}})");
+
+    // A server put in the place of the one shown brings its own level to the view.
+    shell.clear_calls();
+    handle_tray_menu(app, CHANGE_ITEM);
+    ASSERT_TRUE(connect(app, "main/2", "https://third.example/"));
+    EXPECT_THAT(shell.calls_starting("set_view_zoom"), ElementsAre("set_view_zoom main/2 1.25"));
+}
+
 TEST_F(ServerViewsTest, WithOneServerNothingOfTheListShows) {
     start_with(FIRST);
     EXPECT_TRUE(shell.calls_starting("add_view").empty());
     EXPECT_TRUE(shell.calls_starting("set_server_strip").empty());
+    EXPECT_TRUE(shell.calls_starting("offer_in_tray").empty());
     ASSERT_TRUE(call("set_badge", R"({"count":4})", "main", std::string(FIRST) + "channels/me"));
     EXPECT_THAT(shell.calls_starting("set_tray_tooltip"), ElementsAre("set_tray_tooltip Velmo: 4 unread mentions"));
     // Adding is offered in the window's menu alone, after "Change server…".

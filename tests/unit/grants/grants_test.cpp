@@ -181,6 +181,21 @@ TEST(GrantsTest, AddingNeverRemovesAndRefusesUnknownPermissions) {
     EXPECT_TRUE(grants.allows("main", "https://bad.example/", PERMISSION_IS_MAXIMIZED));
 }
 
+TEST(GrantsTest, WithdrawingTakesBackOnlyTheNamedAddedCapability) {
+    GrantRegistry grants(built_in_capabilities(), command_permissions());
+    Capability other = server_capability();
+    other.identifier = "server-https---other-example";
+    other.remote_patterns = {"https://other.example", "https://other.example/*"};
+    ASSERT_TRUE(grants.add(server_capability()));
+    ASSERT_TRUE(grants.add(other));
+    grants.withdraw(other.identifier);
+    EXPECT_FALSE(grants.allows("main", "https://other.example/x", "allow-notify"));
+    EXPECT_TRUE(grants.allows("main", "http://localhost:3000/", "allow-notify"));
+    // The built-in pages' grants cannot be withdrawn.
+    for (const auto& capability : built_in_capabilities()) grants.withdraw(capability.identifier);
+    EXPECT_TRUE(grants.allows("main", CONNECT_PAGE, "allow-connect"));
+}
+
 TEST(DocumentOriginTest, TheEnginesOriginMustBeTheAddressesOwn) {
     struct Case {
         const char* address;

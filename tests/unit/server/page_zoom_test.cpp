@@ -9,7 +9,7 @@
 #include "app_fixture.hpp"
 #include "base/file_io.hpp"
 #include "client/main_window.hpp"
-#include "client/page_zoom.hpp"
+#include "server/page_zoom.hpp"
 
 namespace velmo {
 namespace {
@@ -73,10 +73,21 @@ TEST(PageZoomTest, TheFileReadsBackOnlyAWellFormedLevelWithinRange) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_DOUBLE_EQ(zoom_level_from_text(c.text), c.want);
+        EXPECT_DOUBLE_EQ(zoom_levels_from_text(c.text).level, c.want);
     }
-    EXPECT_DOUBLE_EQ(zoom_level_from_text(zoom_file_text(1.75)), 1.75);
-    EXPECT_DOUBLE_EQ(zoom_level_from_text(zoom_file_text(9.0)), 3.0);
+    EXPECT_DOUBLE_EQ(zoom_levels_from_text(zoom_file_text({1.75})).level, 1.75);
+    EXPECT_DOUBLE_EQ(zoom_levels_from_text(zoom_file_text({9.0})).level, 3.0);
+}
+
+TEST(PageZoomTest, ServersLevelsReadBackAndABrokenOneFallsBackToTheCommonLevel) {
+    const auto levels = zoom_levels_from_text(
+        R"({"level": 1.1, "servers": {"https://a.example": 1.5, "https://b.example": "big", "https://c.example": 9}})");
+    EXPECT_DOUBLE_EQ(levels.of("https://a.example"), 1.5);
+    EXPECT_DOUBLE_EQ(levels.of("https://b.example"), 1.1);
+    EXPECT_DOUBLE_EQ(levels.of("https://c.example"), 3.0);
+    EXPECT_DOUBLE_EQ(levels.of("https://d.example"), 1.1);
+    EXPECT_EQ(zoom_file_text(levels), R"({"level":1.1,"servers":{"https://a.example":1.5,"https://c.example":3.0}})");
+    EXPECT_DOUBLE_EQ(zoom_levels_from_text(R"({"level": 1.1, "servers": [1.5]})").of("https://a.example"), 1.1);
 }
 
 class PageZoomFileTest : public testing::AppTest {
@@ -86,7 +97,7 @@ protected:
 };
 
 TEST_F(PageZoomFileTest, AChangedLevelIsWrittenAndTheMainWindowStartsWithIt) {
-    EXPECT_DOUBLE_EQ(load_zoom_level(app), 1.0);
+    EXPECT_DOUBLE_EQ(load_zoom_level(app, std::nullopt), 1.0);
     EXPECT_DOUBLE_EQ(handle_zoom(app, "main", ZoomRequest::in, 1.0), 1.1);
     EXPECT_DOUBLE_EQ(handle_zoom(app, "main", ZoomRequest::in, 1.1), 1.25);
     EXPECT_EQ(file_text(), R"({"level":1.25})");
@@ -98,6 +109,16 @@ TEST_F(PageZoomFileTest, AChangedLevelIsWrittenAndTheMainWindowStartsWithIt) {
     open_launch_window(app);
     ASSERT_EQ(shell.windows.size(), 2u);
     EXPECT_FALSE(shell.windows[1].zoom);
+}
+
+TEST_F(PageZoomFileTest, AServerLeftAloneZoomsWithTheCommonLevelAgain) {
+    app.state.server.set(normalize_server_url("https://a.example").value());
+    std::filesystem::create_directories(file().parent_path());
+    std::ofstream(file()) << R"({"level":1.0,"servers":{"https://a.example":2.0,"https://b.example":1.5}})";
+    EXPECT_DOUBLE_EQ(load_zoom_level(app, app.state.server.get()), 2.0);
+    EXPECT_DOUBLE_EQ(handle_zoom(app, "main", ZoomRequest::out, 2.0), 1.75);
+    EXPECT_EQ(file_text(), R"({"level":1.75,"servers":{"https://b.example":1.5}})");
+    EXPECT_DOUBLE_EQ(load_zoom_level(app, app.state.server.get()), 1.75);
 }
 
 TEST_F(PageZoomFileTest, ARequestThatChangesNothingWritesNothing) {
