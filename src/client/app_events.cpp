@@ -51,9 +51,12 @@ bool AppEvents::page_load_failed(std::string_view url, LoadFailure failure,
 }
 
 // The start-up hand-over waits for the window's first view, which shows the server shown last.
+// The servers not shown load once the page shown has.
 void AppEvents::view_load(std::string_view view, PageLoad stage, std::string_view url) {
     if (view == MAIN_WINDOW) mark_main_loaded(app_, stage);
-    if (stage == PageLoad::finished) confirm_connection(app_, url);
+    if (stage != PageLoad::finished) return;
+    confirm_connection(app_, url);
+    if (view == shown_view(app_)) open_waiting_servers(app_);
 }
 
 // The page that tells of the failure is what the start-up hand-over waits for. A server
@@ -64,6 +67,7 @@ bool AppEvents::view_load_failed(std::string_view view, std::string_view url, Lo
         note_failure_out_of_sight(app_, view, url);
         return false;
     }
+    open_waiting_servers(app_);
     if (!show_unreachable_page(app_, url, failure, certificate)) return false;
     if (view == MAIN_WINDOW) mark_main_loaded(app_, PageLoad::finished);
     return true;

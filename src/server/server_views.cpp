@@ -175,18 +175,34 @@ Result<void> grant_listed_server(App& app, const ServerOrigin& server, std::stri
 
 Result<void> open_listed_servers(App& app) {
     const auto list = app.state.servers.get();
-    for (std::size_t i = 0; i < list.servers.size(); ++i) {
-        const auto& server = list.servers[i];
+    for (const auto& server : list.servers) {
         if (auto granted = grant_listed_server(app, server.origin, server.view); !granted) return granted;
-        if (i == list.shown) continue;
-        auto landing = landing_address(server.origin);
-        auto added = app.shell.add_view(ViewOptions{server.view, std::string(MAIN_WINDOW),
-                                                    landing ? landing.value() : server.origin.url_text(),
-                                                    load_zoom_level(app, server.origin)});
-        if (!added) return added;
     }
+    app.state.servers.update([](ServerList& now) {
+        for (std::size_t i = 0; i < now.servers.size(); ++i) now.servers[i].waiting = i != now.shown;
+    });
     show_server_list(app);
+    App copy = app;
+    app.tasks.spawn_after(OTHER_SERVERS_LATEST, [copy]() mutable { open_waiting_servers(copy); });
     return {};
+}
+
+void open_waiting_servers(App& app) {
+    std::vector<ListedServer> waiting;
+    app.state.servers.update([&](ServerList& list) {
+        for (auto& server : list.servers) {
+            if (!server.waiting) continue;
+            server.waiting = false;
+            waiting.push_back(server);
+        }
+    });
+    for (const auto& server : waiting) {
+        auto landing = landing_address(server.origin);
+        report_failure(app.shell.add_view(ViewOptions{server.view, std::string(MAIN_WINDOW),
+                                                      landing ? landing.value() : server.origin.url_text(),
+                                                      load_zoom_level(app, server.origin)}),
+                       "cannot open the view of a listed server");
+    }
 }
 
 void show_server_list(App& app) {
@@ -199,6 +215,7 @@ void show_server_list(App& app) {
 }
 
 void show_listed_server(App& app, std::size_t index) {
+    open_waiting_servers(app);
     cancel_adding(app);
     std::optional<ListedServer> shown;
     ServerList now;
@@ -251,6 +268,8 @@ void move_listed_server(App& app, std::size_t index, MoveDirection direction) {
 
 void remove_listed_server(App& app, std::size_t index) {
     if (app.facts.policy.lock_servers) return;
+    // Its view forgets the server's data.
+    open_waiting_servers(app);
     std::optional<ListedServer> removed;
     ServerList now;
     app.state.servers.update([&](ServerList& list) {

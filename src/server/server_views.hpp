@@ -5,6 +5,7 @@
 // strip of buttons for all. With one server nothing of it shows: the window's first view
 // is the client as it always was.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -59,9 +60,16 @@ Result<void> grant_view_pages(App& app, std::string_view view);
 // Puts the server's grant on its own view only, and lets every listed server's pages show
 // the web's notifications.
 Result<void> grant_listed_server(App& app, const ServerOrigin& server, std::string_view view);
-// Start-up with several servers: the views of the servers not shown, each loading its
-// landing page, and the strip.
+// The longest the servers not shown wait at start for the page shown to load.
+inline constexpr std::chrono::milliseconds OTHER_SERVERS_LATEST{3000};
+
+// Start-up with several servers: every server's grant and the strip at once; the servers not
+// shown wait for their views until the page shown has loaded (open_waiting_servers).
 Result<void> open_listed_servers(App& app);
+// The views of the servers that wait, each loading its landing page: once the page shown
+// has loaded or failed, when the user turns to another server, and at the latest
+// OTHER_SERVERS_LATEST after start. Nothing when none waits.
+void open_waiting_servers(App& app);
 
 // Shows the listed server at index; the shown server is saved to server.json.
 void show_listed_server(App& app, std::size_t index);

@@ -24,6 +24,9 @@ struct ListedServer {
     // Its page could not be loaded while another server was shown: it is tried again once
     // the server is shown.
     bool failed = false;
+    // Its view is not made yet: at start the servers not shown wait until the page shown
+    // has loaded, so that it has the computer to itself.
+    bool waiting = false;
 };
 
 struct ServerList {

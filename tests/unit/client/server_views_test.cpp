@@ -228,11 +228,19 @@ TEST_F(ServerViewsTest, ASavedListOpensEveryServerAtStartInItsOwnView) {
                R"({"servers":[")" + std::string(FIRST) + R"(",")" + std::string(SECOND) + R"("]})");
     write_text(config / "zoom.json", R"({"level":1.1,"servers":{"https://first.example":1.5}})");
     start_with(SECOND);
+    // The server shown last takes the window's first view; the other waits for its page.
+    EXPECT_EQ(shell.window_urls.at("main"), std::string(SECOND) + "channels/me");
+    EXPECT_TRUE(shell.calls_starting("add_view").empty());
+    AppEvents events(app, facts);
+    events.view_load("main", PageLoad::committed, std::string(SECOND) + "channels/me");
+    EXPECT_TRUE(shell.calls_starting("add_view").empty());
+    events.view_load("main", PageLoad::finished, std::string(SECOND) + "channels/me");
+    EXPECT_EQ(shell.views.at("main/2").url, std::string(FIRST) + "channels/me");
+    EXPECT_THAT(shell.calls_starting("add_view"), ::testing::SizeIs(1));
+    events.view_load("main", PageLoad::finished, std::string(SECOND) + "channels/me");
+    EXPECT_THAT(shell.calls_starting("add_view"), ::testing::SizeIs(1));  // once
     EXPECT_DOUBLE_EQ(*shell.windows.at(0).zoom, 1.1);
     EXPECT_DOUBLE_EQ(*shell.views.at("main/2").zoom, 1.5);
-    // The server shown last takes the window's first view; the other loads beside it.
-    EXPECT_EQ(shell.window_urls.at("main"), std::string(SECOND) + "channels/me");
-    EXPECT_EQ(shell.views.at("main/2").url, std::string(FIRST) + "channels/me");
     ASSERT_EQ(shell.strip.size(), 2u);
     EXPECT_EQ(shell.strip[0].view, "main/2");
     EXPECT_TRUE(shell.strip[1].shown);
@@ -247,6 +255,28 @@ TEST_F(ServerViewsTest, ASavedListOpensEveryServerAtStartInItsOwnView) {
     EXPECT_EQ(shell.notifications.back().click_item, "show-server-at-https://first.example");
     handle_tray_menu(app, shell.notifications.back().click_item);
     EXPECT_EQ(app.state.server.get()->url_text(), FIRST);
+}
+
+// The servers not shown do not wait for a page that never loads, nor when the user turns to
+// one of them.
+TEST_F(ServerViewsTest, TheServersNotShownWaitAtMostAFewSecondsOrUntilTheUserTurnsToThem) {
+    write_text(config / "servers.json",
+               R"({"servers":[")" + std::string(FIRST) + R"(",")" + std::string(SECOND) + R"("]})");
+    write_text(config / "server.json", R"({"url":")" + std::string(SECOND) + R"("})");
+    ASSERT_TRUE(setup_application(app));
+    EXPECT_TRUE(shell.calls_starting("add_view").empty());
+    const auto delays = shell.calls_starting("spawn_after");
+    const auto latest = std::find(delays.begin(), delays.end(),
+                                  "spawn_after " + std::to_string(OTHER_SERVERS_LATEST.count()));
+    ASSERT_NE(latest, delays.end());
+    auto open_at_the_latest = shell.delayed_tasks.at(static_cast<std::size_t>(latest - delays.begin()));
+
+    // The user turns to the first server: its view is made, then shown.
+    handle_tray_menu(app, "show-server-1");
+    EXPECT_EQ(shell.views.at("main/2").url, std::string(FIRST) + "channels/me");
+    EXPECT_THAT(shell.calls_starting("show_view"), ElementsAre("show_view main/2"));
+    open_at_the_latest();
+    EXPECT_THAT(shell.calls_starting("add_view"), ::testing::SizeIs(1));
 }
 
 TEST_F(ServerViewsTest, UpdatesComeFromTheFirstServerListedOrThePolicysServer) {
