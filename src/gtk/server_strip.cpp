@@ -25,7 +25,8 @@ constexpr std::uint32_t LARGEST_SHOWN = 99;
 constexpr const char* STRIP_CSS = R"css(
 .velmo-strip { background-color: #111214; padding: 6px 4px; }
 .velmo-strip button { min-width: 44px; min-height: 44px; padding: 0; border-radius: 12px;
-  background-image: none; background-color: #2b2d31; color: #f2f3f5; border: 2px solid transparent; }
+  background-image: none; background-color: #2b2d31; color: #f2f3f5; border: 2px solid transparent;
+  transition: none; }
 .velmo-strip button.velmo-shown { border-color: #4b55ec; background-color: #3a3c43; }
 .velmo-strip .velmo-initial { font-size: 18px; font-weight: bold; }
 .velmo-strip .velmo-badge { background-color: #f23f43; color: #ffffff; border-radius: 9px; padding: 0 5px;
