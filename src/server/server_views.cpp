@@ -280,7 +280,12 @@ void remove_listed_server(App& app, std::size_t index) {
     });
     if (!removed) return;
     app.grants.withdraw(server_capability(removed->origin, app.commands, removed->view).identifier);
-    ignore_in_passing(app.shell.remove_view(removed->view, removed->origin.origin_text()));
+    // The engine keeps cookies by host name, as the web does: another listed server on the
+    // same host (on another port) shares them and stays signed in.
+    const auto host = removed->origin.url().hostname();
+    const bool shared = std::any_of(now.servers.begin(), now.servers.end(),
+                                    [&](const ListedServer& server) { return server.origin.url().hostname() == host; });
+    ignore_in_passing(app.shell.remove_view(removed->view, shared ? std::string() : removed->origin.origin_text()));
     if (auto shown = shown_server(now)) {
         if (!now.adding) ignore_in_passing(app.shell.show_view(now.servers[now.shown].view));
         app.state.server.set(shown);

@@ -183,6 +183,13 @@ TEST_F(ServerViewsTest, RemovingAServerForgetsItsDataAndLeavesTheClientWithOneSe
     ASSERT_TRUE(connect(app, "main", FIRST));
     EXPECT_EQ(shell.window_urls.at("main"), std::string(FIRST) + "channels/me");
     EXPECT_EQ(shell.window_urls.at("main/2"), std::string(SECOND) + "channels/me");
+
+    // A server on the host of another listed one leaves the cookies they share.
+    handle_tray_menu(app, ADD_SERVER_ITEM);
+    ASSERT_TRUE(connect(app, "main/3", "https://second.example:8443/"));
+    shell.clear_calls();
+    handle_tray_menu(app, "remove-server-3");
+    EXPECT_THAT(shell.calls_starting("remove_view"), ElementsAre("remove_view main/3 "));
 }
 
 // A server out of sight that cannot be reached is tried again once shown; shown, it gets
