@@ -203,6 +203,8 @@ void open_waiting_servers(App& app) {
                                                       load_zoom_level(app, server.origin)}),
                        "cannot open the view of a listed server");
     }
+    // The strip follows the new views (their icons, once their pages have them).
+    if (!waiting.empty()) show_server_list(app);
 }
 
 void show_server_list(App& app) {

@@ -241,9 +241,15 @@ TEST_F(ServerViewsTest, ASavedListOpensEveryServerAtStartInItsOwnView) {
     AppEvents events(app, facts);
     events.view_load("main", PageLoad::committed, std::string(SECOND) + "channels/me");
     EXPECT_TRUE(shell.calls_starting("add_view").empty());
+    shell.clear_calls();
     events.view_load("main", PageLoad::finished, std::string(SECOND) + "channels/me");
     EXPECT_EQ(shell.views.at("main/2").url, std::string(FIRST) + "channels/me");
     EXPECT_THAT(shell.calls_starting("add_view"), ::testing::SizeIs(1));
+    // The strip hears of the new view, to show its icon.
+    const auto calls = shell.calls();
+    const auto added = std::find_if(calls.begin(), calls.end(), [](const auto& c) { return c.starts_with("add_view"); });
+    EXPECT_NE(std::find_if(added, calls.end(), [](const auto& c) { return c.starts_with("set_server_strip"); }),
+              calls.end());
     events.view_load("main", PageLoad::finished, std::string(SECOND) + "channels/me");
     EXPECT_THAT(shell.calls_starting("add_view"), ::testing::SizeIs(1));  // once
     EXPECT_DOUBLE_EQ(*shell.windows.at(0).zoom, 1.1);
