@@ -71,7 +71,10 @@ struct Windows::View {
 
 Windows::Windows(WebKitWebContext* context, WindowStateStore& geometry) : context_(context), geometry_(geometry) {}
 
-Windows::~Windows() { close_all(); }
+Windows::~Windows() {
+    if (icons_source_ != 0) g_source_remove(icons_source_);
+    close_all();
+}
 
 Windows::Entry* Windows::find(std::string_view label) const {
     const auto it = entries_.find(label);
@@ -396,20 +399,27 @@ Result<void> Windows::set_server_strip(std::string_view window, std::vector<Serv
     if (buttons.empty() && entry->strip == nullptr) return {};
     if (!entry->policy_hooks) return fail(NO_VIEWS);
     make_room(*entry);
-    if (!buttons.empty()) keep_page_icons();
+    if (!buttons.empty()) keep_page_icons_soon();
     entry->strip->set_buttons(std::move(buttons));
     return {};
 }
 
-void Windows::keep_page_icons() {
+void Windows::keep_page_icons_soon() {
     if (keeping_icons_) return;
     keeping_icons_ = true;
-    WebKitWebsiteDataManager* data = webkit_web_context_get_website_data_manager(context_);
-    const gchar* cache = webkit_website_data_manager_get_base_cache_directory(data);
+    icons_source_ = g_idle_add_full(G_PRIORITY_LOW, keep_page_icons, this, nullptr);
+}
+
+gboolean Windows::keep_page_icons(gpointer data) {
+    auto* self = static_cast<Windows*>(data);
+    self->icons_source_ = 0;
+    WebKitWebsiteDataManager* manager = webkit_web_context_get_website_data_manager(self->context_);
+    const gchar* cache = webkit_website_data_manager_get_base_cache_directory(manager);
     // A profile kept in memory only keeps no icons on disk either.
-    if (webkit_website_data_manager_is_ephemeral(data) || cache == nullptr) return;
+    if (webkit_website_data_manager_is_ephemeral(manager) || cache == nullptr) return G_SOURCE_REMOVE;
     const auto folder = std::filesystem::path(cache) / "icons";
-    webkit_web_context_set_favicon_database_directory(context_, folder.c_str());
+    webkit_web_context_set_favicon_database_directory(self->context_, folder.c_str());
+    return G_SOURCE_REMOVE;
 }
 
 Result<void> Windows::set_view_zoom(std::string_view label, double level) {

@@ -71,8 +71,11 @@ private:
     void make_room(Entry& entry);
     static gboolean on_strip_key(GtkWidget* widget, GdkEventKey* event, gpointer data);
     // The engine keeps the pages' icons for the strip from the time it first shows, so a
-    // client with one server keeps no icon files.
-    void keep_page_icons();
+    // client with one server keeps no icon files. Opening the icon database takes tens of
+    // milliseconds, so it waits for the event loop to be idle (at start, while the web
+    // processes start), not to hold back the first page.
+    void keep_page_icons_soon();
+    static gboolean keep_page_icons(gpointer data);
     void appear(std::string_view label);
     void show(Entry& entry);
     static void bring_forward(GtkWindow* window);
@@ -85,6 +88,7 @@ private:
 
     WebKitWebContext* context_;
     bool keeping_icons_ = false;
+    guint icons_source_ = 0;
     WindowStateStore& geometry_;
     ShellEvents* events_ = nullptr;
     WebNotifications* web_notifications_ = nullptr;
