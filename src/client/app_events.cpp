@@ -56,7 +56,7 @@ void AppEvents::view_load(std::string_view view, PageLoad stage, std::string_vie
     if (view == MAIN_WINDOW) mark_main_loaded(app_, stage);
     if (stage != PageLoad::finished) return;
     confirm_connection(app_, url);
-    if (view == shown_view(app_)) open_waiting_servers(app_);
+    if (view == shown_view(app_)) open_waiting_servers_soon(app_);
 }
 
 // The page that tells of the failure is what the start-up hand-over waits for. A server
@@ -67,7 +67,7 @@ bool AppEvents::view_load_failed(std::string_view view, std::string_view url, Lo
         note_failure_out_of_sight(app_, view, url);
         return false;
     }
-    open_waiting_servers(app_);
+    open_waiting_servers_soon(app_);
     if (!show_unreachable_page(app_, url, failure, certificate)) return false;
     if (view == MAIN_WINDOW) mark_main_loaded(app_, PageLoad::finished);
     return true;

@@ -187,6 +187,14 @@ Result<void> open_listed_servers(App& app) {
     return {};
 }
 
+void open_waiting_servers_soon(App& app) {
+    const auto list = app.state.servers.get();
+    if (std::none_of(list.servers.begin(), list.servers.end(), [](const auto& server) { return server.waiting; }))
+        return;
+    App copy = app;
+    app.tasks.spawn_after(OTHER_SERVERS_AFTER_PAGE, [copy]() mutable { open_waiting_servers(copy); });
+}
+
 void open_waiting_servers(App& app) {
     std::vector<ListedServer> waiting;
     app.state.servers.update([&](ServerList& list) {

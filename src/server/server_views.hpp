@@ -62,6 +62,9 @@ Result<void> grant_view_pages(App& app, std::string_view view);
 Result<void> grant_listed_server(App& app, const ServerOrigin& server, std::string_view view);
 // The longest the servers not shown wait at start for the page shown to load.
 inline constexpr std::chrono::milliseconds OTHER_SERVERS_LATEST{3000};
+// How long after the page shown has loaded they wait: the window shows that page in the
+// frames just after, and starting their web processes would hold those frames back.
+inline constexpr std::chrono::milliseconds OTHER_SERVERS_AFTER_PAGE{300};
 
 // Start-up with several servers: every server's grant and the strip at once; the servers not
 // shown wait for their views until the page shown has loaded (open_waiting_servers).
@@ -70,6 +73,8 @@ Result<void> open_listed_servers(App& app);
 // has loaded or failed, when the user turns to another server, and at the latest
 // OTHER_SERVERS_LATEST after start. Nothing when none waits.
 void open_waiting_servers(App& app);
+// The page shown has loaded: the servers that wait load OTHER_SERVERS_AFTER_PAGE later.
+void open_waiting_servers_soon(App& app);
 
 // Shows the listed server at index; the shown server is saved to server.json.
 void show_listed_server(App& app, std::size_t index);

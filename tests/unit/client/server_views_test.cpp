@@ -242,7 +242,12 @@ TEST_F(ServerViewsTest, ASavedListOpensEveryServerAtStartInItsOwnView) {
     events.view_load("main", PageLoad::committed, std::string(SECOND) + "channels/me");
     EXPECT_TRUE(shell.calls_starting("add_view").empty());
     shell.clear_calls();
+    shell.delayed_tasks.clear();
     events.view_load("main", PageLoad::finished, std::string(SECOND) + "channels/me");
+    EXPECT_THAT(shell.calls_starting("spawn_after"),
+                ElementsAre("spawn_after " + std::to_string(OTHER_SERVERS_AFTER_PAGE.count())));
+    EXPECT_TRUE(shell.calls_starting("add_view").empty());
+    shell.delayed_tasks.at(0)();
     EXPECT_EQ(shell.views.at("main/2").url, std::string(FIRST) + "channels/me");
     EXPECT_THAT(shell.calls_starting("add_view"), ::testing::SizeIs(1));
     // The strip hears of the new view, to show its icon.
@@ -251,7 +256,8 @@ TEST_F(ServerViewsTest, ASavedListOpensEveryServerAtStartInItsOwnView) {
     EXPECT_NE(std::find_if(added, calls.end(), [](const auto& c) { return c.starts_with("set_server_strip"); }),
               calls.end());
     events.view_load("main", PageLoad::finished, std::string(SECOND) + "channels/me");
-    EXPECT_THAT(shell.calls_starting("add_view"), ::testing::SizeIs(1));  // once
+    EXPECT_THAT(shell.calls_starting("spawn_after"), ::testing::SizeIs(1));  // none waits now
+    EXPECT_THAT(shell.calls_starting("add_view"), ::testing::SizeIs(1));
     EXPECT_DOUBLE_EQ(*shell.windows.at(0).zoom, 1.1);
     EXPECT_DOUBLE_EQ(*shell.views.at("main/2").zoom, 1.5);
     ASSERT_EQ(shell.strip.size(), 2u);
