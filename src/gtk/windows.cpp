@@ -399,7 +399,8 @@ Result<void> Windows::set_server_strip(std::string_view window, std::vector<Serv
     if (buttons.empty() && entry->strip == nullptr) return {};
     if (!entry->policy_hooks) return fail(NO_VIEWS);
     make_room(*entry);
-    if (!buttons.empty()) keep_page_icons_soon();
+    // Two servers listed, not one with the page for adding another.
+    if (buttons.size() >= 2) keep_page_icons_soon();
     entry->strip->set_buttons(std::move(buttons));
     return {};
 }

@@ -109,13 +109,16 @@ class SeveralServersTest(DesktopHost, ClientTestCase):
             if event.get("member") == "Update" and event["args"][1].get("count") == count:
                 return event["args"][1]
 
-    def add_server(self, main, url):
+    def open_adding_page(self, main):
         # The window's own menu: "Change server…", then "Add server…".
         self.press(main, "F10")
         time.sleep(0.5)
         self.key("Down", "Return")
         wait_until(lambda: self.screenshot(main).fraction_near(SURFACE, 6) > 0.5, 30, "the connect page")
         time.sleep(0.5)
+
+    def add_server(self, main, url):
+        self.open_adding_page(main)
         self._x(["xdotool", "type", "--clearmodifiers", "--delay", "30", url])
         self.key("Return")
 
@@ -232,7 +235,12 @@ class SeveralServersTest(DesktopHost, ClientTestCase):
         self.loaded(self.server)
         self.press(main, "ctrl+2")  # no second server: nothing happens
         self.shows(main, FIRST_COLOUR)
+        # Looking at the page for adding a server and going back adds no file either.
+        self.open_adding_page(main)
+        self.key("Escape")
+        self.shows(main, FIRST_COLOUR)
         client.terminate()
         self.assertEqual(client.wait(), 0)
         self.assertEqual(self.server_file.read_bytes(), before)
         self.assertFalse(self.list_file.exists())
+        self.assertFalse((self.app_cache_dir / "webkit" / "icons").exists())
