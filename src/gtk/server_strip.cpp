@@ -78,6 +78,8 @@ ServerStrip::ServerStrip(GtkWindow* window, ShellEvents& events, FindView find_v
     g_object_set_data(G_OBJECT(box_.get()), STRIP_KEY, this);
 }
 
+ServerStrip::~ServerStrip() { g_object_set_data(G_OBJECT(box_.get()), STRIP_KEY, nullptr); }
+
 void ServerStrip::set_buttons(std::vector<ServerButton> buttons) {
     const bool same_count = buttons.size() == entries_.size();
     entries_ = std::move(buttons);

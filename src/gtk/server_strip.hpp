@@ -24,6 +24,9 @@ public:
 
     // events outlives the strip; the window is the parent of its questions.
     ServerStrip(GtkWindow* window, ShellEvents& events, FindView find_view);
+    // The box may outlive the strip in the window's teardown: its views' icon changes then
+    // find no strip.
+    ~ServerStrip();
     ServerStrip(const ServerStrip&) = delete;
     ServerStrip& operator=(const ServerStrip&) = delete;
 
