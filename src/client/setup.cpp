@@ -44,8 +44,7 @@ Result<void> setup_application(App& app) {
     if (server) {
         if (auto granted = register_server_capability(app, *server); !granted) return granted;
         app.state.server.set(server);
-        auto landing = landing_address(*server);
-        first_url = landing ? landing.value() : server->url_text();
+        first_url = first_address(*server);
     }
 
     // A start in the background changes only what is shown: the main window loads hidden

@@ -41,7 +41,7 @@ private:
     void update(std::size_t index, GtkWidget* button);
     void show_icon(const ServerButton& entry, GtkWidget* button);
     void watch_icons();
-    static void on_icon_changed(GObject* view, GParamSpec* spec, gpointer box);
+    static void on_icon_changed(GObject* view, GParamSpec* property, gpointer box);
     void choose(const std::string& id);
     void pop_up_menu(std::size_t index, GtkWidget* button, const GdkEvent* trigger);
     void ask(std::size_t index);

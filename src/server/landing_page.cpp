@@ -11,4 +11,9 @@ Result<std::string> landing_address(const ServerOrigin& server) {
     return landing.value().href();
 }
 
+std::string first_address(const ServerOrigin& server) {
+    auto landing = landing_address(server);
+    return landing ? landing.value() : server.url_text();
+}
+
 }  // namespace velmo

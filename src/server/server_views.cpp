@@ -87,8 +87,13 @@ std::vector<std::string> listed_origins(const ServerList& list) {
 }
 
 Result<void> open_in_view(App& app, std::string_view view, const ServerOrigin& server) {
-    auto landing = landing_address(server);
-    return app.shell.navigate_window(view, landing ? landing.value() : server.url_text());
+    return app.shell.navigate_window(view, first_address(server));
+}
+
+// The server's grant on its own view only, and the built-in pages there.
+Result<void> grant_server_in_view(App& app, const ServerOrigin& server, std::string_view view) {
+    if (auto pages = grant_view_pages(app, view); !pages) return pages;
+    return app.grants.add(server_capability(server, app.commands, view));
 }
 
 // The server just put in the view becomes the one shown: it loads there, the list is saved
@@ -164,8 +169,7 @@ Result<void> grant_view_pages(App& app, std::string_view view) {
 }
 
 Result<void> grant_listed_server(App& app, const ServerOrigin& server, std::string_view view) {
-    if (auto pages = grant_view_pages(app, view); !pages) return pages;
-    if (auto added = app.grants.add(server_capability(server, app.commands, view)); !added) return added;
+    if (auto granted = grant_server_in_view(app, server, view); !granted) return granted;
     auto origins = listed_origins(app.state.servers.get());
     if (std::find(origins.begin(), origins.end(), server.origin_text()) == origins.end())
         origins.push_back(server.origin_text());
@@ -176,8 +180,9 @@ Result<void> grant_listed_server(App& app, const ServerOrigin& server, std::stri
 Result<void> open_listed_servers(App& app) {
     const auto list = app.state.servers.get();
     for (const auto& server : list.servers) {
-        if (auto granted = grant_listed_server(app, server.origin, server.view); !granted) return granted;
+        if (auto granted = grant_server_in_view(app, server.origin, server.view); !granted) return granted;
     }
+    ignore_in_passing(app.shell.allow_web_notifications(listed_origins(list)));
     app.state.servers.update([](ServerList& now) {
         for (std::size_t i = 0; i < now.servers.size(); ++i) now.servers[i].waiting = i != now.shown;
     });
@@ -204,15 +209,15 @@ void open_waiting_servers(App& app) {
             waiting.push_back(server);
         }
     });
+    if (waiting.empty()) return;
+    const auto levels = load_zoom_levels(app);
     for (const auto& server : waiting) {
-        auto landing = landing_address(server.origin);
-        report_failure(app.shell.add_view(ViewOptions{server.view, std::string(MAIN_WINDOW),
-                                                      landing ? landing.value() : server.origin.url_text(),
-                                                      load_zoom_level(app, server.origin)}),
+        report_failure(app.shell.add_view(ViewOptions{server.view, std::string(MAIN_WINDOW), first_address(server.origin),
+                                                      levels.of(server.origin.origin_text())}),
                        "cannot open the view of a listed server");
     }
     // The strip follows the new views (their icons, once their pages have them).
-    if (!waiting.empty()) show_server_list(app);
+    show_server_list(app);
 }
 
 void show_server_list(App& app) {
@@ -221,7 +226,6 @@ void show_server_list(App& app) {
     ignore_in_passing(app.shell.set_badge(total == 0 ? std::nullopt : std::optional(total)));
     ignore_in_passing(app.shell.set_tray_tooltip(servers_tooltip(app.config.product_name, list)));
     ignore_in_passing(app.shell.set_server_strip(MAIN_WINDOW, strip_buttons(app, list)));
-    if (list.servers.size() >= 2 && !app.facts.policy.lock_servers) ignore_in_passing(app.shell.offer_in_tray(ADD_SERVER_ITEM));
 }
 
 void show_listed_server(App& app, std::size_t index) {
@@ -322,6 +326,8 @@ Result<void> connect_added_server(App& app, std::string_view view, const ServerO
         list.adding.reset();
         now = list;
     });
+    // From the second server on, the tray offers adding too.
+    ignore_in_passing(app.shell.offer_in_tray(ADD_SERVER_ITEM));
     return show_new_server(app, view, server, now);
 }
 

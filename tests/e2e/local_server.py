@@ -22,8 +22,10 @@ import json
 import queue
 import socket
 import ssl
+import struct
 import threading
 import time
+import zlib
 from dataclasses import dataclass, field
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import urlsplit
@@ -58,6 +60,15 @@ class Response:
     headers: dict = field(default_factory=dict)
     pace: tuple = None  # (piece size, pause in seconds): the body is sent piece by piece
     sent: object = None  # called once the whole body has gone out
+
+
+def png(width, height, rgb):
+    """A PNG picture of one colour."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    rows = b"".join(b"\x00" + bytes(rgb) * width for _ in range(height))
+    header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
+    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b"")
 
 
 def solid_page(colour, title="Velmo test page", script=""):

@@ -4,24 +4,14 @@ other origins, hidden frames or data addresses start write nothing; the user's o
 "Save Image As…" from the right-click menu goes through the same dialog. The notification's
 buttons open the file and show it in its folder; Ctrl+Q quits while the dialog is up."""
 
-import struct
 import unittest
-import zlib
 
 from desktop_host import DesktopHost
 from harness import ClientTestCase, wait_until
-from local_server import solid_page
+from local_server import png, solid_page
 
 SAVE_DIALOG = "Save File"
 CONTENT = b"the quarterly report\n" * 50
-
-
-def png(width, height, rgb):
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
-    rows = b"".join(b"\x00" + bytes(rgb) * width for _ in range(height))
-    header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
-    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b"")
 
 
 class DownloadsTest(DesktopHost, ClientTestCase):

@@ -4,13 +4,11 @@ each server's rights kept to its own view, the list kept across a restart, and r
 server with its cookies. A client with one server keeps its files as they were."""
 
 import json
-import struct
 import time
-import zlib
 
 from desktop_host import DesktopHost
 from harness import ClientTestCase, wait_until
-from local_server import REPORT_SCRIPT, TestServer, solid_page
+from local_server import REPORT_SCRIPT, TestServer, png, solid_page
 
 FIRST_COLOUR = (0x2A, 0x9D, 0x8F)
 SECOND_COLOUR = (0xE7, 0x6F, 0x51)
@@ -57,14 +55,6 @@ NOTIFY_LATER = """
 })().catch((error) => report({context: "failed", error: String(error)}));
 </script>
 """
-
-
-def png(width, height, rgb):
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
-    rows = b"".join(b"\x00" + bytes(rgb) * width for _ in range(height))
-    header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
-    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b"")
 
 
 def page(colour, name, count, framed=None):
