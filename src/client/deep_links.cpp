@@ -36,8 +36,7 @@ void handle_second_start(App& app, const std::vector<std::string>& arguments) {
     for (const auto& text : app_links_in(app, arguments)) {
         if (auto link = url::parse(text)) links.push_back(std::move(link).value());
     }
-    handle_deep_links(app, links);
-    if (app.state.servers.get().servers.size() >= 2) show_server_list(app);
+    handle_deep_links(app, links, switch_to_server);
     // Another start in the background (at login, say) finds the client running and leaves
     // it as it is.
     if (std::find(arguments.begin(), arguments.end(), BACKGROUND_OPTION) == arguments.end()) show_main_window(app);
@@ -49,9 +48,7 @@ void handle_links(App& app, const std::vector<std::string>& arguments, LinkRoad 
     if (road == LinkRoad::second_start) return handle_second_start(app, arguments);
     const auto candidates = road == LinkRoad::first_start ? app_links_in(app, arguments) : arguments;
     if (candidates.empty()) return;
-    if (auto links = all_parsed(candidates)) handle_deep_links(app, *links);
-    // A sign-in may have shown another of the servers kept open.
-    if (app.state.servers.get().servers.size() >= 2) show_server_list(app);
+    if (auto links = all_parsed(candidates)) handle_deep_links(app, *links, switch_to_server);
 }
 
 }  // namespace velmo

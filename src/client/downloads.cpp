@@ -18,7 +18,7 @@ constexpr std::string_view UNNAMED_DOWNLOAD = "download";
 constexpr std::size_t LONGEST_NAME = 255;  // bytes, what common file systems allow
 
 bool from_server(App& app, std::string_view address) {
-    auto server = app.state.server.get();
+    auto server = shown_server(app.state.servers);
     return server && on_server(*server, address, BlobAddresses::of_their_creator);
 }
 

@@ -27,7 +27,7 @@ Result<void> create_main_window(App& app, std::string_view first_url, bool visib
         .visible = visible,
         .titlebar_marker = std::string(TITLEBAR_MARKER),
         .policy_hooks = true,
-        .zoom = load_zoom_level(app, app.state.server.get()),
+        .zoom = load_zoom_level(app, shown_server(app.state.servers)),
         .window_menu = true,
         .background = std::string(MAIN_WINDOW_BACKGROUND),
     });

@@ -38,20 +38,20 @@ Result<void> setup_application(App& app) {
     // of their own beside it.
     auto servers = load_server_list(app);
     assign_views(servers);
-    app.state.servers.set(servers);
-    auto server = shown_server(servers);
+    const auto server = shown_server(servers);
+    const bool several = servers.several_listed();
     std::string first_url = local_page_url("index.html");
     if (server) {
         if (auto granted = register_server_capability(app, *server); !granted) return granted;
-        app.state.server.set(server);
         first_url = first_address(*server);
     }
+    app.state.servers = std::move(servers);
 
     // A start in the background changes only what is shown: the main window loads hidden
     // and the start-up update runs without the launch window.
     const bool background = app.facts.options.background;
     if (auto created = create_main_window(app, first_url, !server && !background); !created) return created;
-    if (several_servers(servers)) {
+    if (several) {
         if (auto opened = open_listed_servers(app); !opened) return opened;
     }
 
@@ -65,7 +65,7 @@ Result<void> setup_application(App& app) {
     }
 
     if (auto built = build_tray(app); !built) return built;
-    if (several_servers(servers)) show_server_list(app);
+    if (several) show_server_list(app);
     // This program has come this far, so a restart no longer needs the bundle it replaced.
     app.tasks.spawn([app] { forget_previous_bundle_of(running_program_path(), app.config.identifier); });
     if (!app.facts.policy.updates_off) run_periodic_checks(app);

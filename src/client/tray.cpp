@@ -11,7 +11,6 @@
 #include "state/unread_count.hpp"
 #include "server/connect_commands.hpp"
 #include "server/server_views.hpp"
-#include "server/server_views.hpp"
 #include "updater/background_checks.hpp"
 #include "updater/pending_install.hpp"
 
@@ -91,7 +90,7 @@ Result<void> build_tray(App& app) {
     if (!app.facts.policy.lock_servers) {
         items.push_back(std::move(change));
         auto add = item(ADD_SERVER_ITEM, translate(ADD_SERVER_LABEL));
-        if (app.state.servers.get().servers.size() >= 2) {
+        if (app.state.servers.several_listed()) {
             items.push_back(std::move(add));
         } else {
             window_only.emplace_back(std::string(CHANGE_ITEM), std::move(add));

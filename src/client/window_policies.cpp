@@ -11,13 +11,6 @@ namespace velmo {
 
 namespace {
 
-bool on_local_origin(const url::Url& address) {
-    static const auto local = url::parse(LOCAL_ORIGIN);
-    return local && address.scheme() == local.value().scheme() &&
-           address.host_text() == local.value().host_text() &&
-           address.port_number() == local.value().port_number();
-}
-
 // Only web addresses share the server's origin; blob: and the like never do here, even
 // though a browser would give them their creator's origin.
 bool on_connected_server(App& app, const url::Url& address, std::string_view view) {
@@ -53,7 +46,7 @@ NavigationDecision navigation_policy(App& app, const NavigationRequest& request)
     }
     // Only the client takes a window to its built-in pages: a page that could would get
     // their commands (a connect page rewrites the saved server).
-    if (on_local_origin(target)) return request.by_client ? NavigationDecision::allow : NavigationDecision::refuse;
+    if (is_local_page(target.href())) return request.by_client ? NavigationDecision::allow : NavigationDecision::refuse;
     // Unsandboxed web processes show no page from elsewhere.
     if (app.facts.sandbox_unavailable) return NavigationDecision::refuse;
     if (scheme == "about" || scheme == "blob" || scheme == "data") return NavigationDecision::allow;
@@ -65,7 +58,7 @@ NavigationDecision navigation_policy(App& app, const NavigationRequest& request)
 MediaDecision media_permission_policy(App& app, MediaKind kind, std::string_view view) {
     // Only the devices a call needs are granted silently; the screen always asks.
     if (kind != MediaKind::microphone && kind != MediaKind::camera) return MediaDecision::ask_user;
-    auto shown = app.shell.window_url(view.empty() ? MAIN_WINDOW : view);
+    auto shown = app.shell.window_url(view_or_main(view));
     if (!shown) return MediaDecision::ask_user;
     auto parsed = url::parse(*shown);
     if (parsed && on_connected_server(app, parsed.value(), view)) return MediaDecision::grant;

@@ -41,10 +41,7 @@ std::vector<RemotePattern> parse_patterns(const std::vector<std::string>& texts)
     return patterns;
 }
 
-bool document_is_local(const url::Url& document) {
-    return document.scheme() == LOCAL_SCHEME && document.host_text() == LOCAL_ORIGIN.substr(LOCAL_SCHEME.size() + 3) &&
-           !document.port_number() && document.username().empty() && document.password().empty();
-}
+bool document_is_local(const url::Url& document) { return is_local_page(document.href()); }
 
 bool lists_local_page(const Capability& capability, const url::Url& document) {
     if (capability.local_pages.empty()) return true;
@@ -75,11 +72,6 @@ bool GrantRegistry::is_known_permission(std::string_view permission) const {
 bool pattern_covers(std::string_view pattern, std::string_view frame_url) {
     Capability probe{.identifier = "", .windows = {""}, .remote_patterns = {std::string(pattern)}, .local = false, .permissions = {}};
     return covers(probe, parse_patterns(probe.remote_patterns), "", parse_document(frame_url));
-}
-
-bool is_local_page(std::string_view frame_url) {
-    auto document = parse_document(frame_url);
-    return document && document_is_local(*document);
 }
 
 bool capability_covers(const Capability& capability, std::string_view window_label, std::string_view frame_url) {

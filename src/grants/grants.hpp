@@ -27,8 +27,6 @@ inline constexpr std::array<std::string_view, 3> DEFAULT_PERMISSIONS{
 // address X, "X*" every address that begins with X (both compared after parsing).
 // Documents without a host (about:, data:, blob:) are covered by none.
 bool pattern_covers(std::string_view pattern, std::string_view frame_url);
-// Whether a document address is one of the built-in pages.
-bool is_local_page(std::string_view frame_url);
 // Whether the capability applies to the page at frame_url in the window.
 bool capability_covers(const Capability& capability, std::string_view window_label, std::string_view frame_url);
 

@@ -43,8 +43,7 @@ constexpr std::string_view HIGH_CONTRAST_THEME = "HighContrast";
 
 bool shows_built_in_page(WebKitWebView* view) {
     const char* uri = webkit_web_view_get_uri(view);
-    const char* scheme = uri != nullptr ? g_uri_peek_scheme(uri) : nullptr;
-    return scheme != nullptr && std::string_view(scheme) == LOCAL_SCHEME;
+    return uri != nullptr && is_local_page(uri);
 }
 
 bool high_contrast_theme() {

@@ -23,7 +23,7 @@ Result<std::string> sign_in_address(const ServerOrigin& server, const std::strin
 }  // namespace
 
 Result<void> begin_browser_login(App& app, const MonotonicClock& clock) {
-    const auto server = app.state.server.get();
+    const auto server = shown_server(app.state.servers);
     if (!server) return fail(translate(CHOOSE_SERVER_FIRST));
     auto state = new_state_token();
     if (!state) return fail(state.error());

@@ -48,31 +48,12 @@ std::optional<std::string> completion_address(const ServerOrigin& server, const 
     return page.value().href() + "?code=" + result.code + "&state=" + result.state;
 }
 
-// The view of the server that began the sign-in, shown; nothing when that server is no
-// longer open. With one server, it must be the one the window shows.
-std::optional<std::string> view_of_sign_in(App& app, const ServerOrigin& began_on) {
-    const auto list = app.state.servers.get();
-    if (list.servers.size() < 2) {
-        const auto server = app.state.server.get();
-        if (!server || !(*server == began_on)) return std::nullopt;
-        return std::string(MAIN_WINDOW);
-    }
-    const auto index = index_of(list, began_on);
-    if (!index) return std::nullopt;
-    const std::string view = list.servers[*index].view;
-    app.state.servers.update([&](ServerList& servers) {
-        if (auto again = index_of(servers, began_on)) show_server(servers, *again);
-    });
-    app.state.server.set(began_on);
-    ignore_in_passing(app.shell.show_view(view));
-    return view;
-}
-
 // The one-time code goes only to the server that began the sign-in, in its own view.
-void complete_sign_in(App& app, const ServerOrigin& began_on, const SignInResult& result) {
+void complete_sign_in(App& app, const ServerOrigin& began_on, const SignInResult& result,
+                      const SwitchToServer& switch_to) {
     const auto address = completion_address(began_on, result);
     if (!address) return;
-    const auto view = view_of_sign_in(app, began_on);
+    const auto view = switch_to(app, began_on);
     if (!view) return;
     ignore_in_passing(app.shell.navigate_window(*view, *address));
     show_main_window(app);
@@ -80,13 +61,14 @@ void complete_sign_in(App& app, const ServerOrigin& began_on, const SignInResult
 
 }  // namespace
 
-void handle_deep_links(App& app, const std::vector<url::Url>& links, const MonotonicClock& clock) {
+void handle_deep_links(App& app, const std::vector<url::Url>& links, const SwitchToServer& switch_to,
+                       const MonotonicClock& clock) {
     for (const auto& link : links) {
         const auto result = read_sign_in_link(link, app.config.scheme);
         if (!result) continue;
         const auto began_on = redeem_pending_sign_in(app, result->state, clock);
         if (!began_on) continue;
-        complete_sign_in(app, *began_on, *result);
+        complete_sign_in(app, *began_on, *result, switch_to);
     }
 }
 

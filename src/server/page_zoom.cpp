@@ -107,7 +107,7 @@ double handle_zoom(App& app, std::string_view label, ZoomRequest request, double
     const double level = next_zoom_level(current, request);
     if (std::abs(level - current) < SAME_STEP) return level;
     std::optional<std::string> own;
-    if (app.state.servers.get().servers.size() >= 2) {
+    if (app.state.servers.several_listed()) {
         const auto server = server_of_view(app, label);
         if (!server) return level;
         own = server->origin_text();
@@ -120,7 +120,7 @@ double handle_zoom(App& app, std::string_view label, ZoomRequest request, double
     } else {
         levels.level = level;
         // A server listed with others before keeps no level of its own once alone.
-        if (auto server = app.state.server.get()) {
+        if (auto server = shown_server(app.state.servers)) {
             if (auto it = levels.servers.find(server->origin_text()); it != levels.servers.end()) levels.servers.erase(it);
         }
     }

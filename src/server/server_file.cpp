@@ -8,6 +8,7 @@
 
 #include "base/file_io.hpp"
 #include "server/server_json.hpp"
+#include "state/policy_servers.hpp"
 
 namespace velmo {
 
@@ -36,11 +37,9 @@ bool is_retired(const ServerOrigin& server, const ServerOrigin& fallback) {
 
 // The first server the administrator's policy names.
 std::optional<ServerOrigin> policy_server(App& app) {
-    const auto& servers = app.facts.policy.servers;
+    auto servers = policy_servers(app.facts.policy);
     if (servers.empty()) return std::nullopt;
-    auto server = normalize_server_url(servers.front());
-    if (!server) return std::nullopt;
-    return std::move(server).value();
+    return std::move(servers.front());
 }
 
 }  // namespace

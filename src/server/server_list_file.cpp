@@ -8,6 +8,7 @@
 #include "base/log.hpp"
 #include "base/utf8.hpp"
 #include "server/server_file.hpp"
+#include "state/policy_servers.hpp"
 
 namespace velmo {
 namespace {
@@ -19,16 +20,6 @@ constexpr std::string_view SERVERS_KEY = "servers";
 // Room for far more servers than anyone keeps open.
 constexpr std::size_t SERVER_LIST_FILE_LIMIT = 256 * 1024;
 constexpr std::string_view UNREADABLE_LIST = "cannot read the list of servers, using server.json alone: ";
-
-std::vector<ServerOrigin> preset_servers(App& app) {
-    std::vector<ServerOrigin> servers;
-    for (const auto& text : app.facts.policy.servers) {
-        auto server = normalize_server_url(text);
-        if (server && std::find(servers.begin(), servers.end(), server.value()) == servers.end())
-            servers.push_back(std::move(server).value());
-    }
-    return servers;
-}
 
 ServerList list_of(const std::vector<ServerOrigin>& servers) {
     ServerList list;
@@ -81,8 +72,8 @@ std::string write_server_list_json(const ServerList& list) {
 
 ServerList load_server_list(App& app) {
     auto saved = load_server(app);
-    const auto preset = preset_servers(app);
-    const bool locked = app.facts.policy.lock_servers && !preset.empty();
+    const auto preset = policy_servers(app.facts.policy);
+    const bool locked = servers_locked(app.facts.policy);
 
     ServerList list;
     if (locked) {
@@ -104,10 +95,10 @@ ServerList load_server_list(App& app) {
 }
 
 Result<void> save_server_list(App& app, const ServerList& list) {
-    if (app.facts.policy.lock_servers && !app.facts.policy.servers.empty()) return {};
+    if (servers_locked(app.facts.policy)) return {};
     auto path = server_list_path(app);
     if (!path) return fail(std::string(NO_CONFIGURATION_FOLDER));
-    if (list.servers.size() < 2) return remove_file(*path);
+    if (!list.several_listed()) return remove_file(*path);
     if (auto created = create_folders(path->parent_path()); !created) return created;
     return replace_file(*path, write_server_list_json(list));
 }

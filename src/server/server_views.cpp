@@ -18,15 +18,6 @@
 namespace velmo {
 namespace {
 
-std::string view_label(std::size_t number) {
-    return std::string(MAIN_WINDOW) + VIEW_LABEL_SEPARATOR + std::to_string(number);
-}
-
-bool view_taken(const ServerList& list, std::string_view label) {
-    if (list.adding && *list.adding == label) return true;
-    return server_of_view(list, label).has_value();
-}
-
 std::string numbered(std::string_view prefix, std::size_t index) {
     return std::string(prefix).append(std::to_string(index + 1));
 }
@@ -40,7 +31,7 @@ std::string initial_of(std::string_view host) {
 
 std::vector<ServerButton> strip_buttons(App& app, const ServerList& list) {
     std::vector<ServerButton> buttons;
-    if (!several_servers(list)) return buttons;
+    if (!list.shows_strip()) return buttons;
     const bool locked = app.facts.policy.lock_servers;
     const std::size_t count = list.servers.size();
     for (std::size_t i = 0; i < count; ++i) {
@@ -80,6 +71,12 @@ void save_list_later(App& app, const ServerList& list) {
     });
 }
 
+void save_shown_later(App& app, const ServerOrigin& server) {
+    // Writing the small file is the only work; it goes off the event loop all the same.
+    App copy = app;
+    app.tasks.spawn([copy, server]() mutable { report_failure(save_server(copy, server), "cannot save the server choice"); });
+}
+
 std::vector<std::string> listed_origins(const ServerList& list) {
     std::vector<std::string> origins;
     for (const auto& server : list.servers) origins.push_back(server.origin.origin_text());
@@ -96,59 +93,61 @@ Result<void> grant_server_in_view(App& app, const ServerOrigin& server, std::str
     return app.grants.add(server_capability(server, app.commands, view));
 }
 
-// The server just put in the view becomes the one shown: it loads there, the list is saved
-// and the strip follows.
-Result<void> show_new_server(App& app, std::string_view view, const ServerOrigin& server, const ServerList& now) {
-    app.state.server.set(server);
-    app.state.handoff.set(std::nullopt);
-    auto opened = open_in_view(app, view, server);
-    ignore_in_passing(app.shell.set_view_zoom(view, load_zoom_level(app, server)));
-    save_list_later(app, now);
-    show_server_list(app);
-    return opened;
+Result<void> add_views(App& app, const std::vector<ViewToAdd>& views) {
+    if (views.empty()) return {};
+    const auto levels = load_zoom_levels(app);
+    for (const auto& view : views) {
+        if (view.server) {
+            report_failure(app.shell.add_view(ViewOptions{view.view, std::string(MAIN_WINDOW), first_address(*view.server),
+                                                          levels.of(view.server->origin_text())}),
+                           "cannot open the view of a listed server");
+            continue;
+        }
+        if (auto granted = grant_view_pages(app, view.view); !granted) return granted;
+        auto added = app.shell.add_view(
+            ViewOptions{view.view, std::string(MAIN_WINDOW), local_page_url(CONNECT_PAGE), levels.level});
+        if (!added) return added;
+    }
+    return {};
 }
 
 }  // namespace
 
-bool several_servers(const ServerList& list) { return list.servers.size() >= 2 || list.adding.has_value(); }
-
-std::string free_view_label(const ServerList& list) {
-    if (!view_taken(list, MAIN_WINDOW)) return std::string(MAIN_WINDOW);
-    for (std::size_t number = 2;; ++number) {
-        auto label = view_label(number);
-        if (!view_taken(list, label)) return label;
+Result<void> apply_server_change(App& app, const ServerListChange& change) {
+    if (auto added = add_views(app, change.add_views); !added) return added;
+    if (change.close_view) ignore_in_passing(app.shell.remove_view(*change.close_view, {}));
+    if (const auto& removed = change.removed) {
+        app.grants.withdraw(server_capability(removed->origin, app.commands, removed->view).identifier);
+        ignore_in_passing(
+            app.shell.remove_view(removed->view, change.forget_data ? removed->origin.origin_text() : std::string()));
     }
-}
-
-void assign_views(ServerList& list) {
-    for (auto& server : list.servers) server.view.clear();
-    if (list.shown < list.servers.size()) list.servers[list.shown].view = std::string(MAIN_WINDOW);
-    for (auto& server : list.servers) {
-        if (server.view.empty()) server.view = free_view_label(list);
+    if (change.offer_adding_in_tray) ignore_in_passing(app.shell.offer_in_tray(ADD_SERVER_ITEM));
+    Result<void> loaded;
+    for (const auto& load : change.loads) {
+        if (!load.new_server) {
+            ignore_in_passing(open_in_view(app, load.view, load.server));
+            continue;
+        }
+        app.state.handoff.set(std::nullopt);
+        auto opened = open_in_view(app, load.view, load.server);
+        if (loaded && !opened) loaded = std::move(opened);
+        ignore_in_passing(app.shell.set_view_zoom(load.view, load_zoom_level(app, load.server)));
     }
+    if (change.show_view) ignore_in_passing(app.shell.show_view(*change.show_view));
+    if (change.save_list) {
+        save_list_later(app, app.state.servers);
+    } else if (auto shown = shown_server(app.state.servers); shown && change.save_shown) {
+        save_shown_later(app, *shown);
+    }
+    if (change.redraw) show_server_list(app);
+    return loaded;
 }
 
 std::optional<ServerOrigin> server_of_view(App& app, std::string_view view) {
-    const std::string label(view.empty() ? MAIN_WINDOW : view);
-    const auto list = app.state.servers.get();
-    if (list.servers.size() >= 2) {
-        auto index = server_of_view(list, label);
-        if (!index) return std::nullopt;
-        return list.servers[*index].origin;
-    }
-    if (list.adding && *list.adding == label) return std::nullopt;
-    if (list.servers.size() == 1 && !list.servers.front().view.empty() && list.servers.front().view != label)
-        return std::nullopt;
-    return app.state.server.get();
+    return server_in_view(app.state.servers, view);
 }
 
-std::string shown_view(App& app) {
-    const auto list = app.state.servers.get();
-    if (list.adding) return *list.adding;
-    if (list.shown < list.servers.size() && !list.servers[list.shown].view.empty())
-        return list.servers[list.shown].view;
-    return std::string(MAIN_WINDOW);
-}
+std::string shown_view(App& app) { return shown_view(app.state.servers); }
 
 Result<void> grant_view_pages(App& app, std::string_view view) {
     if (view == MAIN_WINDOW) return {};
@@ -170,7 +169,7 @@ Result<void> grant_view_pages(App& app, std::string_view view) {
 
 Result<void> grant_listed_server(App& app, const ServerOrigin& server, std::string_view view) {
     if (auto granted = grant_server_in_view(app, server, view); !granted) return granted;
-    auto origins = listed_origins(app.state.servers.get());
+    auto origins = listed_origins(app.state.servers);
     if (std::find(origins.begin(), origins.end(), server.origin_text()) == origins.end())
         origins.push_back(server.origin_text());
     ignore_in_passing(app.shell.allow_web_notifications(std::move(origins)));
@@ -178,14 +177,12 @@ Result<void> grant_listed_server(App& app, const ServerOrigin& server, std::stri
 }
 
 Result<void> open_listed_servers(App& app) {
-    const auto list = app.state.servers.get();
+    auto& list = app.state.servers;
     for (const auto& server : list.servers) {
         if (auto granted = grant_server_in_view(app, server.origin, server.view); !granted) return granted;
     }
     ignore_in_passing(app.shell.allow_web_notifications(listed_origins(list)));
-    app.state.servers.update([](ServerList& now) {
-        for (std::size_t i = 0; i < now.servers.size(); ++i) now.servers[i].waiting = i != now.shown;
-    });
+    for (std::size_t i = 0; i < list.servers.size(); ++i) list.servers[i].waiting = i != list.shown;
     show_server_list(app);
     App copy = app;
     app.tasks.spawn_after(OTHER_SERVERS_LATEST, [copy]() mutable { open_waiting_servers(copy); });
@@ -193,35 +190,16 @@ Result<void> open_listed_servers(App& app) {
 }
 
 void open_waiting_servers_soon(App& app) {
-    const auto list = app.state.servers.get();
-    if (std::none_of(list.servers.begin(), list.servers.end(), [](const auto& server) { return server.waiting; }))
-        return;
+    const auto& servers = app.state.servers.servers;
+    if (std::none_of(servers.begin(), servers.end(), [](const auto& server) { return server.waiting; })) return;
     App copy = app;
     app.tasks.spawn_after(OTHER_SERVERS_AFTER_PAGE, [copy]() mutable { open_waiting_servers(copy); });
 }
 
-void open_waiting_servers(App& app) {
-    std::vector<ListedServer> waiting;
-    app.state.servers.update([&](ServerList& list) {
-        for (auto& server : list.servers) {
-            if (!server.waiting) continue;
-            server.waiting = false;
-            waiting.push_back(server);
-        }
-    });
-    if (waiting.empty()) return;
-    const auto levels = load_zoom_levels(app);
-    for (const auto& server : waiting) {
-        report_failure(app.shell.add_view(ViewOptions{server.view, std::string(MAIN_WINDOW), first_address(server.origin),
-                                                      levels.of(server.origin.origin_text())}),
-                       "cannot open the view of a listed server");
-    }
-    // The strip follows the new views (their icons, once their pages have them).
-    show_server_list(app);
-}
+void open_waiting_servers(App& app) { ignore_in_passing(apply_server_change(app, open_waiting_servers(app.state.servers))); }
 
 void show_server_list(App& app) {
-    const auto list = app.state.servers.get();
+    const auto& list = app.state.servers;
     const auto total = total_unread(list);
     ignore_in_passing(app.shell.set_badge(total == 0 ? std::nullopt : std::optional(total)));
     ignore_in_passing(app.shell.set_tray_tooltip(servers_tooltip(app.config.product_name, list)));
@@ -229,209 +207,122 @@ void show_server_list(App& app) {
 }
 
 void show_listed_server(App& app, std::size_t index) {
-    open_waiting_servers(app);
-    cancel_adding(app);
-    std::optional<ListedServer> shown;
-    ServerList now;
-    app.state.servers.update([&](ServerList& list) {
-        if (!show_server(list, index)) return;
-        shown = list.servers[index];
-        list.servers[index].failed = false;
-        now = list;
-    });
-    if (!shown) return;
-    // A page that failed out of sight is tried again now; failing again, it gets the page
-    // about the unreachable server like any shown one.
-    if (shown->failed) ignore_in_passing(open_in_view(app, shown->view, shown->origin));
-    ignore_in_passing(app.shell.show_view(shown->view));
-    app.state.server.set(shown->origin);
-    save_list_later(app, now);
-    show_server_list(app);
+    ignore_in_passing(apply_server_change(app, show_server(app.state.servers, index)));
+}
+
+std::optional<std::string> switch_to_server(App& app, const ServerOrigin& server) {
+    const auto index = index_of(app.state.servers, server);
+    if (!index) return std::nullopt;
+    show_listed_server(app, *index);
+    return std::string(view_or_main(app.state.servers.servers[*index].view));
 }
 
 void show_listed_server_at(App& app, std::string_view origin_text) {
-    const auto list = app.state.servers.get();
-    for (std::size_t i = 0; i < list.servers.size(); ++i) {
-        if (list.servers[i].origin.origin_text() == origin_text) return show_listed_server(app, i);
+    const auto& servers = app.state.servers.servers;
+    for (std::size_t i = 0; i < servers.size(); ++i) {
+        if (servers[i].origin.origin_text() == origin_text) return show_listed_server(app, i);
     }
 }
 
-void show_next_server(App& app) {
-    auto list = app.state.servers.get();
-    if (list.servers.size() < 2) return;
-    show_listed_server(app, (list.shown + 1) % list.servers.size());
-}
+void show_next_server(App& app) { ignore_in_passing(apply_server_change(app, show_next_server(app.state.servers))); }
 
 void show_previous_server(App& app) {
-    auto list = app.state.servers.get();
-    if (list.servers.size() < 2) return;
-    show_listed_server(app, (list.shown + list.servers.size() - 1) % list.servers.size());
+    ignore_in_passing(apply_server_change(app, show_previous_server(app.state.servers)));
 }
 
 void move_listed_server(App& app, std::size_t index, MoveDirection direction) {
-    bool moved = false;
-    ServerList now;
-    app.state.servers.update([&](ServerList& list) {
-        moved = move_server(list, index, direction);
-        now = list;
-    });
-    if (!moved) return;
-    save_list_later(app, now);
-    show_server_list(app);
+    ignore_in_passing(apply_server_change(app, move_server(app.state.servers, index, direction)));
 }
 
 void remove_listed_server(App& app, std::size_t index) {
     if (app.facts.policy.lock_servers) return;
-    // Its view forgets the server's data.
-    open_waiting_servers(app);
-    std::optional<ListedServer> removed;
-    ServerList now;
-    app.state.servers.update([&](ServerList& list) {
-        if (list.servers.size() < 2 || index >= list.servers.size()) return;
-        removed = list.servers[index];
-        remove_server(list, index);
-        now = list;
-    });
-    if (!removed) return;
-    app.grants.withdraw(server_capability(removed->origin, app.commands, removed->view).identifier);
-    // The engine keeps cookies by host name, as the web does: another listed server on the
-    // same host (on another port) shares them and stays signed in.
-    const auto host = removed->origin.url().hostname();
-    const bool shared = std::any_of(now.servers.begin(), now.servers.end(),
-                                    [&](const ListedServer& server) { return server.origin.url().hostname() == host; });
-    ignore_in_passing(app.shell.remove_view(removed->view, shared ? std::string() : removed->origin.origin_text()));
-    if (auto shown = shown_server(now)) {
-        if (!now.adding) ignore_in_passing(app.shell.show_view(now.servers[now.shown].view));
-        app.state.server.set(shown);
-    }
-    save_list_later(app, now);
-    show_server_list(app);
+    ignore_in_passing(apply_server_change(app, remove_server(app.state.servers, index)));
 }
 
 bool is_adding_view(App& app, std::string_view view) {
-    const auto list = app.state.servers.get();
-    return list.adding && *list.adding == view;
+    const auto& adding = app.state.servers.adding;
+    return adding && *adding == view;
+}
+
+Result<void> begin_adding_server(App& app) {
+    auto change = begin_adding(app.state.servers);
+    auto applied = apply_server_change(app, change);
+    if (!applied && !change.add_views.empty()) app.state.servers.adding.reset();
+    return applied;
 }
 
 Result<void> connect_added_server(App& app, std::string_view view, const ServerOrigin& server) {
-    if (auto listed = index_of(app.state.servers.get(), server)) {
-        show_listed_server(app, *listed);
-        return {};
+    if (!index_of(app.state.servers, server)) {
+        if (auto granted = grant_listed_server(app, server, view); !granted) return granted;
     }
-    if (auto granted = grant_listed_server(app, server, view); !granted) return granted;
-    ServerList now;
-    app.state.servers.update([&](ServerList& list) {
-        const auto index = add_server(list, server);
-        list.servers[index].view = std::string(view);
-        list.adding.reset();
-        now = list;
-    });
-    // From the second server on, the tray offers adding too.
-    ignore_in_passing(app.shell.offer_in_tray(ADD_SERVER_ITEM));
-    return show_new_server(app, view, server, now);
+    return apply_server_change(app, add_server_in_view(app.state.servers, view, server));
 }
 
-void cancel_adding(App& app) {
-    std::optional<std::string> adding;
-    ServerList now;
-    app.state.servers.update([&](ServerList& list) {
-        adding = std::exchange(list.adding, std::nullopt);
-        now = list;
-    });
-    if (!adding) return;
-    ignore_in_passing(app.shell.remove_view(*adding, {}));
-    if (now.shown < now.servers.size()) ignore_in_passing(app.shell.show_view(now.servers[now.shown].view));
-    show_server_list(app);
-}
+void cancel_adding(App& app) { ignore_in_passing(apply_server_change(app, cancel_adding(app.state.servers))); }
 
 Result<void> replace_shown_listed_server(App& app, const ServerOrigin& server) {
-    const auto before = app.state.servers.get();
-    if (before.shown >= before.servers.size()) return {};
-    const std::string view = before.servers[before.shown].view;
-    if (auto listed = index_of(before, server); listed && *listed != before.shown) {
-        // Listed already: its own view shows it, and this view goes back to its server.
-        ignore_in_passing(open_in_view(app, view, before.servers[before.shown].origin));
-        show_listed_server(app, *listed);
-        return {};
+    const auto& list = app.state.servers;
+    if (list.shown >= list.servers.size()) return {};
+    const auto listed = index_of(list, server);
+    if (!listed || *listed == list.shown) {
+        if (auto granted = grant_listed_server(app, server, list.servers[list.shown].view); !granted) return granted;
     }
-    if (auto granted = grant_listed_server(app, server, view); !granted) return granted;
-    ServerList now;
-    app.state.servers.update([&](ServerList& list) {
-        replace_shown_server(list, server);
-        now = list;
-    });
-    return show_new_server(app, view, server, now);
+    return apply_server_change(app, replace_shown_server(app.state.servers, server));
 }
 
 bool note_failure_out_of_sight(App& app, std::string_view view, std::string_view address) {
-    bool noted = false;
-    app.state.servers.update([&](ServerList& list) {
-        if (list.servers.size() < 2) return;
-        auto index = server_of_view(list, view);
-        if (!index || *index == list.shown || !on_server(list.servers[*index].origin, address)) return;
-        list.servers[*index].failed = true;
-        noted = true;
-    });
-    return noted;
+    auto& list = app.state.servers;
+    if (!list.several_listed()) return false;
+    auto index = server_of_view(list, view);
+    if (!index || *index == list.shown || !on_server(list.servers[*index].origin, address)) return false;
+    list.servers[*index].failed = true;
+    return true;
 }
 
 bool retry_when_shown(App& app, std::string_view view) {
-    bool later = false;
-    app.state.servers.update([&](ServerList& list) {
-        if (list.servers.size() < 2) return;
-        auto index = server_of_view(list, view.empty() ? MAIN_WINDOW : view);
-        if (!index || *index == list.shown) return;
-        list.servers[*index].failed = true;
-        later = true;
-    });
-    return later;
+    auto& list = app.state.servers;
+    if (!list.several_listed()) return false;
+    auto index = server_of_view(list, view_or_main(view));
+    if (!index || *index == list.shown) return false;
+    list.servers[*index].failed = true;
+    return true;
 }
 
 void retry_failed_out_of_sight(App& app) {
     std::vector<ListedServer> failed;
-    app.state.servers.update([&](ServerList& list) {
-        for (std::size_t i = 0; i < list.servers.size(); ++i) {
-            if (i == list.shown || !list.servers[i].failed) continue;
-            list.servers[i].failed = false;
-            failed.push_back(list.servers[i]);
-        }
-    });
+    auto& list = app.state.servers;
+    for (std::size_t i = 0; i < list.servers.size(); ++i) {
+        if (i == list.shown || !list.servers[i].failed) continue;
+        list.servers[i].failed = false;
+        failed.push_back(list.servers[i]);
+    }
     for (const auto& server : failed) ignore_in_passing(open_in_view(app, server.view, server.origin));
 }
 
 void set_view_unread(App& app, std::string_view view, std::uint32_t count) {
-    const std::string label(view.empty() ? MAIN_WINDOW : view);
-    bool several = false;
-    app.state.servers.update([&](ServerList& list) {
-        several = list.servers.size() >= 2;
-        if (auto index = server_of_view(list, label)) {
-            list.servers[*index].unread = count;
-        } else if (list.servers.size() == 1) {
-            list.servers.front().unread = count;
-        }
-    });
-    if (!several) {
+    auto change = set_view_unread(app.state.servers, view, count);
+    if (!app.state.servers.several_listed()) {
         show_unread_count(app, count);
         return;
     }
-    show_server_list(app);
+    ignore_in_passing(apply_server_change(app, change));
 }
 
 bool open_on_listed_server(App& app, std::string_view view, std::string_view address) {
-    const std::string label(view.empty() ? MAIN_WINDOW : view);
-    const auto list = app.state.servers.get();
-    if (list.servers.size() < 2) return false;
+    const auto& list = app.state.servers;
+    if (!list.several_listed()) return false;
     auto index = server_for_address(list, address);
-    if (!index || list.servers[*index].view == label) return false;
+    if (!index || list.servers[*index].view == view_or_main(view)) return false;
+    const std::string target = list.servers[*index].view;
     show_listed_server(app, *index);
-    ignore_in_passing(app.shell.navigate_window(list.servers[*index].view, address));
+    ignore_in_passing(app.shell.navigate_window(target, address));
     return true;
 }
 
 std::string show_item_of_view(App& app, std::string_view view) {
-    const auto list = app.state.servers.get();
-    if (list.servers.size() < 2) return {};
-    auto index = server_of_view(list, view.empty() ? MAIN_WINDOW : view);
+    const auto& list = app.state.servers;
+    if (!list.several_listed()) return {};
+    auto index = server_of_view(list, view_or_main(view));
     if (!index) return {};
     return std::string(SHOW_SERVER_AT_ITEM_PREFIX).append(list.servers[*index].origin.origin_text());
 }

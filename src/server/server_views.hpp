@@ -41,12 +41,11 @@ inline constexpr std::string_view REMOVE_ITEM_PREFIX = "remove-server-";
 // The item that shows a server named by its origin text (a notification's click).
 inline constexpr std::string_view SHOW_SERVER_AT_ITEM_PREFIX = "show-server-at-";
 
-// Two or more servers are listed, or one is being added: the strip shows.
-bool several_servers(const ServerList& list);
-// A label no listed server's view has: the window's first view when free, else "main/N".
-std::string free_view_label(const ServerList& list);
-// Gives every listed server a view label; the one shown gets the window's first view.
-void assign_views(ServerList& list);
+// Carries out what a change of the server list leaves to do: the views made and closed,
+// pages loaded, the view shown, the list and the shown server saved, and the badge, tooltip
+// and strip drawn again. Fails when the connect page's view cannot be made, or a new
+// server's page cannot be loaded.
+Result<void> apply_server_change(App& app, const ServerListChange& change);
 
 // The server whose pages the view shows: with several servers its listed one, otherwise
 // the server the main window is connected to.
@@ -76,8 +75,11 @@ void open_waiting_servers(App& app);
 // The page shown has loaded: the servers that wait load OTHER_SERVERS_AFTER_PAGE later.
 void open_waiting_servers_soon(App& app);
 
-// Shows the listed server at index; the shown server is saved to server.json.
+// Shows the listed server at index; the shown server is saved to server.json. The strip,
+// the keys, notifications, links to another listed server and sign-in all switch here.
 void show_listed_server(App& app, std::size_t index);
+// Shows the server wherever it is listed and gives its view; nothing when it is not open.
+std::optional<std::string> switch_to_server(App& app, const ServerOrigin& server);
 // Shows the listed server with that origin text.
 void show_listed_server_at(App& app, std::string_view origin_text);
 void show_next_server(App& app);
@@ -88,6 +90,8 @@ void remove_listed_server(App& app, std::size_t index);
 
 // The view showing the connect page for a new server, if it is that one.
 bool is_adding_view(App& app, std::string_view view);
+// Opens the connect page for one more server beside the ones listed, or shows it.
+Result<void> begin_adding_server(App& app);
 // Adds the server the connect page in the adding view names, and shows it there.
 Result<void> connect_added_server(App& app, std::string_view view, const ServerOrigin& server);
 // Leaves the connect page for a new server: its view goes, the server shown before is back.

@@ -70,20 +70,18 @@ CertificateFacts certificate_facts(const UntrustedCertificate& certificate) {
 
 bool show_unreachable_page(App& app, std::string_view address, LoadFailure failure,
                            const std::optional<UntrustedCertificate>& certificate) {
-    auto server = app.state.server.get();
+    auto server = shown_server(app.state.servers);
     if (!server || !on_server(*server, address)) return false;
     const auto previous = app.state.server_failure.get();
     const unsigned repeats = previous && previous->server == *server && previous->retried ? previous->repeats + 1 : 0;
     app.state.server_failure.set(ServerFailure{*server, std::string(address), failure, false, repeats, certificate});
     // A server chosen on the connect page that fails is not the choice yet.
-    app.state.connecting.update([](std::optional<ConnectAttempt>& attempt) {
-        if (attempt) attempt->failed = true;
-    });
+    fail_connection(app.state.servers);
     return app.shell.navigate_window(shown_view(app), local_page_url(UNREACHABLE_PAGE)).ok();
 }
 
 std::optional<UnreachableServer> unreachable_server(App& app) {
-    auto server = app.state.server.get();
+    auto server = shown_server(app.state.servers);
     if (!server) return std::nullopt;
     auto failure = current_failure(app, *server);
     if (!failure) return std::nullopt;
@@ -95,7 +93,7 @@ std::optional<UnreachableServer> unreachable_server(App& app) {
 }
 
 Result<void> retry_server(App& app) {
-    auto server = app.state.server.get();
+    auto server = shown_server(app.state.servers);
     if (!server) return fail(translate(NOTHING_TO_RETRY_TEXT));
     std::string address;
     if (auto failure = current_failure(app, *server)) {
@@ -105,9 +103,7 @@ Result<void> retry_server(App& app) {
     } else {
         address = server->url_text();
     }
-    app.state.connecting.update([](std::optional<ConnectAttempt>& attempt) {
-        if (attempt) attempt->failed = false;
-    });
+    retry_connection(app.state.servers);
     app.state.server_failure.update([](std::optional<ServerFailure>& failure) {
         if (failure) failure->retried = true;
     });

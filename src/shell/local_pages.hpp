@@ -14,6 +14,14 @@ inline constexpr std::string_view CONNECT_PAGE = "index.html";
 inline constexpr std::string_view LAUNCH_PAGE = "updater.html";
 inline constexpr std::string_view UNREACHABLE_PAGE = "unreachable.html";
 
+// Whether the address, written out as the engine or the client's URL parser writes it, is
+// one of the built-in pages: on the client's own origin, with no port or user of its own.
+constexpr bool is_local_page(std::string_view address) {
+    if (!address.starts_with(LOCAL_ORIGIN)) return false;
+    const auto rest = address.substr(LOCAL_ORIGIN.size());
+    return rest.empty() || rest.front() == '/' || rest.front() == '?' || rest.front() == '#';
+}
+
 inline std::string local_page_url(std::string_view page) {
     return std::string(LOCAL_ORIGIN) + "/" + std::string(page);
 }

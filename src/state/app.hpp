@@ -5,13 +5,12 @@
 #include <span>
 #include <string_view>
 
-#include "state/connect_attempt.hpp"
 #include "state/handoff.hpp"
 #include "state/opening_budget.hpp"
 #include "state/pending_update.hpp"
 #include "state/server_failure.hpp"
 #include "state/server_list.hpp"
-#include "state/server_state.hpp"
+#include "state/window_labels.hpp"
 #include "state/startup.hpp"
 #include "state/update_steps.hpp"
 #include "base/config.hpp"
@@ -21,21 +20,10 @@
 
 namespace velmo {
 
-inline constexpr std::string_view MAIN_WINDOW = "main";
-inline constexpr std::string_view LAUNCH_WINDOW = "updater";
-// The views of the main window after its first are labelled "main/2", "main/3", ...
-inline constexpr char VIEW_LABEL_SEPARATOR = '/';
-
-// The window a view belongs to; a window's own label names itself.
-constexpr std::string_view window_of_view(std::string_view label) {
-    return label.substr(0, label.find(VIEW_LABEL_SEPARATOR));
-}
-
 struct CommandEntry;
 
 // The shared state of the whole run, created in this order before the shell starts.
 struct SharedState {
-    ServerState server;
     PendingUpdate pending_update;
     Startup startup;
     Handoff handoff;
@@ -43,10 +31,9 @@ struct SharedState {
     LastServerFailure server_failure;
     // How many more addresses may go to the desktop's opener now.
     OpeningBudget openings;
-    // A server chosen on the connect page that has not answered yet.
-    PendingConnection connecting;
-    // The servers kept open, each in a view of the main window, and the one shown.
-    ServerListState servers;
+    // The servers kept open, each in a view of the main window, the one shown, the page for
+    // adding one and a server chosen that has not answered yet. The event loop's alone.
+    ServerList servers;
 };
 
 struct App {

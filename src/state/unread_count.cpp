@@ -21,7 +21,7 @@ std::string tray_tooltip(std::string_view product_name, std::uint32_t count) {
 
 std::string servers_tooltip(std::string_view product_name, const ServerList& list) {
     auto text = tray_tooltip(product_name, total_unread(list));
-    if (list.servers.size() < 2) return text;
+    if (!list.several_listed()) return text;
     for (const auto& server : list.servers)
         text += fill_placeholders(SERVER_COUNT_LINE, {server.origin.url().host(), std::to_string(server.unread)});
     return text;

@@ -9,6 +9,7 @@
 #include "updater/manifest.hpp"
 #include "updater/platform_keys.hpp"
 #include "updater/semver.hpp"
+#include "state/policy_servers.hpp"
 
 namespace velmo {
 
@@ -80,11 +81,10 @@ Result<Updater> make_updater(const ServerOrigin& server, const Config& config,
 }
 
 std::optional<ServerOrigin> update_server(App& app) {
-    const auto list = app.state.servers.get();
-    if (list.servers.size() < 2) return app.state.server.get();
-    if (!app.facts.policy.servers.empty()) {
-        if (auto preset = normalize_server_url(app.facts.policy.servers.front())) return std::move(preset).value();
-    }
+    const auto& list = app.state.servers;
+    if (!list.several_listed()) return shown_server(list);
+    auto preset = policy_servers(app.facts.policy);
+    if (!preset.empty()) return std::move(preset.front());
     return list.servers.front().origin;
 }
 

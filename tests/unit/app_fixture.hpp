@@ -17,6 +17,13 @@
 
 namespace velmo::testing {
 
+// The list of one server, or of none: the client connected to that server, or to none.
+inline ServerList one_server(std::optional<ServerOrigin> server) {
+    ServerList list;
+    if (server) add_server(list, std::move(*server));
+    return list;
+}
+
 class AppTest : public ::testing::Test {
 protected:
     AppTest() {

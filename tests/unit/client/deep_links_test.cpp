@@ -29,7 +29,7 @@ class DeepLinksTest : public testing::AppTest {
 protected:
     DeepLinksTest() {
         shell.window_urls["main"] = "https://chat.example.com/channels/me";
-        state.server.set(normalize_server_url("https://chat.example.com").value());
+        state.servers = testing::one_server(normalize_server_url("https://chat.example.com").value());
         auto begun = begin_browser_login(app);
         EXPECT_TRUE(begun) << begun.error();
         const auto opened = shell.calls_starting("open_url");

@@ -15,7 +15,7 @@ using ::testing::ElementsAre;
 
 class DownloadsTest : public testing::AppTest {
 protected:
-    DownloadsTest() { state.server.set(normalize_server_url("https://chat.example.com").value()); }
+    DownloadsTest() { state.servers = testing::one_server(normalize_server_url("https://chat.example.com").value()); }
 };
 
 struct PolicyCase {
@@ -59,7 +59,7 @@ TEST_F(DownloadsTest, OnlyTheServersTopPageOrTheUserStartsADownload) {
 }
 
 TEST_F(DownloadsTest, WithoutAServerOnlyTheUsersChoiceIsAsked) {
-    state.server.set(std::nullopt);
+    state.servers = testing::one_server(std::nullopt);
     EXPECT_EQ(download_policy(app, from_main("https://chat.example.com/files/1")).decision, DownloadDecision::cancel);
     EXPECT_EQ(download_policy(app, {"main", "https://chat.example.com/a.png", "a.png", false, true}).decision,
               DownloadDecision::ask_user);

@@ -78,7 +78,7 @@ TEST_F(SetupTest, WithAServerTheMainWindowLoadsItHiddenBehindTheLaunchWindow) {
     EXPECT_TRUE(launch.titlebar_marker.empty());
     EXPECT_FALSE(launch.policy_hooks);
     EXPECT_FALSE(launch.window_menu);
-    EXPECT_TRUE(state.server.get().has_value());
+    EXPECT_TRUE(shown_server(state.servers).has_value());
 }
 
 std::string ui_file(const char* name) {
@@ -204,7 +204,7 @@ TEST_F(SetupTest, EachFailingStepEndsSetUp) {
         EXPECT_FALSE(setup_application(failing_app));
         if (op == "grant") {
             EXPECT_TRUE(failing_shell.windows.empty());
-            EXPECT_FALSE(fresh.server.get().has_value());
+            EXPECT_FALSE(shown_server(fresh.servers).has_value());
         }
     }
 }

@@ -127,11 +127,11 @@ TEST_F(TrayTest, ChangeKeepsTheServerUntilAnotherConnectsEvenWithoutAMainWindow)
     const auto server = normalize_server_url("https://chat.example");
     ASSERT_TRUE(server);
     ASSERT_TRUE(save_server(app, server.value()));
-    state.server.set(server.value());
+    state.servers = testing::one_server(server.value());
 
     handle_tray_menu(app, "change");
 
-    EXPECT_EQ(state.server.get(), server.value());
+    EXPECT_EQ(shown_server(state.servers), server.value());
     const auto loaded = load_server(app);
     ASSERT_TRUE(loaded);
     EXPECT_EQ(loaded->url_text(), "https://chat.example/") << "the choice is kept";

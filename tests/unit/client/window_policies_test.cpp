@@ -20,7 +20,7 @@ struct NavigationCase {
 class WindowPoliciesTest : public testing::AppTest {};
 
 TEST_F(WindowPoliciesTest, NavigationKeepsTheWindowOnLocalPagesAndTheServer) {
-    state.server.set(server("https://chat.example.com"));
+    state.servers = testing::one_server(server("https://chat.example.com"));
     const NavigationCase cases[] = {
         {"velmo-ui://app:8080/index.html", NavigationDecision::refuse, ""},
         {"velmo-ui://other/index.html", NavigationDecision::refuse, ""},
@@ -53,13 +53,13 @@ TEST_F(WindowPoliciesTest, NavigationKeepsTheWindowOnLocalPagesAndTheServer) {
 }
 
 TEST_F(WindowPoliciesTest, InternationalServerNamesCompareInTheirAsciiForm) {
-    state.server.set(server("https://bücher.example"));
+    state.servers = testing::one_server(server("https://bücher.example"));
     EXPECT_EQ(navigation_policy(app, {.url = "https://xn--bcher-kva.example/channels/me"}), NavigationDecision::allow);
     EXPECT_EQ(navigation_policy(app, {.url = "https://BÜCHER.example/"}), NavigationDecision::allow);
 }
 
 TEST_F(WindowPoliciesTest, DefaultPortsAreFilledInForPlainHttp) {
-    state.server.set(server("http://localhost"));
+    state.servers = testing::one_server(server("http://localhost"));
     EXPECT_EQ(navigation_policy(app, {.url = "http://localhost:80/x"}), NavigationDecision::allow);
     EXPECT_EQ(navigation_policy(app, {.url = "http://localhost:3000/x"}), NavigationDecision::refuse);
 }
@@ -73,7 +73,7 @@ TEST_F(WindowPoliciesTest, WithoutAServerOnlyLocalPagesStay) {
 }
 
 TEST_F(WindowPoliciesTest, NewWindowsNeverOpenButWebAndMailAddressesGoToTheBrowser) {
-    state.server.set(server("https://chat.example.com"));
+    state.servers = testing::one_server(server("https://chat.example.com"));
     for (std::string_view address : {"https://chat.example.com/file", "http://example.org/", "mailto:a@b.c"}) {
         shell.clear_calls();
         navigation_policy(app, {.url = std::string(address), .new_window = true, .user_gesture = true});
@@ -89,7 +89,7 @@ TEST_F(WindowPoliciesTest, NewWindowsNeverOpenButWebAndMailAddressesGoToTheBrows
 // Only the client takes a window to a built-in page; a page that does (a link, history.back()
 // to the connect page) is refused, so it never gets the built-in pages' commands.
 TEST_F(WindowPoliciesTest, OnlyTheClientNavigatesToTheBuiltInPages) {
-    state.server.set(server("https://chat.example.com"));
+    state.servers = testing::one_server(server("https://chat.example.com"));
     for (const bool by_client : {true, false}) {
         for (const char* page : {"velmo-ui://app/index.html", "velmo-ui://app/unreachable.html"}) {
             EXPECT_EQ(navigation_policy(app, {.url = page, .user_gesture = true, .by_client = by_client}),
@@ -103,7 +103,7 @@ TEST_F(WindowPoliciesTest, OnlyTheClientNavigatesToTheBuiltInPages) {
 // What a script asks by itself (a frame of another origin rendering, location = … or
 // window.open in a loop) is refused without opening anything; the decision stays the same.
 TEST_F(WindowPoliciesTest, NothingLeavesForTheBrowserWithoutTheUser) {
-    state.server.set(server("https://chat.example.com"));
+    state.servers = testing::one_server(server("https://chat.example.com"));
     const NavigationRequest requests[] = {
         {.url = "https://elsewhere.example.org/a"},
         {.url = "mailto:someone@example.com"},
@@ -118,7 +118,7 @@ TEST_F(WindowPoliciesTest, NothingLeavesForTheBrowserWithoutTheUser) {
 
 // Even with the user's clicks, a handful of addresses reach the browser at once.
 TEST_F(WindowPoliciesTest, TwentyRequestsOpenOnlyAFew) {
-    state.server.set(server("https://chat.example.com"));
+    state.servers = testing::one_server(server("https://chat.example.com"));
     for (int i = 0; i < 20; ++i) {
         navigation_policy(app, {.url = "https://elsewhere.example.org/" + std::to_string(i), .new_window = true,
                                 .user_gesture = true});
@@ -127,7 +127,7 @@ TEST_F(WindowPoliciesTest, TwentyRequestsOpenOnlyAFew) {
 }
 
 TEST_F(WindowPoliciesTest, CameraAndMicrophoneAreGrantedOnlyToTheServerShownInTheWindow) {
-    state.server.set(server("https://chat.example.com"));
+    state.servers = testing::one_server(server("https://chat.example.com"));
     ASSERT_TRUE(shell.create_window(WindowOptions{.label = "main", .url = "https://chat.example.com/channels/me"}));
     for (auto kind : {MediaKind::camera, MediaKind::microphone})
         EXPECT_EQ(media_permission_policy(app, kind), MediaDecision::grant);
@@ -147,12 +147,12 @@ TEST_F(WindowPoliciesTest, CameraAndMicrophoneAreGrantedOnlyToTheServerShownInTh
     EXPECT_EQ(media_permission_policy(app, MediaKind::camera), MediaDecision::ask_user);
 
     ASSERT_TRUE(shell.navigate_window("main", "https://chat.example.com/"));
-    state.server.set(std::nullopt);
+    state.servers = testing::one_server(std::nullopt);
     EXPECT_EQ(media_permission_policy(app, MediaKind::camera), MediaDecision::ask_user);
 }
 
 TEST_F(WindowPoliciesTest, CaptureDevicesAskWhenThereIsNoMainWindow) {
-    state.server.set(server("https://chat.example.com"));
+    state.servers = testing::one_server(server("https://chat.example.com"));
     EXPECT_EQ(media_permission_policy(app, MediaKind::camera), MediaDecision::ask_user);
 }
 

@@ -4,6 +4,7 @@
 #include "commands/command_table.hpp"
 #include "grants/document_origin.hpp"
 #include "grants/grants.hpp"
+#include "shell/local_pages.hpp"
 
 namespace velmo {
 namespace {
@@ -143,8 +144,24 @@ TEST(GrantsTest, PatternsWithoutAWildcardCoverOnlyTheirOwnAddress) {
     EXPECT_TRUE(pattern_covers("https://[::1]:8443/*", "https://[::1]:8443/x"));
     EXPECT_TRUE(pattern_covers("https://xn--bcher-kva.example", "https://bücher.example/"));
     EXPECT_FALSE(pattern_covers("not a url", "not a url"));
-    EXPECT_TRUE(is_local_page(CONNECT_PAGE));
-    EXPECT_FALSE(is_local_page("velmo-ui://app.evil/index.html"));
+}
+
+TEST(GrantsTest, OnlyTheClientsOwnOriginIsABuiltInPage) {
+    const struct {
+        std::string_view address;
+        bool local;
+    } cases[] = {
+        {CONNECT_PAGE, true},
+        {"velmo-ui://app", true},
+        {"velmo-ui://app?x=1", true},
+        {"velmo-ui://app.evil/index.html", false},
+        {"velmo-ui://apps/index.html", false},
+        {"velmo-ui://app:8080/index.html", false},
+        {"velmo-ui://user@app/index.html", false},
+        {"https://app/index.html", false},
+        {"", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(is_local_page(c.address), c.local) << c.address;
 }
 
 TEST(GrantsTest, AddingNeverRemovesAndRefusesUnknownPermissions) {

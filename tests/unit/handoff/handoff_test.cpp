@@ -7,6 +7,7 @@
 #include "bridge/built_in_grants.hpp"
 #include "commands/command_table.hpp"
 #include "app_fixture.hpp"
+#include "server/server_views.hpp"
 #include "fake_shell.hpp"
 #include "fake_updates.hpp"
 #include "handoff/browser_login.hpp"
@@ -46,7 +47,7 @@ class HandoffTest : public testing::AppTest {
 protected:
     HandoffTest() {
         shell.window_urls["main"] = "https://chat.example.com/channels/me";
-        state.server.set(normalize_server_url(SERVER).value());
+        state.servers = testing::one_server(normalize_server_url(SERVER).value());
     }
 
     // Starts a sign-in and returns the state token sent to the browser.
@@ -68,7 +69,7 @@ protected:
     void deliver(const std::vector<std::string>& texts) {
         std::vector<url::Url> links;
         for (const auto& text : texts) links.push_back(url::parse(text).value());
-        handle_deep_links(app, links, clock);
+        handle_deep_links(app, links, switch_to_server, clock);
     }
 
     std::optional<std::string> pending_state() const {
@@ -128,14 +129,14 @@ TEST_F(HandoffTest, BeginOpensTheSignInPageAndRemembersTheState) {
 }
 
 TEST_F(HandoffTest, BeginReplacesAnyPathOfTheServerWithTheSignInPath) {
-    state.server.set(normalize_server_url("https://Chat.Example.com:8443/team/x?y=1").value());
+    state.servers = testing::one_server(normalize_server_url("https://Chat.Example.com:8443/team/x?y=1").value());
     ASSERT_TRUE(begin_browser_login(app, clock));
     EXPECT_THAT(shell.calls(),
                 ElementsAre(MatchesRegex("open_url https://chat\\.example\\.com:8443/desktop-login\\?state=[0-9a-f]{48}")));
 }
 
 TEST_F(HandoffTest, BeginWithoutAServerAsksForOne) {
-    state.server.set(std::nullopt);
+    state.servers = testing::one_server(std::nullopt);
     auto begun = begin_browser_login(app, clock);
     ASSERT_FALSE(begun);
     EXPECT_EQ(begun.error(), "Choose a server first");
@@ -307,7 +308,7 @@ TEST_F(HandoffTest, WithoutAMainWindowAValidLinkIsSpentAndNothingShows) {
 // current gets nothing, and the sign-in is spent.
 TEST_F(HandoffTest, ASignInBegunOnOneServerIsNeverCompletedOnAnother) {
     const auto token = begin();
-    state.server.set(normalize_server_url("https://other.example.org:9443").value());
+    state.servers = testing::one_server(normalize_server_url("https://other.example.org:9443").value());
     deliver({sign_in_link(CODE, token)});
     EXPECT_THAT(shell.calls(), IsEmpty());
     EXPECT_EQ(pending_state(), std::nullopt);
@@ -315,7 +316,7 @@ TEST_F(HandoffTest, ASignInBegunOnOneServerIsNeverCompletedOnAnother) {
 
 TEST_F(HandoffTest, WithoutAServerAValidLinkIsSpentAndNothingShows) {
     const auto token = begin();
-    state.server.set(std::nullopt);
+    state.servers = testing::one_server(std::nullopt);
     deliver({sign_in_link(CODE, token)});
     EXPECT_THAT(shell.calls(), IsEmpty());
     EXPECT_EQ(pending_state(), std::nullopt);
@@ -336,7 +337,7 @@ TEST_F(HandoffTest, TwoLinksArrivingTogetherNeverBothSucceed) {
         std::atomic<bool> go{false};
         auto deliver_when_told = [&] {
             while (!go.load()) std::this_thread::yield();
-            handle_deep_links(app, {link}, clock);
+            handle_deep_links(app, {link}, switch_to_server, clock);
         };
         std::thread first(deliver_when_told);
         std::thread second(deliver_when_told);

@@ -31,11 +31,11 @@ protected:
         facts.config_dir = config;
         shell.window_urls["main"] = "https://old.example.com/channels/me";
         write_text(file, std::string(OLD_FILE));
-        state.server.set(normalize_server_url(OLD_SERVER).value());
+        state.servers = testing::one_server(normalize_server_url(OLD_SERVER).value());
     }
 
     std::optional<std::string> state_url() const {
-        auto server = state.server.get();
+        auto server = shown_server(state.servers);
         return server ? std::optional(server->url_text()) : std::nullopt;
     }
 
@@ -55,7 +55,7 @@ TEST_F(ConnectCommandsTest, ConnectGrantsSetsAndNavigatesTheCallingWindowAndSave
 
     confirm_connection(app, "https://chat.example.com:8443/channels/me");
     EXPECT_EQ(read_text(file), R"({"url":"https://chat.example.com:8443/"})");
-    EXPECT_FALSE(state.connecting.get().has_value());
+    EXPECT_FALSE(state.servers.connecting.has_value());
 }
 
 TEST_F(ConnectCommandsTest, ConnectingToTheCurrentServerAgainRunsEveryStep) {
@@ -90,7 +90,7 @@ TEST_F(ConnectCommandsTest, ConnectStopsAtTheFirstFailingStep) {
         shell.window_urls["main"] = "velmo-ui://app/index.html";
         if (!c.failing_op.empty()) shell.failing.insert(std::string(c.failing_op));
         write_text(file, std::string(OLD_FILE));
-        state.server.set(normalize_server_url(OLD_SERVER).value());
+        state.servers = testing::one_server(normalize_server_url(OLD_SERVER).value());
         GrantRegistry registry(built_in_capabilities(),
                                c.failing_op == "grant" ? std::vector<std::string>{} : command_permissions());
         App app{shell, shell, facts, config_record, state, registry, command_table(), updates};
@@ -101,7 +101,7 @@ TEST_F(ConnectCommandsTest, ConnectStopsAtTheFirstFailingStep) {
         EXPECT_EQ(shell.calls(), c.want_calls);
         EXPECT_EQ(read_text(file), OLD_FILE);
         EXPECT_EQ(state_url(), OLD_SERVER);
-        EXPECT_FALSE(state.connecting.get().has_value());
+        EXPECT_FALSE(state.servers.connecting.has_value());
     }
 }
 
@@ -126,8 +126,8 @@ TEST_F(ConnectCommandsTest, TheChoiceIsSavedWhenTheChosenServersPageHasLoaded) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         write_text(file, std::string(OLD_FILE));
-        state.server.set(normalize_server_url(OLD_SERVER).value());
-        state.connecting.set(std::nullopt);
+        state.servers = testing::one_server(normalize_server_url(OLD_SERVER).value());
+        state.servers.connecting.reset();
         for (auto step : c.steps) {
             if (step == "connect") {
                 ASSERT_TRUE(connect(app, "main", "chat.example.com"));
@@ -153,7 +153,7 @@ TEST_F(ConnectCommandsTest, CancelGoesBackToThePreviousServerAndStopsTheLoad) {
     ASSERT_TRUE(cancel_connect(app, "main"));
     EXPECT_THAT(shell.calls(), ElementsAre("stop_loading_window main"));
     EXPECT_EQ(state_url(), OLD_SERVER);
-    EXPECT_FALSE(state.connecting.get().has_value());
+    EXPECT_FALSE(state.servers.connecting.has_value());
 
     // The stopped load's end does not make it the choice.
     confirm_connection(app, "https://other.example.com/channels/me");
@@ -169,7 +169,7 @@ TEST_F(ConnectCommandsTest, CurrentServerAnswersTheConnectedServerAndWhetherTher
 
     // Without a connected server: the saved or default one, and no way back.
     config_record.dev_build = true;
-    state.server.set(std::nullopt);
+    state.servers = testing::one_server(std::nullopt);
     std::filesystem::remove(file);
     answer = current_server(app);
     EXPECT_EQ(answer.url, default_server()->url_text());
@@ -182,7 +182,7 @@ TEST_F(ConnectCommandsTest, CurrentServerAnswersTheConnectedServerAndWhetherTher
 }
 
 TEST_F(ConnectCommandsTest, CurrentServerMovesARetiredAddressInTheFile) {
-    state.server.set(std::nullopt);
+    state.servers = testing::one_server(std::nullopt);
     write_text(file, R"({"url":")" + retired_servers().front().url_text() + "\"}");
     EXPECT_EQ(current_server(app).url, default_server()->url_text());
     EXPECT_EQ(read_text(file), R"({"url":")" + default_server()->url_text() + "\"}");
@@ -246,7 +246,7 @@ TEST_F(ConnectCommandsTest, LockedServersRefuseEveryChangeAndLeaveAllAsItWas) {
     }
     EXPECT_THAT(shell.calls(), IsEmpty());
     EXPECT_EQ(state_url(), std::string(OLD_SERVER));
-    EXPECT_FALSE(state.connecting.get().has_value());
+    EXPECT_FALSE(state.servers.connecting.has_value());
     EXPECT_EQ(read_text(file), OLD_FILE);
 }
 

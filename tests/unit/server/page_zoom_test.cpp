@@ -112,13 +112,13 @@ TEST_F(PageZoomFileTest, AChangedLevelIsWrittenAndTheMainWindowStartsWithIt) {
 }
 
 TEST_F(PageZoomFileTest, AServerLeftAloneZoomsWithTheCommonLevelAgain) {
-    app.state.server.set(normalize_server_url("https://a.example").value());
+    app.state.servers = testing::one_server(normalize_server_url("https://a.example").value());
     std::filesystem::create_directories(file().parent_path());
     std::ofstream(file()) << R"({"level":1.0,"servers":{"https://a.example":2.0,"https://b.example":1.5}})";
-    EXPECT_DOUBLE_EQ(load_zoom_level(app, app.state.server.get()), 2.0);
+    EXPECT_DOUBLE_EQ(load_zoom_level(app, shown_server(app.state.servers)), 2.0);
     EXPECT_DOUBLE_EQ(handle_zoom(app, "main", ZoomRequest::out, 2.0), 1.75);
     EXPECT_EQ(file_text(), R"({"level":1.75,"servers":{"https://b.example":1.5}})");
-    EXPECT_DOUBLE_EQ(load_zoom_level(app, app.state.server.get()), 1.75);
+    EXPECT_DOUBLE_EQ(load_zoom_level(app, shown_server(app.state.servers)), 1.75);
 }
 
 TEST_F(PageZoomFileTest, ARequestThatChangesNothingWritesNothing) {

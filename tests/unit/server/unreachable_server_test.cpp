@@ -19,7 +19,7 @@ constexpr const char* PAGE_NAVIGATION = "navigate_window main velmo-ui://app/unr
 class UnreachableServerTest : public testing::AppTest {
 protected:
     UnreachableServerTest() {
-        state.server.set(normalize_server_url(SERVER).value());
+        state.servers = testing::one_server(normalize_server_url(SERVER).value());
         shell.window_urls["main"] = LANDING;
     }
 
@@ -59,7 +59,7 @@ TEST_F(UnreachableServerTest, OnlyLoadsOfTheConnectedServerLeadToThePage) {
         SCOPED_TRACE(address);
         EXPECT_FALSE(events.page_load_failed(address, LoadFailure::refused, std::nullopt));
     }
-    state.server.set(std::nullopt);
+    state.servers = testing::one_server(std::nullopt);
     EXPECT_FALSE(events.page_load_failed(LANDING, LoadFailure::refused, std::nullopt));
     EXPECT_THAT(shell.calls_starting("navigate_window"), IsEmpty());
     EXPECT_FALSE(unreachable_server(app));
@@ -94,7 +94,7 @@ TEST_F(UnreachableServerTest, ThePageCountsTheTriesThatFailedAgain) {
         ASSERT_TRUE(events.page_load_failed(LANDING, LoadFailure::timed_out, std::nullopt));
         EXPECT_EQ(repeats(), want);
     }
-    state.server.set(normalize_server_url("https://new.example.com").value());
+    state.servers = testing::one_server(normalize_server_url("https://new.example.com").value());
     ASSERT_TRUE(retry_server(app));
     ASSERT_TRUE(events.page_load_failed("https://new.example.com/channels/me", LoadFailure::refused, std::nullopt));
     EXPECT_EQ(repeats(), 0u) << "another server starts afresh";
@@ -102,13 +102,13 @@ TEST_F(UnreachableServerTest, ThePageCountsTheTriesThatFailedAgain) {
 
 TEST_F(UnreachableServerTest, AfterTheServerChangedTryAgainLoadsTheNewServerAndThePageNamesNoStaleFailure) {
     ASSERT_TRUE(events.page_load_failed(LANDING, LoadFailure::refused, std::nullopt));
-    state.server.set(normalize_server_url("https://new.example.com").value());
+    state.servers = testing::one_server(normalize_server_url("https://new.example.com").value());
     EXPECT_FALSE(unreachable_server(app));
     shell.clear_calls();
     ASSERT_TRUE(retry_server(app));
     EXPECT_THAT(shell.calls(), ElementsAre("navigate_window main https://new.example.com/channels/me"));
 
-    state.server.set(std::nullopt);
+    state.servers = testing::one_server(std::nullopt);
     auto refused = retry_server(app);
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error(), NOTHING_TO_RETRY_TEXT);

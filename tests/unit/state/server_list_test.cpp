@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,10 +60,12 @@ TEST(ServerListTest, RemovingKeepsTheShownServerOrShowsItsNeighbour) {
         EXPECT_TRUE(remove_server(list, c.removed)) << c.name;
         EXPECT_EQ(describe(list), c.want) << c.name;
     }
-    auto list = list_of({"a"});
-    EXPECT_FALSE(remove_server(list, 1));
+    auto list = list_of({"a", "b"});
+    EXPECT_FALSE(remove_server(list, 2));
     EXPECT_TRUE(remove_server(list, 0));
-    EXPECT_EQ(shown_server(list), std::nullopt);
+    // The last server stays.
+    EXPECT_FALSE(remove_server(list, 0));
+    EXPECT_EQ(describe(list), "[b]");
 }
 
 TEST(ServerListTest, MovingSwapsNeighboursAndTheSameServerStaysShown) {
@@ -83,7 +87,7 @@ TEST(ServerListTest, MovingSwapsNeighboursAndTheSameServerStaysShown) {
     };
     for (const auto& c : cases) {
         auto list = list_of({"a", "b", "c"}, c.shown);
-        EXPECT_EQ(move_server(list, c.moved, c.direction), c.moves) << c.name;
+        EXPECT_EQ(static_cast<bool>(move_server(list, c.moved, c.direction)), c.moves) << c.name;
         EXPECT_EQ(describe(list), c.want) << c.name;
     }
 }
@@ -150,6 +154,172 @@ TEST(ServerListTest, CountsFollowTheirServerAndAddUpWithoutOverflow) {
     EXPECT_EQ(list.servers[1].unread, 4u);
     EXPECT_TRUE(set_unread(list, origin("a"), std::numeric_limits<std::uint32_t>::max() - 1));
     EXPECT_EQ(total_unread(list), std::numeric_limits<std::uint32_t>::max());
+}
+
+// What each operation leaves to do, as one line: "+view" a view made (of a server, or
+// "+view:add" the connect page's), "-view" a view closed, "-view!" with the server's data,
+// "load view", "show view", "save list", "save shown", "redraw", "offer".
+std::string effects(const ServerListChange& change) {
+    std::vector<std::string> parts;
+    for (const auto& view : change.add_views) parts.push_back("+" + view.view + (view.server ? "" : ":add"));
+    if (change.close_view) parts.push_back("-" + *change.close_view);
+    if (change.removed) parts.push_back("-" + change.removed->view + (change.forget_data ? "!" : ""));
+    for (const auto& load : change.loads) parts.push_back("load " + load.view + (load.new_server ? " new" : ""));
+    if (change.show_view) parts.push_back("show " + *change.show_view);
+    if (change.save_list) parts.push_back("save list");
+    if (change.save_shown) parts.push_back("save shown");
+    if (change.redraw) parts.push_back("redraw");
+    if (change.offer_adding_in_tray) parts.push_back("offer");
+    std::string text;
+    for (const auto& part : parts) text += (text.empty() ? "" : ", ") + part;
+    return text;
+}
+
+// "a b c" in views main, main/2, main/3, with b shown; optionally with the connect page for
+// one more open in main/4, or with c still waiting for its view.
+ServerList three_servers(bool adding = false, bool waiting = false) {
+    auto list = list_of({"a", "b", "c"}, 1);
+    for (std::size_t i = 0; i < 3; ++i) list.servers[i].view = i == 0 ? "main" : "main/" + std::to_string(i + 1);
+    if (adding) list.adding = "main/4";
+    list.servers[2].waiting = waiting;
+    return list;
+}
+
+TEST(ServerListTest, EachOperationSaysWhatIsLeftToDo) {
+    const struct {
+        const char* name;
+        ServerList list;
+        std::function<ServerListChange(ServerList&)> operation;
+        std::string want_list;
+        std::string want_effects;
+    } cases[] = {
+        {"switch", three_servers(), [](ServerList& l) { return show_server(l, 2); }, "a b [c]",
+         "show main/3, save list, redraw"},
+        {"switch to the shown", three_servers(), [](ServerList& l) { return show_server(l, 1); }, "a [b] c", ""},
+        {"switch out of range", three_servers(), [](ServerList& l) { return show_server(l, 3); }, "a [b] c", ""},
+        {"switch while adding", three_servers(true), [](ServerList& l) { return show_server(l, 0); }, "[a] b c",
+         "-main/4, show main, save list, redraw"},
+        {"back to the shown while adding", three_servers(true), [](ServerList& l) { return show_server(l, 1); },
+         "a [b] c", "-main/4, show main/2, redraw"},
+        {"switch while one waits", three_servers(false, true), [](ServerList& l) { return show_server(l, 0); },
+         "[a] b c", "+main/3, show main, save list, redraw"},
+        {"next", three_servers(), [](ServerList& l) { return show_next_server(l); }, "a b [c]",
+         "show main/3, save list, redraw"},
+        {"previous", three_servers(), [](ServerList& l) { return show_previous_server(l); }, "[a] b c",
+         "show main, save list, redraw"},
+        {"move", three_servers(), [](ServerList& l) { return move_server(l, 0, MoveDirection::down); }, "[b] a c",
+         "save list, redraw"},
+        {"remove the shown", three_servers(), [](ServerList& l) { return remove_server(l, 1); }, "a [c]",
+         "-main/2!, show main/3, save list, redraw"},
+        {"remove while adding", three_servers(true), [](ServerList& l) { return remove_server(l, 0); }, "[b] c",
+         "-main!, save list, redraw"},
+        {"remove one that waits", three_servers(false, true), [](ServerList& l) { return remove_server(l, 2); },
+         "a [b]", "+main/3, -main/3!, show main/2, save list, redraw"},
+        {"begin adding", three_servers(), [](ServerList& l) { return begin_adding(l); }, "a [b] c",
+         "+main/4:add, show main/4, redraw"},
+        {"begin adding again", three_servers(true), [](ServerList& l) { return begin_adding(l); }, "a [b] c",
+         "show main/4, redraw"},
+        {"begin adding to one server", list_of({"a"}), [](ServerList& l) { return begin_adding(l); }, "[a]",
+         "+main/2:add, show main/2, redraw"},
+        {"begin adding without a server", ServerList{}, [](ServerList& l) { return begin_adding(l); }, "", ""},
+        {"cancel adding", three_servers(true), [](ServerList& l) { return cancel_adding(l); }, "a [b] c",
+         "-main/4, show main/2, redraw"},
+        {"add in the adding view", three_servers(true),
+         [](ServerList& l) { return add_server_in_view(l, "main/4", origin("d")); }, "a b c [d]",
+         "load main/4 new, save list, redraw, offer"},
+        {"add one listed", three_servers(true), [](ServerList& l) { return add_server_in_view(l, "main/4", origin("a")); },
+         "[a] b c", "-main/4, show main, save list, redraw"},
+        {"replace the shown", three_servers(), [](ServerList& l) { return replace_shown_server(l, origin("d")); },
+         "a [d] c", "load main/2 new, save list, redraw"},
+        {"replace with one listed", three_servers(),
+         [](ServerList& l) { return replace_shown_server(l, origin("c")); }, "a b [c]",
+         "load main/2, show main/3, save list, redraw"},
+        {"a count with several", three_servers(), [](ServerList& l) { return set_view_unread(l, "main/3", 2); },
+         "a [b] c", "redraw"},
+        {"a count with one", list_of({"a"}), [](ServerList& l) { return set_view_unread(l, "", 2); }, "[a]", ""},
+    };
+    for (const auto& c : cases) {
+        auto list = c.list;
+        EXPECT_EQ(effects(c.operation(list)), c.want_effects) << c.name;
+        EXPECT_EQ(describe(list), c.want_list) << c.name;
+    }
+}
+
+TEST(ServerListTest, OneSeveralAndTheStripAreToldApart) {
+    EXPECT_FALSE(list_of({"a"}).several_listed());
+    EXPECT_FALSE(list_of({"a"}).shows_strip());
+    auto adding = list_of({"a"});
+    adding.adding = "main/2";
+    EXPECT_FALSE(adding.several_listed());
+    EXPECT_TRUE(adding.shows_strip());
+    EXPECT_TRUE(three_servers().several_listed());
+}
+
+TEST(ServerListTest, AViewShowsItsOwnServerOrTheOneServer) {
+    auto adding = list_of({"a"});
+    assign_views(adding);
+    adding.adding = "main/2";
+    const struct {
+        const char* name;
+        ServerList list;
+        std::string_view view;
+        std::optional<std::string> want;
+    } cases[] = {
+        {"several, by view", three_servers(), "main/3", "c"},
+        {"several, the first view unnamed", three_servers(), "", "a"},
+        {"several, no such view", three_servers(), "main/9", std::nullopt},
+        {"one without a view yet", list_of({"a"}), "updater", "a"},
+        {"one, its view", adding, "main", "a"},
+        {"one, the connect page for another", adding, "main/2", std::nullopt},
+        {"none", ServerList{}, "main", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto server = server_in_view(c.list, c.view);
+        EXPECT_EQ(server ? server->url().host_text() : std::nullopt, c.want) << c.name;
+    }
+}
+
+// A server chosen on the connect page becomes the one server until it answers; giving it
+// up brings back the one before, as it was.
+TEST(ServerListTest, AConnectionIsConfirmedOnlyByItsOwnFinishedPage) {
+    const struct {
+        const char* name;
+        ServerList list;
+        std::vector<std::string> steps;  // "connect X", "fail", "retry", "cancel", or a finished address
+        std::string want_list;
+        std::string want_effects;  // of the last step
+    } cases[] = {
+        {"confirmed", list_of({"a"}), {"connect d", "https://d/channels/me"}, "[d]", "save shown"},
+        {"another origin", list_of({"a"}), {"connect d", "https://a/"}, "[d]", ""},
+        {"failed", list_of({"a"}), {"connect d", "fail", "https://d/"}, "[d]", ""},
+        {"failed, then retried", list_of({"a"}), {"connect d", "fail", "retry", "https://d/"}, "[d]", "save shown"},
+        {"cancelled", list_of({"a"}), {"connect d", "connect e", "cancel"}, "[a]", ""},
+        {"cancelled without a server before", ServerList{}, {"connect d", "cancel"}, "", ""},
+        {"no attempt", list_of({"a"}), {"https://a/"}, "[a]", ""},
+    };
+    for (const auto& c : cases) {
+        auto list = c.list;
+        if (!list.servers.empty()) list.servers.front().unread = 5;
+        ServerListChange last;
+        for (const auto& step : c.steps) {
+            if (step.starts_with("connect ")) {
+                last = begin_connection(list, origin(step.substr(8)));
+            } else if (step == "fail") {
+                fail_connection(list);
+            } else if (step == "retry") {
+                retry_connection(list);
+            } else if (step == "cancel") {
+                last = cancel_connection(list);
+            } else {
+                last = confirm_connection(list, step);
+            }
+        }
+        EXPECT_EQ(describe(list), c.want_list) << c.name;
+        EXPECT_EQ(effects(last), c.want_effects) << c.name;
+        if (c.want_list == "[a]") {
+            EXPECT_EQ(list.servers.front().unread, 5u) << c.name;
+        }
+    }
 }
 
 }  // namespace

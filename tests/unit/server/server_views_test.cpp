@@ -6,6 +6,7 @@
 
 #include "app_fixture.hpp"
 #include "client/app_events.hpp"
+#include "client/deep_links.hpp"
 #include "client/setup.hpp"
 #include "client/tray.hpp"
 #include "client/window_policies.hpp"
@@ -69,7 +70,7 @@ TEST_F(ServerViewsTest, AddingAServerKeepsTheFirstRunningAndShowsTheSecondInAVie
     ASSERT_TRUE(connect(app, "main/2", SECOND));
     EXPECT_EQ(shell.window_urls.at("main/2"), std::string(SECOND) + "channels/me");
     EXPECT_EQ(shell.window_urls.at("main"), std::string(FIRST) + "channels/me");  // untouched
-    EXPECT_EQ(app.state.server.get()->url_text(), SECOND);
+    EXPECT_EQ(shown_server(app.state.servers)->url_text(), SECOND);
     shell.run_queued_tasks();
     EXPECT_EQ(read_text(config / "servers.json"), R"({"servers":[")" + std::string(FIRST) + R"(",")" +
                                                       std::string(SECOND) + R"("]})");
@@ -78,6 +79,36 @@ TEST_F(ServerViewsTest, AddingAServerKeepsTheFirstRunningAndShowsTheSecondInAVie
     ASSERT_EQ(shell.strip.size(), 2u);
     EXPECT_TRUE(shell.strip[1].shown);
     EXPECT_EQ(shell.strip[1].tooltip, "second.example");
+}
+
+// A browser sign-in finished while "Add server…" is open goes through the same switch as
+// a click on the strip: the page for adding goes, the server that began the sign-in shows
+// and is saved.
+TEST_F(ServerViewsTest, ASignInFinishedWhileAddingAServerSwitchesToItsServer) {
+    start_with(FIRST);
+    add_second();
+    constexpr std::string_view TOKEN = "state_0123456789abcdef";
+    state.handoff.set(PendingLogin{std::string(TOKEN), std::chrono::steady_clock::now(),
+                                   normalize_server_url(FIRST).value()});
+    handle_tray_menu(app, ADD_SERVER_ITEM);
+    ASSERT_EQ(shown_view(app), "main/3");
+    shell.clear_calls();
+
+    handle_links(app, {"velmo://auth?code=Code_0123456789-xyz&state=" + std::string(TOKEN)}, LinkRoad::open_request);
+
+    EXPECT_FALSE(state.servers.adding.has_value());
+    EXPECT_EQ(shown_server(state.servers)->url_text(), FIRST);
+    EXPECT_EQ(shown_view(app), "main");
+    EXPECT_THAT(shell.calls_starting("remove_view"), ElementsAre("remove_view main/3 "));
+    EXPECT_EQ(shell.calls_starting("show_view").back(), "show_view main");
+    EXPECT_THAT(shell.calls_starting("navigate_window"),
+                ElementsAre("navigate_window main " + std::string(FIRST) +
+                            "desktop-auth?code=Code_0123456789-xyz&state=" + std::string(TOKEN)));
+    ASSERT_EQ(shell.strip.size(), 2u);
+    EXPECT_TRUE(shell.strip[0].shown);
+    EXPECT_FALSE(shell.strip[1].shown);
+    shell.run_queued_tasks();
+    EXPECT_EQ(read_text(config / "server.json"), R"({"url":")" + std::string(FIRST) + R"("})");
 }
 
 // Each server's pages may call the commands in their own view only.
@@ -131,7 +162,7 @@ TEST_F(ServerViewsTest, KeysAndTheStripSwitchAndTheShownServerIsSaved) {
     for (const auto& step : steps) {
         handle_tray_menu(app, step.item);
         EXPECT_EQ(shell.calls_starting("show_view").back(), std::string("show_view ") + step.view) << step.item;
-        EXPECT_EQ(app.state.server.get()->url_text(), step.server) << step.item;
+        EXPECT_EQ(shown_server(app.state.servers)->url_text(), step.server) << step.item;
         shell.run_queued_tasks();
         EXPECT_EQ(read_text(config / "server.json"), R"({"url":")" + std::string(step.server) + R"("})");
     }
@@ -171,7 +202,7 @@ TEST_F(ServerViewsTest, RemovingAServerForgetsItsDataAndLeavesTheClientWithOneSe
     shell.run_queued_tasks();
     EXPECT_FALSE(std::filesystem::exists(config / "servers.json"));
     EXPECT_EQ(read_text(config / "server.json"), R"({"url":")" + std::string(FIRST) + R"("})");
-    EXPECT_EQ(app.state.server.get()->url_text(), FIRST);
+    EXPECT_EQ(shown_server(app.state.servers)->url_text(), FIRST);
 
     // The first view, emptied, takes the next server added.
     add_second();
@@ -273,7 +304,7 @@ TEST_F(ServerViewsTest, ASavedListOpensEveryServerAtStartInItsOwnView) {
     ASSERT_FALSE(shell.notifications.empty());
     EXPECT_EQ(shell.notifications.back().click_item, "show-server-at-https://first.example");
     handle_tray_menu(app, shell.notifications.back().click_item);
-    EXPECT_EQ(app.state.server.get()->url_text(), FIRST);
+    EXPECT_EQ(shown_server(app.state.servers)->url_text(), FIRST);
 }
 
 // The servers not shown do not wait for a page that never loads, nor when the user turns to
