@@ -78,11 +78,7 @@ void confirm_connection(App& app, std::string_view url) {
         if (attempt && !attempt->failed && on_server(attempt->server, url)) answered = std::exchange(attempt, {});
     });
     if (!answered) return;
-    // Writing the small file is the only work; it goes off the event loop all the same.
-    App copy = app;
-    app.tasks.spawn([copy, server = answered->server]() mutable {
-        report_failure(save_server(copy, server), "cannot save the server choice");
-    });
+    report_failure(save_server(app, answered->server), "cannot save the server choice");
 }
 
 Result<void> change_server(App& app) { return reset_server_choice(app); }
