@@ -36,6 +36,8 @@ void AppEvents::reopen() { handle_reopen(app_); }
 
 void AppEvents::exiting(const WindowGeometries& geometries) {
     report_failure(save_window_geometries(app_, geometries), "cannot save the window state");
+    // Whatever is still to be written reaches the disk before the process ends.
+    app_.saved.flush();
     apply_staged_update_at_quit(app_);
 }
 

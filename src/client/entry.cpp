@@ -34,10 +34,14 @@ int main(int argc, char** argv) {
     // The updates go through the proxy the pages use.
     velmo::NetworkUpdateSteps updates(config, velmo::desktop_proxy_for);
     velmo::TaskPool tasks;
+    velmo::SavedFiles saved(tasks);
     velmo::StartFacts facts;
     velmo::AppEvents events(
-        velmo::App{*shell.value(), tasks, facts, config, state, grants, velmo::command_table(), updates}, facts);
+        velmo::App{*shell.value(), tasks, facts, config, state, grants, velmo::command_table(), updates, saved},
+        facts);
     const int status = shell.value()->run(events);
+    // A run that ended before its exit was announced (a failed set-up) still leaves its files.
+    saved.flush();
     // Background tasks may still hold the application handle; end the process without
     // tearing down the state they use.
     std::fflush(nullptr);

@@ -3,13 +3,13 @@
 #include <array>
 #include <cstdint>
 
-#include "base/file_io.hpp"
 
 namespace velmo {
 namespace {
 
 constexpr std::size_t LARGEST_FILE = 1 << 20;
 constexpr std::string_view NO_FOLDER = "the configuration folder is unknown";
+constexpr std::string_view CANNOT_SAVE = "cannot save the window state";
 
 template <class T>
 struct Member {
@@ -83,7 +83,7 @@ WindowGeometries window_geometries_from_json(const nlohmann::json& json) {
 WindowGeometries load_window_geometries(App& app) {
     const auto path = window_state_path(app);
     if (!path) return {};
-    const auto text = read_file(*path, LARGEST_FILE);
+    const auto text = app.saved.read(*path, LARGEST_FILE);
     if (!text) return {};
     auto geometries = window_geometries_from_json(nlohmann::json::parse(*text, nullptr, false));
     geometries.erase(std::string(LAUNCH_WINDOW));
@@ -93,8 +93,8 @@ WindowGeometries load_window_geometries(App& app) {
 Result<void> save_window_geometries(App& app, const WindowGeometries& geometries) {
     const auto path = window_state_path(app);
     if (!path) return fail(std::string(NO_FOLDER));
-    if (auto created = create_folders(path->parent_path()); !created) return created;
-    return replace_file(*path, window_geometries_to_json(geometries).dump());
+    app.saved.write(*path, window_geometries_to_json(geometries).dump(), CANNOT_SAVE);
+    return {};
 }
 
 }  // namespace velmo

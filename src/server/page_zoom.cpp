@@ -7,7 +7,6 @@
 #include <nlohmann/json.hpp>
 
 #include "base/dropped_failure.hpp"
-#include "base/file_io.hpp"
 #include "server/server_views.hpp"
 
 namespace velmo {
@@ -32,8 +31,8 @@ std::optional<std::filesystem::path> zoom_path(App& app) {
 Result<void> save_zoom_levels(App& app, const ZoomLevels& levels) {
     const auto path = zoom_path(app);
     if (!path) return fail(std::string(NO_FOLDER));
-    if (auto created = create_folders(path->parent_path()); !created) return created;
-    return replace_file(*path, zoom_file_text(levels));
+    app.saved.write(*path, zoom_file_text(levels), CANNOT_SAVE);
+    return {};
 }
 
 }  // namespace
@@ -93,7 +92,7 @@ ZoomLevels zoom_levels_from_text(std::string_view text) {
 ZoomLevels load_zoom_levels(App& app) {
     const auto path = zoom_path(app);
     if (!path) return {};
-    const auto text = read_file(*path, LARGEST_FILE);
+    const auto text = app.saved.read(*path, LARGEST_FILE);
     return text ? zoom_levels_from_text(*text) : ZoomLevels{};
 }
 

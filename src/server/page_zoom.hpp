@@ -41,7 +41,7 @@ struct ZoomLevels {
 std::string zoom_file_text(const ZoomLevels& levels);
 ZoomLevels zoom_levels_from_text(std::string_view text);
 
-// The levels the previous run left.
+// The levels the previous run left, with this run's changes.
 ZoomLevels load_zoom_levels(App& app);
 // The level the server's pages start with; the common one without a server.
 double load_zoom_level(App& app, const std::optional<ServerOrigin>& server);

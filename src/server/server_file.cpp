@@ -6,7 +6,6 @@
 
 #include <algorithm>
 
-#include "base/file_io.hpp"
 #include "server/server_json.hpp"
 #include "state/policy_servers.hpp"
 
@@ -17,9 +16,10 @@ namespace {
 constexpr std::string_view SERVER_FILE_NAME = "server.json";
 // Far beyond any honest record; keeps a stray huge file from being read into memory.
 constexpr std::size_t SERVER_FILE_LIMIT = 64 * 1024;
+constexpr std::string_view CANNOT_SAVE_SERVER = "cannot save the server choice";
 
-std::optional<ServerOrigin> read_saved_server(const std::filesystem::path& path) {
-    auto text = read_file(path, SERVER_FILE_LIMIT);
+std::optional<ServerOrigin> read_saved_server(App& app, const std::filesystem::path& path) {
+    auto text = app.saved.read(path, SERVER_FILE_LIMIT);
     if (!text) return std::nullopt;
     auto url = read_server_json(*text);
     if (!url) return std::nullopt;
@@ -55,7 +55,7 @@ std::optional<ServerOrigin> load_server(App& app) {
     if (preset && app.facts.policy.lock_servers) return preset;
     auto path = server_file_path(app);
     if (!path) return preset ? preset : default_server();
-    auto stored = read_saved_server(*path);
+    auto stored = read_saved_server(app, *path);
     if (!stored) return preset ? preset : default_server();
 
     auto fallback = default_server();
@@ -71,9 +71,9 @@ std::optional<ServerOrigin> load_server(App& app) {
 Result<void> save_server(App& app, const std::optional<ServerOrigin>& server) {
     auto path = server_file_path(app);
     if (!path) return fail(translate(NO_CONFIGURATION_FOLDER));
-    if (!server) return remove_file(*path);
-    if (auto created = create_folders(path->parent_path()); !created) return created;
-    return replace_file(*path, write_server_json(server->url_text()));
+    app.saved.write(*path, server ? std::optional(write_server_json(server->url_text())) : std::nullopt,
+                    CANNOT_SAVE_SERVER);
+    return {};
 }
 
 }  // namespace velmo

@@ -18,7 +18,8 @@ std::optional<std::filesystem::path> server_file_path(App& app);
 // default server; a saved retired address is moved to the default and the file rewritten.
 // Where the policy locks the servers, its first server whatever is saved.
 std::optional<ServerOrigin> load_server(App& app);
-// Writes the choice, or deletes the file when given nothing.
+// Keeps the choice and writes it soon, or deletes the file when given nothing; fails at
+// once only without a configuration folder.
 Result<void> save_server(App& app, const std::optional<ServerOrigin>& server);
 
 }  // namespace velmo

@@ -4,7 +4,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "base/file_io.hpp"
 #include "base/log.hpp"
 #include "base/utf8.hpp"
 #include "server/server_file.hpp"
@@ -19,6 +18,7 @@ constexpr std::string_view SERVER_LIST_FILE_NAME = "servers.json";
 constexpr std::string_view SERVERS_KEY = "servers";
 // Room for far more servers than anyone keeps open.
 constexpr std::size_t SERVER_LIST_FILE_LIMIT = 256 * 1024;
+constexpr std::string_view CANNOT_SAVE_LIST = "cannot save the list of servers";
 constexpr std::string_view UNREADABLE_LIST = "cannot read the list of servers, using server.json alone: ";
 
 ServerList list_of(const std::vector<ServerOrigin>& servers) {
@@ -31,9 +31,9 @@ ServerList list_of(const std::vector<ServerOrigin>& servers) {
 std::optional<std::vector<ServerOrigin>> read_list_file(App& app) {
     auto path = server_list_path(app);
     if (!path) return std::nullopt;
+    auto text = app.saved.read(*path, SERVER_LIST_FILE_LIMIT);
     std::error_code error;
-    if (!std::filesystem::exists(*path, error)) return std::nullopt;
-    auto text = read_file(*path, SERVER_LIST_FILE_LIMIT);
+    if (!text && !std::filesystem::exists(*path, error)) return std::nullopt;
     auto servers = text ? read_server_list_json(*text) : std::nullopt;
     if (!servers) log_line(std::string(UNREADABLE_LIST).append(path->string()));
     return servers;
@@ -98,9 +98,9 @@ Result<void> save_server_list(App& app, const ServerList& list) {
     if (servers_locked(app.facts.policy)) return {};
     auto path = server_list_path(app);
     if (!path) return fail(std::string(NO_CONFIGURATION_FOLDER));
-    if (!list.several_listed()) return remove_file(*path);
-    if (auto created = create_folders(path->parent_path()); !created) return created;
-    return replace_file(*path, write_server_list_json(list));
+    app.saved.write(*path, !list.several_listed() ? std::nullopt : std::optional(write_server_list_json(list)),
+                    CANNOT_SAVE_LIST);
+    return {};
 }
 
 }  // namespace velmo

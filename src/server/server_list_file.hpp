@@ -28,8 +28,8 @@ std::string write_server_list_json(const ServerList& list);
 // read is told in the client's log and left as it is; the client then holds the one server.
 // Where the policy locks the servers, its preset alone.
 ServerList load_server_list(App& app);
-// Writes the list file while two or more servers are listed and deletes it otherwise;
-// writes nothing where the policy locks the servers.
+// Keeps the list and writes the list file soon while two or more servers are listed, and
+// deletes it otherwise; writes nothing where the policy locks the servers.
 Result<void> save_server_list(App& app, const ServerList& list);
 
 }  // namespace velmo

@@ -62,19 +62,14 @@ std::vector<ServerButton> strip_buttons(App& app, const ServerList& list) {
     return buttons;
 }
 
-// The list file and server.json follow the list; the small writes go off the event loop.
+// The list file and server.json follow the list.
 void save_list_later(App& app, const ServerList& list) {
-    App copy = app;
-    app.tasks.spawn([copy, list]() mutable {
-        report_failure(save_server_list(copy, list), "cannot save the list of servers");
-        if (auto shown = shown_server(list)) report_failure(save_server(copy, shown), "cannot save the server choice");
-    });
+    report_failure(save_server_list(app, list), "cannot save the list of servers");
+    if (auto shown = shown_server(list)) report_failure(save_server(app, shown), "cannot save the server choice");
 }
 
 void save_shown_later(App& app, const ServerOrigin& server) {
-    // Writing the small file is the only work; it goes off the event loop all the same.
-    App copy = app;
-    app.tasks.spawn([copy, server]() mutable { report_failure(save_server(copy, server), "cannot save the server choice"); });
+    report_failure(save_server(app, server), "cannot save the server choice");
 }
 
 std::vector<std::string> listed_origins(const ServerList& list) {

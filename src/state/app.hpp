@@ -8,6 +8,7 @@
 #include "state/handoff.hpp"
 #include "state/opening_budget.hpp"
 #include "state/pending_update.hpp"
+#include "state/saved_files.hpp"
 #include "state/server_failure.hpp"
 #include "state/server_list.hpp"
 #include "state/window_labels.hpp"
@@ -50,6 +51,8 @@ struct App {
     std::span<const CommandEntry> commands;
     // How updates are found, fetched, checked and installed.
     UpdateSteps& updates;
+    // The files kept between runs; nothing else opens them.
+    SavedFiles& saved;
 };
 
 }  // namespace velmo

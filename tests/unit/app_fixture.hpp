@@ -42,7 +42,9 @@ protected:
     Config config_record = app_config();
     FakeUpdates updates;
     GrantRegistry grants{built_in_capabilities(), command_permissions()};
-    App app{shell, shell, facts, config_record, state, grants, command_table(), updates};
+    // Writes through the fake shell's tasks: queued until the test runs them or flushes.
+    SavedFiles saved{shell};
+    App app{shell, shell, facts, config_record, state, grants, command_table(), updates, saved};
 };
 
 }  // namespace velmo::testing

@@ -200,7 +200,7 @@ TEST_F(SetupTest, EachFailingStepEndsSetUp) {
         SharedState fresh;
         // A registry that knows none of the commands' permissions refuses the server's grant.
         GrantRegistry registry(built_in_capabilities(), op == "grant" ? std::vector<std::string>{} : command_permissions());
-        App failing_app{failing_shell, failing_shell, facts, app_config(), fresh, registry, command_table(), updates};
+        App failing_app{failing_shell, failing_shell, facts, app_config(), fresh, registry, command_table(), updates, saved};
         EXPECT_FALSE(setup_application(failing_app));
         if (op == "grant") {
             EXPECT_TRUE(failing_shell.windows.empty());

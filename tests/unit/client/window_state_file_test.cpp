@@ -13,6 +13,12 @@ using testing::write_text;
 class WindowStateFileTest : public testing::AppTest {
 protected:
     std::filesystem::path file() const { return *facts.config_dir / ".window-state.json"; }
+    // What a new start reads from the disk.
+    WindowGeometries load_at_start() {
+        SavedFiles run_files(shell);
+        App run{shell, shell, facts, config_record, state, grants, command_table(), updates, run_files};
+        return load_window_geometries(run);
+    }
 };
 
 constexpr WindowGeometry MAXIMISED{.width = 1280, .height = 800, .x = 0, .y = 0, .prev_x = 40, .prev_y = 60,
@@ -20,10 +26,11 @@ constexpr WindowGeometry MAXIMISED{.width = 1280, .height = 800, .x = 0, .y = 0,
 
 TEST_F(WindowStateFileTest, WritesTheMembersInTheirFixedOrderAndReadsThemBack) {
     ASSERT_TRUE(save_window_geometries(app, {{"main", MAXIMISED}}));
+    saved.flush();
     EXPECT_EQ(read_text(file()),
               R"({"main":{"width":1280,"height":800,"x":0,"y":0,"prev_x":40,"prev_y":60,)"
               R"("maximized":true,"visible":false,"decorated":true,"fullscreen":false}})");
-    const auto loaded = load_window_geometries(app);
+    const auto loaded = load_at_start();
     ASSERT_EQ(loaded.size(), 1u);
     EXPECT_EQ(loaded.at("main"), MAXIMISED);
 }
@@ -49,10 +56,10 @@ TEST_F(WindowStateFileTest, BrokenEntriesAndTheLaunchWindowAreDropped) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         write_text(file(), c.text);
-        EXPECT_EQ(load_window_geometries(app).size(), c.remembered);
+        EXPECT_EQ(load_at_start().size(), c.remembered);
     }
     std::filesystem::remove(file());
-    EXPECT_TRUE(load_window_geometries(app).empty());
+    EXPECT_TRUE(load_at_start().empty());
 }
 
 TEST_F(WindowStateFileTest, WithoutAConfigurationFolderNothingIsReadOrWritten) {

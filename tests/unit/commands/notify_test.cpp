@@ -64,7 +64,8 @@ protected:
     SharedState state;
     testing::FakeUpdates updates;
     GrantRegistry grants{built_in_capabilities(), command_permissions()};
-    App app{shell, shell, facts, app_config(), state, grants, command_table(), updates};
+    SavedFiles saved{shell};
+    App app{shell, shell, facts, app_config(), state, grants, command_table(), updates, saved};
 };
 
 TEST_F(NotifyTest, ShowsTheShortenedTextsWithTheCachedPictureOnAThreadOfItsOwn) {

@@ -93,7 +93,8 @@ TEST_F(ConnectCommandsTest, ConnectStopsAtTheFirstFailingStep) {
         state.servers = testing::one_server(normalize_server_url(OLD_SERVER).value());
         GrantRegistry registry(built_in_capabilities(),
                                c.failing_op == "grant" ? std::vector<std::string>{} : command_permissions());
-        App app{shell, shell, facts, config_record, state, registry, command_table(), updates};
+        SavedFiles saved_by_case(shell);
+        App app{shell, shell, facts, config_record, state, registry, command_table(), updates, saved_by_case};
 
         auto connected = connect(app, "main", c.typed);
         ASSERT_FALSE(connected);
@@ -170,7 +171,8 @@ TEST_F(ConnectCommandsTest, CurrentServerAnswersTheConnectedServerAndWhetherTher
     // Without a connected server: the saved or default one, and no way back.
     config_record.dev_build = true;
     state.servers = testing::one_server(std::nullopt);
-    std::filesystem::remove(file);
+    ASSERT_TRUE(save_server(app, std::nullopt));
+    shell.clear_calls();
     answer = current_server(app);
     EXPECT_EQ(answer.url, default_server()->url_text());
     EXPECT_TRUE(answer.dev);
@@ -185,6 +187,7 @@ TEST_F(ConnectCommandsTest, CurrentServerMovesARetiredAddressInTheFile) {
     state.servers = testing::one_server(std::nullopt);
     write_text(file, R"({"url":")" + retired_servers().front().url_text() + "\"}");
     EXPECT_EQ(current_server(app).url, default_server()->url_text());
+    saved.flush();
     EXPECT_EQ(read_text(file), R"({"url":")" + default_server()->url_text() + "\"}");
 }
 

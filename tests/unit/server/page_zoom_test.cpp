@@ -93,7 +93,10 @@ TEST(PageZoomTest, ServersLevelsReadBackAndABrokenOneFallsBackToTheCommonLevel) 
 class PageZoomFileTest : public testing::AppTest {
 protected:
     std::filesystem::path file() const { return folder / "config" / "zoom.json"; }
-    std::string file_text() const { return read_file(file(), 4096).value_or("<missing>"); }
+    std::string file_text() {
+        saved.flush();
+        return read_file(file(), 4096).value_or("<missing>");
+    }
 };
 
 TEST_F(PageZoomFileTest, AChangedLevelIsWrittenAndTheMainWindowStartsWithIt) {
@@ -125,6 +128,7 @@ TEST_F(PageZoomFileTest, ARequestThatChangesNothingWritesNothing) {
     EXPECT_DOUBLE_EQ(handle_zoom(app, "main", ZoomRequest::reset, 1.0), 1.0);
     EXPECT_DOUBLE_EQ(handle_zoom(app, "main", ZoomRequest::in, 3.0), 3.0);
     EXPECT_DOUBLE_EQ(handle_zoom(app, "updater", ZoomRequest::in, 1.0), 1.0);
+    saved.flush();
     EXPECT_FALSE(std::filesystem::exists(file()));
 }
 
@@ -133,6 +137,7 @@ TEST_F(PageZoomFileTest, AFailedWriteIsOneLineAndTheLevelStillChanges) {
     std::ofstream(folder / "config") << "in the way";
     ::testing::internal::CaptureStderr();
     EXPECT_DOUBLE_EQ(handle_zoom(app, "main", ZoomRequest::out, 1.0), 0.9);
+    saved.flush();
     const auto line = ::testing::internal::GetCapturedStderr();
     EXPECT_THAT(line, ::testing::StartsWith("cannot save the zoom level: "));
     EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1);

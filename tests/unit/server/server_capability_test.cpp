@@ -59,7 +59,7 @@ TEST_F(RegisterServerCapabilityTest, RegisteringAddsItToTheGrantsAndPassesOnThei
     EXPECT_EQ(shell.web_notification_origins, std::vector<std::string>{"http://localhost:3000"});
 
     GrantRegistry refusing(built_in_capabilities(), {});
-    App refused{shell, shell, facts, app_config(), state, refusing, command_table(), updates};
+    App refused{shell, shell, facts, app_config(), state, refusing, command_table(), updates, saved};
     auto failed = register_server_capability(refused, origin("https://chat.example.com"));
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error(), "Permission allow-notify not found");

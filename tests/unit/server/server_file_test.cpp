@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "app_fixture.hpp"
+#include "base/log.hpp"
 #include "fake_shell.hpp"
 #include "server/server_file.hpp"
 #include "server/server_json.hpp"
@@ -30,9 +31,19 @@ class ServerFileTest : public testing::AppTest {
 protected:
     ServerFileTest() { facts.config_dir = config; }
 
+    // Each load is a start of its own: it reads the disk afresh, and what it writes is on
+    // disk when it returns.
     std::optional<std::string> loaded_url() {
-        auto server = load_server(app);
+        SavedFiles run_files(shell);
+        App run{shell, shell, facts, config_record, state, grants, command_table(), updates, run_files};
+        auto server = load_server(run);
+        run_files.flush();
         return server ? std::optional(server->url_text()) : std::nullopt;
+    }
+    Result<void> save_now(const std::optional<ServerOrigin>& server) {
+        auto saved_server = save_server(app, server);
+        saved.flush();
+        return saved_server;
     }
     ServerOrigin origin(std::string_view text) { return normalize_server_url(text).value(); }
 
@@ -196,7 +207,7 @@ TEST_F(ServerFileTest, EveryWrittenFormOfARetiredAddressMovesToTheDefault) {
 
 TEST_F(ServerFileTest, SavingWritesTheCompactFormAndCreatesTheFolders) {
     auto old_mask = ::umask(022);
-    auto saved = save_server(app, origin("HTTPS://Chat.Example.com:8443/path"));
+    auto saved = save_now(origin("HTTPS://Chat.Example.com:8443/path"));
     ::umask(old_mask);
     ASSERT_TRUE(saved) << saved.error();
 
@@ -210,19 +221,19 @@ TEST_F(ServerFileTest, SavingWritesTheCompactFormAndCreatesTheFolders) {
 
 TEST_F(ServerFileTest, SavingReplacesAFileAndDropsItsOtherMembers) {
     write_text(file, R"({"theme":"dark","url":"https://old.example.com/"})");
-    ASSERT_TRUE(save_server(app, origin("http://[::1]:8065")));
+    ASSERT_TRUE(save_now(origin("http://[::1]:8065")));
     EXPECT_EQ(read_text(file), R"({"url":"http://[::1]:8065/"})");
 }
 
 TEST_F(ServerFileTest, DeletingRemovesTheFileAndAMissingFileIsNoFailure) {
     write_text(file, compact("https://chat.example.com/"));
-    auto deleted = save_server(app, std::nullopt);
+    auto deleted = save_now(std::nullopt);
     ASSERT_TRUE(deleted) << deleted.error();
     EXPECT_FALSE(std::filesystem::exists(file));
 
-    EXPECT_TRUE(save_server(app, std::nullopt));
+    EXPECT_TRUE(save_now(std::nullopt));
     facts.config_dir = temp.path() / "missing";
-    EXPECT_TRUE(save_server(app, std::nullopt));
+    EXPECT_TRUE(save_now(std::nullopt));
 }
 
 TEST_F(ServerFileTest, SaveAndDeleteFailuresCarryTheirTexts) {
@@ -249,20 +260,25 @@ TEST_F(ServerFileTest, SaveAndDeleteFailuresCarryTheirTexts) {
         {"file cannot be written", temp.path() / "dir-in-the-way", file_is_a_folder, false, os_text(EISDIR)},
         {"file cannot be deleted", temp.path() / "dir-to-delete", file_is_a_folder, true, os_text(EISDIR)},
     };
+    // Without a folder the call fails at once; a failed write is told in the log.
+    std::vector<std::string> logged;
+    set_log_sink([&](LogLevel, std::string_view line) { logged.emplace_back(line); });
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        logged.clear();
         facts.config_dir = c.folder;
         if (c.folder) c.prepare(*c.folder);
-        auto result = c.deleting ? save_server(app, std::nullopt) : save_server(app, origin("chat.example.com"));
-        ASSERT_FALSE(result);
-        EXPECT_EQ(result.error(), c.want);
+        auto result = save_now(c.deleting ? std::nullopt : std::optional(origin("chat.example.com")));
+        const auto told = result ? (logged.empty() ? std::string() : logged.front()) : result.error();
+        EXPECT_EQ(told, c.folder ? "cannot save the server choice: " + c.want : c.want);
     }
+    set_log_sink({});
 }
 
 // A writer killed at any moment leaves the old or the new choice, never an empty or torn file.
 TEST_F(ServerFileTest, AWriterKilledAtAnyPointLeavesTheOldOrTheNewServer) {
     const std::string servers[] = {"https://old.example.com/", "https://new-and-longer.example.com:8443/"};
-    ASSERT_TRUE(save_server(app, origin(servers[0])));
+    ASSERT_TRUE(save_now(origin(servers[0])));
     std::mt19937 random(::testing::UnitTest::GetInstance()->random_seed());
     std::uniform_int_distribution<int> pause_us(0, 3000);
 
@@ -273,8 +289,8 @@ TEST_F(ServerFileTest, AWriterKilledAtAnyPointLeavesTheOldOrTheNewServer) {
             auto first = origin(servers[(round + 1) % 2]);
             auto second = origin(servers[round % 2]);
             for (;;) {
-                (void)save_server(app, first);
-                (void)save_server(app, second);
+                (void)save_now(first);
+                (void)save_now(second);
             }
         }
         ::usleep(static_cast<useconds_t>(pause_us(random)));

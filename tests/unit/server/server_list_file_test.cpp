@@ -69,6 +69,7 @@ TEST_F(ServerListFileTest, OneServerWritesNoListFileAndLeavesServerJsonAsItWas) 
     auto list = load_server_list(app);
     EXPECT_EQ(urls(list), std::vector<std::string>{"https://own.example/"});
     ASSERT_TRUE(save_server_list(app, list));
+    saved.flush();
     EXPECT_FALSE(std::filesystem::exists(list_file));
     EXPECT_EQ(read_text(server_file), before);
 }
@@ -79,6 +80,7 @@ TEST_F(ServerListFileTest, TwoServersAreWrittenInOrderAndReadBackWithTheSavedOne
     add_server(list, origin("https://a.example"));
     move_server(list, 1, MoveDirection::up);
     ASSERT_TRUE(save_server_list(app, list));
+    saved.flush();
     EXPECT_EQ(read_text(list_file), R"({"servers":["https://a.example/","https://b.example/"]})");
 
     auto again = load_server_list(app);
@@ -88,6 +90,7 @@ TEST_F(ServerListFileTest, TwoServersAreWrittenInOrderAndReadBackWithTheSavedOne
     // Down to one server, the list file goes and server.json alone remains.
     remove_server(again, 0);
     ASSERT_TRUE(save_server_list(app, again));
+    saved.flush();
     EXPECT_FALSE(std::filesystem::exists(list_file));
 }
 
@@ -121,7 +124,7 @@ TEST_F(ServerListFileTest, ThePolicysPresetFillsTheListAndLockedIsNeverWritten) 
     EXPECT_EQ(list.shown, 0u);
 
     // The user's own choice joins the preset.
-    save_choice("https://own.example");
+    ASSERT_TRUE(save_server(app, origin("https://own.example")));
     EXPECT_EQ(urls(load_server_list(app)).size(), 3u);
 
     // Locked: the preset alone, and nothing is written.
@@ -130,6 +133,7 @@ TEST_F(ServerListFileTest, ThePolicysPresetFillsTheListAndLockedIsNeverWritten) 
     EXPECT_EQ(urls(list), (std::vector<std::string>{"https://org-a.example/", "https://org-b.example/"}));
     add_server(list, origin("https://other.example"));
     ASSERT_TRUE(save_server_list(app, list));
+    saved.flush();
     EXPECT_FALSE(std::filesystem::exists(list_file));
 
     // A single preset server unlocked is today's preset: the saved choice alone.

@@ -362,6 +362,7 @@ TEST_F(ServerViewsTest, EachServerKeepsItsOwnZoom) {
 
     EXPECT_DOUBLE_EQ(handle_zoom(app, "main/2", ZoomRequest::in, 1.25), 1.5);
     EXPECT_DOUBLE_EQ(handle_zoom(app, "main", ZoomRequest::reset, 1.25), 1.0);
+    saved.flush();
     EXPECT_EQ(read_text(config / "zoom.json"),
               R"({"level":1.25,"servers":{"https://first.example":1.0,"https://second.example":1.5}})");
 

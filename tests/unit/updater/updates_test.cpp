@@ -88,7 +88,7 @@ TEST_F(UpdatesTest, TheStartupTaskGoesOnToTheMainWindowAfterAnyOutcomeButAnInsta
         c.script(scripted);
         SharedState fresh;
         fresh.startup.main_loaded.raise();
-        App run{shell, shell, facts, app_config(), fresh, grants, command_table(), scripted};
+        App run{shell, shell, facts, app_config(), fresh, grants, command_table(), scripted, saved};
         if (!shell.window_url("updater")) {
             EXPECT_TRUE(shell.create_window(WindowOptions{.label = "updater"}));
         }
@@ -205,7 +205,7 @@ TEST_F(UpdatesTest, ADownloadBelowTheMinimumPaceGivesWayToTheMainWindow) {
         scripted.chunks = c.chunks;
         SharedState fresh;
         fresh.startup.main_loaded.raise();
-        App run{shell, shell, facts, app_config(), fresh, grants, command_table(), scripted};
+        App run{shell, shell, facts, app_config(), fresh, grants, command_table(), scripted, saved};
         if (!shell.window_url("updater")) {
             EXPECT_TRUE(shell.create_window(WindowOptions{.label = "updater"}));
         }
@@ -258,7 +258,7 @@ TEST_F(UpdatesTest, DownloadProgressGrowsWithEveryChunkAndKeepsTheAnnouncedTotal
 
 TEST_F(UpdatesTest, TheStartupTaskHandsOverWhenTheMainPageFinishesLoading) {
     SharedState fresh;
-    App run{shell, shell, facts, app_config(), fresh, grants, command_table(), updates};
+    App run{shell, shell, facts, app_config(), fresh, grants, command_table(), updates, saved};
     shell.clear_calls();
     auto task = std::async(std::launch::async, [&] { run_startup_update(run); });
     for (int i = 0; i < 3000 && fresh.startup.status.get().phase != PHASE_STARTING; ++i)
@@ -324,7 +324,7 @@ TEST_F(UpdatesTest, ChecksTellTheUserWhatTheyFound) {
         testing::FakeUpdates scripted;
         c.script(scripted);
         SharedState fresh;
-        App run{shell, shell, facts, app_config(), fresh, grants, command_table(), scripted};
+        App run{shell, shell, facts, app_config(), fresh, grants, command_table(), scripted, saved};
         shell.notifications.clear();
         shell.clear_calls();
 
@@ -395,7 +395,7 @@ TEST_F(UpdatesTest, ApplyingThePendingUpdate) {
         if (c.apply_error) scripted.apply_error = c.apply_error;
         SharedState fresh;
         if (c.staged) fresh.pending_update.set(PendingRecord{testing::FakeUpdates::update_to("0.3.7"), VerifiedArchive::checked(testing::archive_file({1, 2})), *c.staged});
-        App run{shell, shell, facts, app_config(), fresh, grants, command_table(), scripted};
+        App run{shell, shell, facts, app_config(), fresh, grants, command_table(), scripted, saved};
         shell.notifications.clear();
         shell.clear_calls();
 
