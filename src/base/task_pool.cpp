@@ -21,7 +21,7 @@ void run_reporting_failure(const std::function<void()>& task) {
 
 }  // namespace
 
-TaskPool::TaskPool() : timer_([this] { time(); }) {}
+TaskPool::TaskPool(LoopPoster& loop) : loop_(loop), timer_([this] { time(); }) {}
 
 TaskPool::~TaskPool() {
     {
@@ -40,8 +40,8 @@ void TaskPool::spawn(std::function<void()> task) {
     std::lock_guard lock(mutex_);
     if (stopping_) return;
     queue_.push_back(std::move(task));
-    // A new thread only when every existing one is busy.
-    if (idle_ >= queue_.size()) {
+    // A new thread only when every existing one is busy, and never past the bound.
+    if (idle_ >= queue_.size() || workers_.size() >= MAX_WORKERS) {
         work_ready_.notify_one();
     } else {
         workers_.emplace_back([this] { work(); });
@@ -53,6 +53,12 @@ void TaskPool::spawn_after(std::chrono::milliseconds delay, std::function<void()
     if (stopping_) return;
     delayed_.emplace(Clock::now() + delay, std::move(task));
     timer_changed_.notify_one();
+}
+
+void TaskPool::post(std::function<void()> work) { loop_.post(std::move(work)); }
+
+void TaskPool::post_after(std::chrono::milliseconds delay, std::function<void()> work) {
+    loop_.post_after(delay, std::move(work));
 }
 
 void TaskPool::work() {

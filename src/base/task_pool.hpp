@@ -1,7 +1,8 @@
 #pragma once
 
-// The task runner of the client: worker threads that grow with the work and are reused
-// once idle, and one timer thread for the delayed tasks.
+// The task runner of the client: up to MAX_WORKERS worker threads, started as the work
+// comes and reused once idle (further tasks wait their turn), one timer thread for the
+// delayed tasks, and the event loop's poster for the results.
 
 #include <chrono>
 #include <condition_variable>
@@ -19,7 +20,10 @@ namespace velmo {
 
 class TaskPool final : public Tasks {
 public:
-    TaskPool();
+    static constexpr std::size_t MAX_WORKERS = 4;
+
+    // The loop must outlive the pool.
+    explicit TaskPool(LoopPoster& loop);
     // Queued and delayed tasks are dropped; running ones are waited for.
     ~TaskPool() override;
     TaskPool(const TaskPool&) = delete;
@@ -27,12 +31,15 @@ public:
 
     void spawn(std::function<void()> task) override;
     void spawn_after(std::chrono::milliseconds delay, std::function<void()> task) override;
+    void post(std::function<void()> work) override;
+    void post_after(std::chrono::milliseconds delay, std::function<void()> work) override;
 
 private:
     using Clock = std::chrono::steady_clock;
     void work();
     void time();
 
+    LoopPoster& loop_;
     std::mutex mutex_;
     std::condition_variable work_ready_;
     std::condition_variable timer_changed_;

@@ -33,7 +33,8 @@ constexpr std::string_view window_of_view(std::string_view label) {
 
 struct CommandEntry;
 
-// The shared state of the whole run, created in this order before the shell starts.
+// The state of the whole run, created in this order before the shell starts. Read and
+// written on the event-loop thread only; workers get copies and post their results back.
 struct SharedState {
     ServerState server;
     PendingUpdate pending_update;
@@ -51,7 +52,7 @@ struct SharedState {
 
 struct App {
     Shell& shell;
-    // Where long work runs, off the event-loop thread.
+    // Where long work runs, off the event-loop thread, and how its results come back.
     Tasks& tasks;
     // What the desktop told at start; filled before set-up runs.
     const StartFacts& facts;

@@ -217,6 +217,13 @@ void FakeShell::spawn_after(std::chrono::milliseconds delay, std::function<void(
     delayed_tasks.push_back(std::move(task));
 }
 
+void FakeShell::post(std::function<void()> work) { work(); }
+
+void FakeShell::post_after(std::chrono::milliseconds delay, std::function<void()> work) {
+    note("post_after " + std::to_string(delay.count()));
+    delayed_tasks.push_back(std::move(work));
+}
+
 void FakeShell::exit(int status) {
     note(join("exit", std::to_string(status)));
     exit_status = status;
