@@ -21,18 +21,15 @@ void run_reporting_failure(const std::function<void()>& task) {
 
 }  // namespace
 
-TaskPool::TaskPool() : timer_([this] { time(); }) {}
+TaskPool::TaskPool(LoopPoster& loop) : loop_(loop) {}
 
 TaskPool::~TaskPool() {
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
         queue_.clear();
-        delayed_.clear();
     }
     work_ready_.notify_all();
-    timer_changed_.notify_all();
-    timer_.join();
     for (auto& worker : workers_) worker.join();
 }
 
@@ -40,19 +37,18 @@ void TaskPool::spawn(std::function<void()> task) {
     std::lock_guard lock(mutex_);
     if (stopping_) return;
     queue_.push_back(std::move(task));
-    // A new thread only when every existing one is busy.
-    if (idle_ >= queue_.size()) {
+    // A new thread only when every existing one is busy, and never past the bound.
+    if (idle_ >= queue_.size() || workers_.size() >= MAX_WORKERS) {
         work_ready_.notify_one();
     } else {
         workers_.emplace_back([this] { work(); });
     }
 }
 
-void TaskPool::spawn_after(std::chrono::milliseconds delay, std::function<void()> task) {
-    std::lock_guard lock(mutex_);
-    if (stopping_) return;
-    delayed_.emplace(Clock::now() + delay, std::move(task));
-    timer_changed_.notify_one();
+void TaskPool::post(std::function<void()> work) { loop_.post(std::move(work)); }
+
+void TaskPool::post_after(std::chrono::milliseconds delay, std::function<void()> work) {
+    loop_.post_after(delay, std::move(work));
 }
 
 void TaskPool::work() {
@@ -67,26 +63,6 @@ void TaskPool::work() {
         lock.unlock();
         run_reporting_failure(task);
         task = nullptr;  // what the task held is released outside the lock
-        lock.lock();
-    }
-}
-
-void TaskPool::time() {
-    std::unique_lock lock(mutex_);
-    while (!stopping_) {
-        if (delayed_.empty()) {
-            timer_changed_.wait(lock);
-            continue;
-        }
-        const auto due = delayed_.begin()->first;
-        if (Clock::now() < due) {
-            timer_changed_.wait_until(lock, due);
-            continue;
-        }
-        auto task = std::move(delayed_.begin()->second);
-        delayed_.erase(delayed_.begin());
-        lock.unlock();
-        spawn(std::move(task));
         lock.lock();
     }
 }

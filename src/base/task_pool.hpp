@@ -1,14 +1,13 @@
 #pragma once
 
-// The task runner of the client: worker threads that grow with the work and are reused
-// once idle, and one timer thread for the delayed tasks.
+// The task runner of the client: up to MAX_WORKERS worker threads, started as the work
+// comes and reused once idle (further tasks wait their turn), and the event loop's poster
+// for the results.
 
-#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <functional>
-#include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -19,29 +18,29 @@ namespace velmo {
 
 class TaskPool final : public Tasks {
 public:
-    TaskPool();
-    // Queued and delayed tasks are dropped; running ones are waited for.
+    static constexpr std::size_t MAX_WORKERS = 4;
+
+    // The loop must outlive the pool.
+    explicit TaskPool(LoopPoster& loop);
+    // Queued tasks are dropped; running ones are waited for.
     ~TaskPool() override;
     TaskPool(const TaskPool&) = delete;
     TaskPool& operator=(const TaskPool&) = delete;
 
     void spawn(std::function<void()> task) override;
-    void spawn_after(std::chrono::milliseconds delay, std::function<void()> task) override;
+    void post(std::function<void()> work) override;
+    void post_after(std::chrono::milliseconds delay, std::function<void()> work) override;
 
 private:
-    using Clock = std::chrono::steady_clock;
     void work();
-    void time();
 
+    LoopPoster& loop_;
     std::mutex mutex_;
     std::condition_variable work_ready_;
-    std::condition_variable timer_changed_;
     std::deque<std::function<void()>> queue_;
-    std::multimap<Clock::time_point, std::function<void()>> delayed_;
     std::vector<std::thread> workers_;
     std::size_t idle_ = 0;
     bool stopping_ = false;
-    std::thread timer_;
 };
 
 }  // namespace velmo

@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <memory>
+#include <optional>
 
 #include "base/placeholders.hpp"
 #include "commands/command_table.hpp"
@@ -43,14 +44,19 @@ Reply run_window_operation(WindowOperation operation, std::string_view label, Sh
     return Reply{true, nullptr};
 }
 
-// Reads the arguments and runs the command; the whole answer to a granted call.
-Reply run_command(const PageMessage& message, const CommandRunner& run) {
+// The call with its arguments read; nullopt when they are not JSON.
+std::optional<Call> read_call(const PageMessage& message) {
     auto args = nlohmann::json::parse(message.args_json, nullptr, false);
-    if (args.is_discarded()) return Reply{false, std::string(MALFORMED_CALL_TEXT)};
-    Call call{.command = message.name, .args = std::move(args), .window_label = message.window_label,
-              .frame_url = message.frame_url};
+    if (args.is_discarded()) return std::nullopt;
+    return Call{.command = message.name, .args = std::move(args), .window_label = message.window_label,
+                .frame_url = message.frame_url};
+}
+
+// Runs the command; the whole answer to a granted call whose arguments were read.
+Reply run_call(const PageMessage& message, const std::optional<Call>& call, const CommandRunner& run) {
+    if (!call) return Reply{false, std::string(MALFORMED_CALL_TEXT)};
     try {
-        auto reply = run(call);
+        auto reply = run(*call);
         if (!reply) return refusal(NOT_FOUND_TEXT, message.name);
         return std::move(*reply);
     } catch (const std::exception&) {
@@ -67,9 +73,10 @@ void handle_command(const PageMessage& message, const PageCallRoutes& routes, Re
         return reply(refusal(NOT_ALLOWED_TEXT, message.name));
     }
     if (message.args_json.size() > MAX_ARGUMENTS_BYTES) return reply(refusal(ARGUMENTS_TOO_LARGE_TEXT, message.name));
-    if (entry->runs_on == RunsOn::event_loop) return reply(run_command(message, routes.run_command));
-    routes.tasks.spawn([message, run = routes.run_command, reply = std::move(reply)] {
-        reply(run_command(message, run));
+    if (entry->runs_on == RunsOn::event_loop) return reply(run_call(message, read_call(message), routes.run_command));
+    // Large arguments are read on a worker; the command runs back on the loop.
+    routes.tasks.spawn([message, &tasks = routes.tasks, run = routes.run_command, reply = std::move(reply)] {
+        tasks.post([message, call = read_call(message), run, reply] { reply(run_call(message, call, run)); });
     });
 }
 

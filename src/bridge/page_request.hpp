@@ -38,7 +38,7 @@ inline constexpr std::string_view KIND_WINDOW = "window";
 inline constexpr std::size_t MAX_ARGUMENTS_BYTES = std::size_t{16} * 1024 * 1024;
 
 // Runs one granted command call; nullopt when no command has its name. Called on the
-// thread its row names.
+// event-loop thread.
 using CommandRunner = std::function<std::optional<Reply>(const Call& call)>;
 
 // What answering a page needs: the grants, the calling window, where long work runs and

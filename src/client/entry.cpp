@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
     }
     // The updates go through the proxy the pages use.
     velmo::NetworkUpdateSteps updates(config, velmo::desktop_proxy_for);
-    velmo::TaskPool tasks;
+    velmo::TaskPool tasks(*shell.value());
     velmo::SavedFiles saved(tasks);
     velmo::StartFacts facts;
     velmo::AppEvents events(

@@ -62,12 +62,12 @@ void open_launch_window(App& app) {
 }
 
 void open_launch_window_when_due(App app, std::chrono::milliseconds waited) {
-    app.tasks.spawn_after(LAUNCH_DELAY, [app, waited]() mutable {
+    app.tasks.post_after(LAUNCH_DELAY, [app, waited]() mutable {
         // Timers never fire early, so the delays add up to at most the time that has passed.
         const auto now = waited + LAUNCH_DELAY;
-        const auto phase = app.state.startup.status.get().phase;
+        const auto& phase = app.state.startup.status.phase;
         const bool fetching = phase == PHASE_DOWNLOADING || phase == PHASE_INSTALLING;
-        if (launch_window_due(now, app.state.startup.main_answered.is_raised(), fetching)) {
+        if (launch_window_due(now, app.state.startup.main_answered, fetching)) {
             open_launch_window(app);
         } else if (!app.state.startup.launch.main_is_shown()) {
             open_launch_window_when_due(app, now);

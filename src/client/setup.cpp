@@ -61,7 +61,7 @@ Result<void> setup_application(App& app) {
         // The main window's page loads at once; the launch window opens only where start-up
         // takes long enough for it to be seen.
         if (!background) open_launch_window_when_due(app);
-        app.tasks.spawn([app] { run_startup_update(app); });
+        run_startup_update(app);
     }
 
     if (auto built = build_tray(app); !built) return built;

@@ -119,17 +119,11 @@ void handle_tray_menu(App& app, std::string_view id) {
     } else if (handle_server_item(app, id)) {
         show_main_window(app);
     } else if (id == CHECK_UPDATES_ITEM && !app.facts.policy.updates_off) {
-        app.tasks.spawn([app] {
-            App task = app;
-            if (auto checked = check_for_update(task, true); !checked)
-                notify_plain(task, translate(COULD_NOT_CHECK), checked.error());
+        check_for_update(app, true, [](App& app, const std::string& reason) {
+            notify_plain(app, translate(COULD_NOT_CHECK), reason);
         });
     } else if (id == RESTART_ITEM) {
-        // Unpacking, swapping and the administrator's password prompt take their time.
-        app.tasks.spawn([app] {
-            App task = app;
-            install_pending_update(task);
-        });
+        install_pending_update(app);
     } else if (id == QUIT_ITEM) {
         app.shell.exit(0);
     }

@@ -153,7 +153,7 @@ const std::array<CommandEntry, 14> COMMANDS{{
     {"open_privacy_settings", Caller::server_integration, KIND_PARAMETERS, run_open_privacy_settings},
     {"change_server", Caller::server_page | Caller::unreachable_page, {}, run_change_server},
     {"update_status", Caller::server_page, {}, run_update_status},
-    {"install_update", Caller::server_page, {}, run_install_update, RunsOn::worker},
+    {"install_update", Caller::server_page, {}, run_install_update},
     {"app_version", Caller::server_page, {}, run_app_version},
     {"begin_browser_login", Caller::server_page, {}, run_begin_browser_login},
     {"unreachable_server", Caller::unreachable_page, {}, run_unreachable_server},

@@ -239,6 +239,14 @@ void GtkShell::restart_into(Relaunch relaunch) const {
     log_line(std::string("cannot restart: ") + std::strerror(errno));
 }
 
+void GtkShell::post(std::function<void()> work) {
+    loop_.post([this, work = std::move(work)] { guard_callback(work); });
+}
+
+void GtkShell::post_after(std::chrono::milliseconds delay, std::function<void()> work) {
+    loop_.post_after(delay, [this, work = std::move(work)] { guard_callback(work); });
+}
+
 Result<void> GtkShell::create_window(const WindowOptions& request) {
     return loop_.run([&] { return windows_->create(request); });
 }

@@ -32,6 +32,8 @@ public:
     ~GtkShell() override;
 
     int run(ShellEvents& events) override;
+    void post(std::function<void()> work) override;
+    void post_after(std::chrono::milliseconds delay, std::function<void()> work) override;
 
     Result<void> create_window(const WindowOptions& request) override;
     Result<void> act_on_window(std::string_view label, WindowAction action) override;

@@ -8,10 +8,13 @@
 
 #include <glib.h>
 
+#include "base/log.hpp"
+
 namespace velmo::gtk {
 namespace {
 
 constexpr const char* LOOP_GONE = "the application is closing";
+constexpr const char* OFF_LOOP_CALL = "a call to the desktop came from outside the event loop";
 constexpr auto CLOSE_POLL = std::chrono::milliseconds(100);
 
 struct Job {
@@ -41,8 +44,7 @@ void release_job(gpointer data) {
 gboolean run_shared_job(gpointer data) { return run_job(static_cast<JobHandle*>(data)->get()); }
 
 // Always queued, never run on the calling thread, even when the loop is not running.
-void queue_job(JobHandle job) {
-    GSource* source = g_idle_source_new();
+void queue_job(JobHandle job, GSource* source = g_idle_source_new()) {
     g_source_set_priority(source, G_PRIORITY_DEFAULT);
     g_source_set_callback(source, run_shared_job, std::make_unique<JobHandle>(std::move(job)).release(), release_job);
     g_source_attach(source, nullptr);
@@ -59,6 +61,7 @@ bool LoopThread::on_loop() const { return loop_id_.load() == std::this_thread::g
 
 Result<void> LoopThread::run(std::function<Result<void>()> work) {
     if (on_loop()) return work();
+    log_line(OFF_LOOP_CALL);
     if (closed_) return fail(LOOP_GONE);
     auto job = std::make_shared<Job>();
     job->work = std::move(work);
@@ -70,14 +73,27 @@ Result<void> LoopThread::run(std::function<Result<void>()> work) {
     return done.get();
 }
 
-void LoopThread::post(std::function<void()> work) {
-    if (closed_) return;
+namespace {
+
+JobHandle job_of(std::function<void()> work) {
     auto job = std::make_shared<Job>();
     job->work = [work = std::move(work)]() -> Result<void> {
         work();
         return {};
     };
-    queue_job(std::move(job));
+    return job;
+}
+
+}  // namespace
+
+void LoopThread::post(std::function<void()> work) {
+    if (closed_) return;
+    queue_job(job_of(std::move(work)));
+}
+
+void LoopThread::post_after(std::chrono::milliseconds delay, std::function<void()> work) {
+    if (closed_) return;
+    queue_job(job_of(std::move(work)), g_timeout_source_new(static_cast<guint>(delay.count())));
 }
 
 }  // namespace velmo::gtk

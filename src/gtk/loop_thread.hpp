@@ -3,6 +3,7 @@
 // Carrying work over to the event-loop thread.
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <thread>
 
@@ -18,7 +19,8 @@ public:
     void close();
     bool on_loop() const;
 
-    // Runs work on the event-loop thread and waits for it; runs it directly when called there.
+    // Runs work on the event-loop thread: directly, as the core calls only from there. A
+    // caller on another thread is logged and waits for the loop to run it.
     Result<void> run(std::function<Result<void>()> work);
     // As run, for a query answered with a value.
     template <class T>
@@ -32,6 +34,8 @@ public:
     }
     // Queues work for the event-loop thread without waiting.
     void post(std::function<void()> work);
+    // Queues work for the event-loop thread once the delay has passed.
+    void post_after(std::chrono::milliseconds delay, std::function<void()> work);
 
 private:
     std::atomic<std::thread::id> loop_id_{};

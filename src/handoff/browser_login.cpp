@@ -31,7 +31,7 @@ Result<void> begin_browser_login(App& app, const MonotonicClock& clock) {
     if (!address) return fail(address.error());
 
     // Replacing, not adding: only the newest sign-in can be completed.
-    app.state.handoff.set(PendingLogin{.state = state.value(), .started = clock(), .server = *server});
+    app.state.handoff = PendingLogin{.state = state.value(), .started = clock(), .server = *server};
     // The pending sign-in stays when the browser cannot be opened; the next attempt replaces it.
     return open_outside(app, address.value(), clock());
 }

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "handoff/handoff_token.hpp"
 #include "state/showing_main_window.hpp"
@@ -35,7 +36,7 @@ std::optional<SignInResult> read_sign_in_link(const url::Url& link, std::string_
 // together only the first can match, and a wrong or late one spends it. Gives the server
 // that began the sign-in.
 std::optional<ServerOrigin> redeem_pending_sign_in(App& app, const std::string& state, const MonotonicClock& clock) {
-    auto pending = app.state.handoff.take();
+    auto pending = std::exchange(app.state.handoff, std::nullopt);
     if (!pending || pending->state != state || clock() - pending->started > SIGN_IN_LIFETIME) return std::nullopt;
     return std::move(pending->server);
 }

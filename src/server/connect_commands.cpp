@@ -51,7 +51,7 @@ Result<void> connect(App& app, std::string_view window_label, std::string_view u
     if (auto granted = register_server_capability(app, server.value()); !granted) return granted;
 
     ignore_in_passing(apply_server_change(app, begin_connection(app.state.servers, server.value())));
-    app.state.handoff.set(std::nullopt);
+    app.state.handoff.reset();
 
     auto landing = landing_address(server.value());
     Result<void> navigated = landing ? app.shell.navigate_window(window_label, landing.value())

@@ -123,7 +123,7 @@ Result<void> apply_server_change(App& app, const ServerListChange& change) {
             ignore_in_passing(open_in_view(app, load.view, load.server));
             continue;
         }
-        app.state.handoff.set(std::nullopt);
+        app.state.handoff.reset();
         auto opened = open_in_view(app, load.view, load.server);
         if (loaded && !opened) loaded = std::move(opened);
         ignore_in_passing(app.shell.set_view_zoom(load.view, load_zoom_level(app, load.server)));
@@ -180,7 +180,7 @@ Result<void> open_listed_servers(App& app) {
     for (std::size_t i = 0; i < list.servers.size(); ++i) list.servers[i].waiting = i != list.shown;
     show_server_list(app);
     App copy = app;
-    app.tasks.spawn_after(OTHER_SERVERS_LATEST, [copy]() mutable { open_waiting_servers(copy); });
+    app.tasks.post_after(OTHER_SERVERS_LATEST, [copy]() mutable { open_waiting_servers(copy); });
     return {};
 }
 
@@ -188,7 +188,7 @@ void open_waiting_servers_soon(App& app) {
     const auto& servers = app.state.servers.servers;
     if (std::none_of(servers.begin(), servers.end(), [](const auto& server) { return server.waiting; })) return;
     App copy = app;
-    app.tasks.spawn_after(OTHER_SERVERS_AFTER_PAGE, [copy]() mutable { open_waiting_servers(copy); });
+    app.tasks.post_after(OTHER_SERVERS_AFTER_PAGE, [copy]() mutable { open_waiting_servers(copy); });
 }
 
 void open_waiting_servers(App& app) { ignore_in_passing(apply_server_change(app, open_waiting_servers(app.state.servers))); }

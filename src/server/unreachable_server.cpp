@@ -16,7 +16,7 @@ namespace {
 
 // The failure, when it belongs to the server the window is connected to now.
 std::optional<ServerFailure> current_failure(App& app, const ServerOrigin& server) {
-    auto failure = app.state.server_failure.get();
+    const auto& failure = app.state.server_failure;
     if (!failure || !(failure->server == server)) return std::nullopt;
     return failure;
 }
@@ -72,9 +72,9 @@ bool show_unreachable_page(App& app, std::string_view address, LoadFailure failu
                            const std::optional<UntrustedCertificate>& certificate) {
     auto server = shown_server(app.state.servers);
     if (!server || !on_server(*server, address)) return false;
-    const auto previous = app.state.server_failure.get();
+    const auto& previous = app.state.server_failure;
     const unsigned repeats = previous && previous->server == *server && previous->retried ? previous->repeats + 1 : 0;
-    app.state.server_failure.set(ServerFailure{*server, std::string(address), failure, false, repeats, certificate});
+    app.state.server_failure = ServerFailure{*server, std::string(address), failure, false, repeats, certificate};
     // A server chosen on the connect page that fails is not the choice yet.
     fail_connection(app.state.servers);
     return app.shell.navigate_window(shown_view(app), local_page_url(UNREACHABLE_PAGE)).ok();
@@ -104,9 +104,7 @@ Result<void> retry_server(App& app) {
         address = server->url_text();
     }
     retry_connection(app.state.servers);
-    app.state.server_failure.update([](std::optional<ServerFailure>& failure) {
-        if (failure) failure->retried = true;
-    });
+    if (app.state.server_failure) app.state.server_failure->retried = true;
     return app.shell.navigate_window(shown_view(app), address);
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/config.hpp"
+#include "base/tasks.hpp"
 #include "shell/command_options.hpp"
 #include "shell/events.hpp"
 #include "shell/shell.hpp"
@@ -27,7 +28,8 @@ struct ShellSettings {
     OptionsDecision answer_options;
 };
 
-class PlatformShell : public Shell {
+// The desktop, and its event loop, to which workers post their results.
+class PlatformShell : public Shell, public LoopPoster {
 public:
     // Runs the event loop; calls events.setup() once it is ready, with the start's facts.
     // Returns the exit status.

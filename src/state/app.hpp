@@ -23,7 +23,8 @@ namespace velmo {
 
 struct CommandEntry;
 
-// The shared state of the whole run, created in this order before the shell starts.
+// The state of the whole run, created in this order before the shell starts. Read and
+// written on the event-loop thread only; workers get copies and post their results back.
 struct SharedState {
     PendingUpdate pending_update;
     Startup startup;
@@ -39,7 +40,7 @@ struct SharedState {
 
 struct App {
     Shell& shell;
-    // Where long work runs, off the event-loop thread.
+    // Where long work runs, off the event-loop thread, and how its results come back.
     Tasks& tasks;
     // What the desktop told at start; filled before set-up runs.
     const StartFacts& facts;

@@ -65,9 +65,9 @@ constexpr Callers operator|(Caller a, Caller b) { return Callers(a) | b; }
 // Runs with the parameters already decoded, in the order the entry declares them.
 using CommandBody = Result<nlohmann::ordered_json> (*)(App& app, const Call& call, const std::vector<Argument>& args);
 
-// Where a command runs: on the event-loop thread (quick work, or work that must stay in
-// order with the windows), or on a worker, with its arguments read there too (work that
-// writes files, waits for the network or for the user).
+// Where a command's arguments are read: on the event-loop thread, or on a worker for
+// commands whose arguments may be large (a picture). The command itself always runs on
+// the event-loop thread; its slow work goes to a worker from there.
 enum class RunsOn { event_loop, worker };
 
 struct CommandEntry {

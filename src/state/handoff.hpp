@@ -4,7 +4,6 @@
 #include <optional>
 #include <string>
 
-#include "base/guarded.hpp"
 #include "origin/server_origin.hpp"
 
 namespace velmo {
@@ -17,6 +16,6 @@ struct PendingLogin {
     ServerOrigin server;
 };
 
-using Handoff = Guarded<std::optional<PendingLogin>>;
+using Handoff = std::optional<PendingLogin>;
 
 }  // namespace velmo

@@ -7,39 +7,25 @@ bool launch_window_due(std::chrono::milliseconds waited, bool server_answered, b
     return fetching_update || !server_answered || waited >= LAUNCH_LATEST;
 }
 
-bool LaunchWindowLife::main_is_shown() {
-    std::lock_guard lock(mutex_);
-    return main_shown_;
-}
+bool LaunchWindowLife::main_is_shown() const { return main_shown_; }
 
 bool LaunchWindowLife::open_unless_shown_main(const std::function<void()>& open) {
-    {
-        std::lock_guard lock(mutex_);
-        if (main_shown_ || opening_ || open_) return false;
-        opening_ = true;
-    }
+    if (main_shown_ || open_) return false;
+    // Marked first, so that the opening cannot start a second one.
+    open_ = true;
     open();
-    {
-        std::lock_guard lock(mutex_);
-        opening_ = false;
-        open_ = true;
-    }
-    opened_.notify_all();
     return true;
 }
 
-LaunchWindowLife::AtHandOver LaunchWindowLife::main_shown(bool may_wait) {
-    std::unique_lock lock(mutex_);
+LaunchWindowLife::AtHandOver LaunchWindowLife::main_shown() {
     main_shown_ = true;
-    if (may_wait) opened_.wait(lock, [&] { return !opening_; });
     AtHandOver at;
-    at.opened = open_ || opening_;
+    at.opened = open_;
     if (at.opened) at.seen_at = seen_at_;
     return at;
 }
 
 void LaunchWindowLife::page_seen() {
-    std::lock_guard lock(mutex_);
     if (!seen_at_) seen_at_ = Clock::now();
 }
 

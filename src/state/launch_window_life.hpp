@@ -10,9 +10,7 @@
 // handed over before its page was seen closes unseen.
 
 #include <chrono>
-#include <condition_variable>
 #include <functional>
-#include <mutex>
 #include <optional>
 
 namespace velmo {
@@ -37,11 +35,9 @@ public:
 
     // Runs `open` unless the main window was shown first; true when it ran.
     bool open_unless_shown_main(const std::function<void()>& open);
-    // The main window is shown: no launch window is opened from now on. From a worker,
-    // waits for a window being opened, so that it is there to be closed; never waits on
-    // the event-loop thread, which opens it.
-    AtHandOver main_shown(bool may_wait);
-    bool main_is_shown();
+    // The main window is shown: no launch window is opened from now on.
+    AtHandOver main_shown();
+    bool main_is_shown() const;
     // The launch page asked for the progress: it runs, and is on screen or about to be.
     void page_seen();
 
@@ -49,9 +45,6 @@ public:
     static std::optional<Clock::time_point> stay_until(const AtHandOver& at_hand_over);
 
 private:
-    std::mutex mutex_;
-    std::condition_variable opened_;
-    bool opening_ = false;
     bool open_ = false;
     bool main_shown_ = false;
     std::optional<Clock::time_point> seen_at_;

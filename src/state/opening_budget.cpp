@@ -8,7 +8,6 @@
 namespace velmo {
 
 bool OpeningBudget::spend(Clock::time_point now) {
-    std::lock_guard lock(mutex_);
     if (!refilled_) refilled_ = now;
     const auto earned = (now - *refilled_) / OPENING_INTERVAL;
     if (earned > 0) {

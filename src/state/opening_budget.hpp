@@ -5,7 +5,6 @@
 // cannot open tabs in the user's browser in a loop.
 
 #include <chrono>
-#include <mutex>
 #include <optional>
 #include <string_view>
 
@@ -27,7 +26,6 @@ public:
     bool spend(Clock::time_point now);
 
 private:
-    std::mutex mutex_;
     int left_ = OPENINGS_AT_ONCE;
     std::optional<Clock::time_point> refilled_;
 };

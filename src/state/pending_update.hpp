@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "state/update_info.hpp"
-#include "base/guarded.hpp"
 
 namespace velmo {
 
@@ -17,6 +16,6 @@ struct PendingRecord {
     bool staged = false;
 };
 
-using PendingUpdate = Guarded<std::optional<PendingRecord>>;
+using PendingUpdate = std::optional<PendingRecord>;
 
 }  // namespace velmo

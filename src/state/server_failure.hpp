@@ -3,7 +3,6 @@
 #include <optional>
 #include <string>
 
-#include "base/guarded.hpp"
 #include "origin/server_origin.hpp"
 #include "shell/events.hpp"
 
@@ -22,6 +21,6 @@ struct ServerFailure {
     std::optional<UntrustedCertificate> certificate;
 };
 
-using LastServerFailure = Guarded<std::optional<ServerFailure>>;
+using LastServerFailure = std::optional<ServerFailure>;
 
 }  // namespace velmo

@@ -5,8 +5,6 @@
 #include <string>
 #include <string_view>
 
-#include "base/guarded.hpp"
-#include "base/wake_flag.hpp"
 #include "state/launch_window_life.hpp"
 
 namespace velmo {
@@ -26,11 +24,13 @@ struct StartupStatus {
 // Progress of the start-up update, whether the main window has finished loading, and the
 // launch window's life.
 struct Startup {
-    Guarded<StartupStatus> status;
-    // Raised by the main window's page-load hook; the start-up task waits on it.
-    WakeFlag main_loaded;
-    // Raised once the server has answered the main window's page (or the page finished).
-    WakeFlag main_answered;
+    StartupStatus status;
+    // Set by the main window's page-load hook.
+    bool main_loaded = false;
+    // Set once the server has answered the main window's page (or the page finished).
+    bool main_answered = false;
+    // The hand-over to the main window waits for its page to load, or for its time bound.
+    bool hand_over_waiting = false;
     LaunchWindowLife launch;
 };
 

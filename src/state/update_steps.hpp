@@ -10,6 +10,7 @@
 #include <span>
 #include <vector>
 
+#include "origin/server_origin.hpp"
 #include "state/update_info.hpp"
 #include "base/result.hpp"
 
@@ -27,8 +28,10 @@ struct UpdateSearch {
 class UpdateSteps {
 public:
     virtual ~UpdateSteps() = default;
-    // Asks the current server for its newest client; the time limit bounds the manifest request.
-    virtual Result<UpdateSearch> find(App& app, std::optional<std::chrono::milliseconds> timeout) = 0;
+    // Asks the server for its newest client; the time limit bounds the manifest request. The
+    // server is chosen on the event loop (update_server); none: nothing is asked.
+    virtual Result<UpdateSearch> find(App& app, const std::optional<ServerOrigin>& server,
+                                      std::optional<std::chrono::milliseconds> timeout) = 0;
     // Writes the archive into an unnamed file in the folder (made private if it is not).
     virtual Result<ArchiveFile> download(const UpdateInfo& update, const std::filesystem::path& folder,
                                          const ChunkObserver& observer) = 0;

@@ -23,8 +23,9 @@ Result<T> told(Result<T> result) {
 
 }  // namespace
 
-Result<UpdateSearch> NetworkUpdateSteps::find(App& app, std::optional<std::chrono::milliseconds> timeout) {
-    auto updater = build_updater(app, timeout);
+Result<UpdateSearch> NetworkUpdateSteps::find(App& app, const std::optional<ServerOrigin>& server,
+                                              std::optional<std::chrono::milliseconds> timeout) {
+    auto updater = build_updater(app, server, timeout);
     if (!updater) return fail(updater.error());
     if (!updater.value()) return UpdateSearch{};
     updater.value()->proxy_for = proxy_for_;

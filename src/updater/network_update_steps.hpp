@@ -28,7 +28,8 @@ public:
         : target_{std::string(config.identifier), std::string(config.authorisation_program)},
           proxy_for_(std::move(proxy_for)) {}
 
-    Result<UpdateSearch> find(App& app, std::optional<std::chrono::milliseconds> timeout) override;
+    Result<UpdateSearch> find(App& app, const std::optional<ServerOrigin>& server,
+                              std::optional<std::chrono::milliseconds> timeout) override;
     Result<ArchiveFile> download(const UpdateInfo& update, const std::filesystem::path& folder,
                                  const ChunkObserver& observer) override;
     Result<VerifiedArchive> verify(const UpdateInfo& update, ArchiveFile archive) override;

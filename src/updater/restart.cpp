@@ -21,12 +21,24 @@ Relaunch relaunch_into(const std::filesystem::path& install_place, const std::ve
     return relaunch;
 }
 
-void restart_application(App& app, const std::filesystem::path& install_place, std::string_view version,
-                         bool background) {
+void ensure_bundle_starts(const std::filesystem::path& install_place, std::string_view version) {
     if (auto started = fall_back_unless_starting(install_place, version); !started) {
         log_line(fill_placeholders(RESTART_FAILED_LINE, {started.error()}));
     }
+}
+
+void relaunch_application(App& app, const std::filesystem::path& install_place, bool background) {
     app.shell.restart(relaunch_into(install_place, app.facts.arguments, app.config.scheme, background));
+}
+
+void restart_application(App app, const std::filesystem::path& install_place, std::string_view version,
+                         bool background) {
+    app.tasks.spawn([app, install_place, version = std::string(version), background] {
+        ensure_bundle_starts(install_place, version);
+        app.tasks.post([app, install_place, background]() mutable {
+            relaunch_application(app, install_place, background);
+        });
+    });
 }
 
 }  // namespace velmo

@@ -16,11 +16,17 @@ namespace velmo {
 Relaunch relaunch_into(const std::filesystem::path& install_place, const std::vector<std::string>& arguments,
                        std::string_view scheme, bool background);
 
+// When the program at the install place does not start as the version, the previous
+// bundle kept beside it is put back. Takes its time: workers only.
+void ensure_bundle_starts(const std::filesystem::path& install_place, std::string_view version);
+
 // Ends the application through the same exit path as Quit and starts the bundle at the
-// install place, in the background or not. When the program there does not start as the
-// version, the previous bundle kept beside it is put back first. Returns at once; the
+// install place, in the background or not. On the event loop; returns at once, and the
 // process ends when the event loop has stopped.
-void restart_application(App& app, const std::filesystem::path& install_place, std::string_view version,
+void relaunch_application(App& app, const std::filesystem::path& install_place, bool background);
+
+// Both: ensure_bundle_starts on a worker, then relaunch_application back on the loop.
+void restart_application(App app, const std::filesystem::path& install_place, std::string_view version,
                          bool background);
 
 }  // namespace velmo

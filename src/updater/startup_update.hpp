@@ -17,7 +17,8 @@ inline constexpr auto PACE_CHECK_INTERVAL = std::chrono::milliseconds(1000);
 // The start-up task behind the launch window: checks for an update and installs it and
 // restarts, or hands over to the main window. A download that outlasts the bound, or falls
 // below the minimum pace (see DownloadPace), ends as a pending update, offered for a
-// restart as one found by a later check.
+// restart as one found by a later check. Runs on the loop and returns at once: the network
+// and disk work runs on workers, and each result comes back to the loop.
 void run_startup_update(App app);
 
 }  // namespace velmo

@@ -88,8 +88,8 @@ std::optional<ServerOrigin> update_server(App& app) {
     return list.servers.front().origin;
 }
 
-Result<std::optional<Updater>> build_updater(App& app, std::optional<std::chrono::milliseconds> timeout) {
-    const std::optional<ServerOrigin> server = update_server(app);
+Result<std::optional<Updater>> build_updater(const App& app, const std::optional<ServerOrigin>& server,
+                                             std::optional<std::chrono::milliseconds> timeout) {
     if (!server) return std::optional<Updater>();
     auto updater = make_updater(*server, app.config, running_program_path(), timeout);
     if (!updater) return fail(updater.error());

@@ -53,7 +53,8 @@ Result<Updater> make_updater(const ServerOrigin& server, const Config& config,
 std::optional<ServerOrigin> update_server(App& app);
 
 // Nothing when no server is current.
-Result<std::optional<Updater>> build_updater(App& app, std::optional<std::chrono::milliseconds> timeout);
+Result<std::optional<Updater>> build_updater(const App& app, const std::optional<ServerOrigin>& server,
+                                             std::optional<std::chrono::milliseconds> timeout);
 
 // Asks the endpoint for its manifest; nothing when there is no newer version.
 Result<std::optional<UpdateInfo>> find_update(const Updater& updater);

@@ -6,16 +6,12 @@ namespace velmo {
 
 StartupStatus startup_status(App& app) {
     app.state.startup.launch.page_seen();
-    return app.state.startup.status.get();
+    return app.state.startup.status;
 }
 
 std::optional<std::string> update_status(App& app) {
-    // Reads only the version: the pending archive stays where it is.
-    std::optional<std::string> version;
-    app.state.pending_update.update([&](const std::optional<PendingRecord>& pending) {
-        if (pending) version = pending->update.version;
-    });
-    return version;
+    if (!app.state.pending_update) return std::nullopt;
+    return app.state.pending_update->update.version;
 }
 
 void install_update(App& app) { install_pending_update(app); }

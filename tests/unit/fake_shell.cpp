@@ -212,9 +212,11 @@ void FakeShell::spawn(std::function<void()> task) {
         queued_tasks.push_back(std::move(task));
 }
 
-void FakeShell::spawn_after(std::chrono::milliseconds delay, std::function<void()> task) {
-    note("spawn_after " + std::to_string(delay.count()));
-    delayed_tasks.push_back(std::move(task));
+void FakeShell::post(std::function<void()> work) { work(); }
+
+void FakeShell::post_after(std::chrono::milliseconds delay, std::function<void()> work) {
+    note("post_after " + std::to_string(delay.count()));
+    delayed_tasks.push_back(std::move(work));
 }
 
 void FakeShell::exit(int status) {

@@ -78,8 +78,10 @@ public:
     void restart(const Relaunch& relaunch) override;
 
     void spawn(std::function<void()> task) override;
-    // Recorded with its delay and kept in delayed_tasks; never run by itself.
-    void spawn_after(std::chrono::milliseconds delay, std::function<void()> task) override;
+    // Runs the work at once, as a loop with nothing else to do would; not recorded.
+    void post(std::function<void()> work) override;
+    // Recorded with its delay ("post_after 700") and kept in delayed_tasks; never run by itself.
+    void post_after(std::chrono::milliseconds delay, std::function<void()> work) override;
 
 private:
     // Writes the line; the call fails when its operation is among the failing ones.

@@ -24,7 +24,8 @@ UpdateInfo FakeUpdates::update_to(std::string version) {
     return update;
 }
 
-Result<UpdateSearch> FakeUpdates::find(App&, std::optional<std::chrono::milliseconds> timeout) {
+Result<UpdateSearch> FakeUpdates::find(App&, const std::optional<ServerOrigin>&,
+                                        std::optional<std::chrono::milliseconds> timeout) {
     note(timeout ? "find " + std::to_string(timeout->count()) + " ms" : "find unbounded");
     if (meanwhile) meanwhile("find");
     if (find_error) return fail(*find_error);

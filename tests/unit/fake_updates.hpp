@@ -30,7 +30,8 @@ public:
 
     std::vector<std::string> calls() const;
 
-    Result<UpdateSearch> find(App& app, std::optional<std::chrono::milliseconds> timeout) override;
+    Result<UpdateSearch> find(App& app, const std::optional<ServerOrigin>& server,
+                              std::optional<std::chrono::milliseconds> timeout) override;
     Result<ArchiveFile> download(const UpdateInfo& update, const std::filesystem::path& folder,
                                  const ChunkObserver& observer) override;
     Result<VerifiedArchive> verify(const UpdateInfo& update, ArchiveFile archive) override;

@@ -37,7 +37,7 @@ protected:
         shell.clear_calls();
     }
 
-    bool still_pending() const { return state.handoff.get().has_value(); }
+    bool still_pending() const { return state.handoff.has_value(); }
 
     std::string completed() const {
         return "navigate_window main https://chat.example.com/desktop-auth?code=" + std::string(CODE) +

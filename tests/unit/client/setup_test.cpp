@@ -27,7 +27,8 @@ protected:
     std::vector<std::string> window_and_task_calls() const {
         std::vector<std::string> picked;
         for (const auto& call : shell.calls())
-            if (call.starts_with("create_") || call.starts_with("spawn")) picked.push_back(call);
+            if (call.starts_with("create_") || call.starts_with("spawn") || call.starts_with("post_after"))
+                picked.push_back(call);
         return picked;
     }
 
@@ -47,9 +48,9 @@ TEST_F(SetupTest, WithAServerTheMainWindowLoadsItHiddenBehindTheLaunchWindow) {
     EXPECT_THAT(window_and_task_calls(),
                 ElementsAre("create_window main https://app.velmo.chat/channels/me",
                             // the launch window, where start-up takes long enough to see it
-                            "spawn_after 700", "spawn", "create_tray",
+                            "post_after 700", "spawn", "create_tray",
                             // the bundle an update replaced is no longer needed
-                            "spawn", "spawn_after 21600000"));
+                            "spawn", "post_after 21600000"));
     ASSERT_EQ(shell.windows.size(), 1u);
     open_launch_window_when_due();
     ASSERT_EQ(shell.windows.size(), 2u);
@@ -105,21 +106,21 @@ TEST_F(SetupTest, EachWindowStartsInItsPagesBackground) {
 TEST_F(SetupTest, StartupTaskRevealsTheLoadedMainWindowAndClosesTheLaunchWindow) {
     ASSERT_TRUE(setup_application(app));
     open_launch_window_when_due();
-    state.startup.main_loaded.raise();
+    state.startup.main_loaded = true;
     shell.clear_calls();
 
     shell.run_queued_tasks();
 
     EXPECT_THAT(shell.calls(), ElementsAre("show_window main", "apply_window_geometry main", "focus_window main",
                                            "close_window updater"));
-    EXPECT_EQ(state.startup.status.get().phase, "starting");
+    EXPECT_EQ(state.startup.status.phase, "starting");
 }
 
 // On a fast server the main window is shown before the launch window is due, and no launch
 // window appears at all; nor does one once the user has brought the main window forward.
 TEST_F(SetupTest, NoLaunchWindowOpensAfterTheHandOver) {
     ASSERT_TRUE(setup_application(app));
-    state.startup.main_loaded.raise();
+    state.startup.main_loaded = true;
     shell.run_queued_tasks();
     open_launch_window_when_due();
     EXPECT_EQ(shell.windows.size(), 1u);
@@ -133,7 +134,7 @@ TEST_F(SetupTest, AnAnsweringServerPostponesTheLaunchWindowUntilTheMainWindowSho
     shell.clear_calls();
     open_launch_window_when_due();
     EXPECT_EQ(shell.windows.size(), 1u);
-    EXPECT_THAT(shell.calls(), ElementsAre("spawn_after 700"));
+    EXPECT_THAT(shell.calls(), ElementsAre("post_after 700"));
 
     show_main_window(app);
     shell.clear_calls();
@@ -156,16 +157,16 @@ TEST_F(SetupTest, InTheBackgroundNothingIsShownYetTheMainWindowLoadsAndTheStartu
     facts.options.background = true;
     ASSERT_TRUE(setup_application(app));
     EXPECT_THAT(window_and_task_calls(), ElementsAre("create_window main https://app.velmo.chat/channels/me", "spawn",
-                                                     "create_tray", "spawn", "spawn_after 21600000"));
+                                                     "create_tray", "spawn", "post_after 21600000"));
     ASSERT_EQ(shell.windows.size(), 1u);
     EXPECT_FALSE(shell.windows[0].visible);
 
-    state.startup.main_loaded.raise();
+    state.startup.main_loaded = true;
     shell.clear_calls();
     shell.run_queued_tasks();
     // The window gets its remembered geometry now, so that showing it later needs nothing more.
     EXPECT_THAT(shell.calls(), ElementsAre("apply_window_geometry main"));
-    EXPECT_EQ(state.startup.status.get().phase, "starting");
+    EXPECT_EQ(state.startup.status.phase, "starting");
 
     shell.clear_calls();
     handle_links(app, {"velmo"}, LinkRoad::second_start);

@@ -108,7 +108,7 @@ TEST_F(TrayTest, MenuItemsRunTheirActions) {
     } cases[] = {
         {"open", shows},
         {"check-updates", {"spawn"}},  // the check runs as a task of its own
-        {"restart-to-update", {"spawn"}},  // unpacking and swapping take their time
+        {"restart-to-update", {}},  // nothing waits to be installed
         {"quit", {"exit 0"}},
         {"Open", {}},
         {"open ", {}},

@@ -46,7 +46,7 @@ TEST_F(DispatcherTest, AppVersionResolvesWithTheBareConfiguredVersion) {
 }
 
 TEST_F(DispatcherTest, RecordsKeepTheirMemberOrder) {
-    state.startup.status.set(StartupStatus{"downloading", "0.4.0", 10, std::nullopt});
+    state.startup.status = StartupStatus{"downloading", "0.4.0", 10, std::nullopt};
     auto startup = call("startup_status", "{}");
     ASSERT_TRUE(startup && startup->ok);
     EXPECT_EQ(startup->value.dump(), R"({"phase":"downloading","version":"0.4.0","downloaded":10,"total":null})");

@@ -112,7 +112,7 @@ TEST_F(NotifyTest, ShowsTheNotificationWithoutPictureWhenThePictureStepFails) {
 TEST_F(NotifyTest, PicturePathIsValidTextEvenWhenTheCacheFolderIsNot) {
     facts.cache_dir = folder / "caf\xe9";
     const Bytes picture = png_like(8);
-    const auto notification = prepare_notification(app, "t", "b", picture);
+    const auto notification = prepare_notification(facts.cache_dir, "t", "b", picture);
     ASSERT_TRUE(notification.image_path);
     EXPECT_EQ(*notification.image_path,
               (folder / "caf\uFFFD" / "notification-pictures" / picture_file_name(picture)).string());

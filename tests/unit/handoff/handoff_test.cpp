@@ -73,7 +73,7 @@ protected:
     }
 
     std::optional<std::string> pending_state() const {
-        auto pending = state.handoff.get();
+        auto pending = state.handoff;
         return pending ? std::optional(pending->state) : std::nullopt;
     }
 
@@ -122,7 +122,7 @@ TEST(HandoffTokenTest, StateTokensAreFreshLowerCaseHex) {
 TEST_F(HandoffTest, BeginOpensTheSignInPageAndRemembersTheState) {
     const auto token = begin();
     EXPECT_THAT(token, MatchesRegex("[0-9a-f]{48}"));
-    const auto pending = state.handoff.get();
+    const auto pending = state.handoff;
     ASSERT_TRUE(pending);
     EXPECT_EQ(pending->state, token);
     EXPECT_EQ(pending->started, now);

@@ -27,13 +27,9 @@ public:
             end();
         });
     }
-    void spawn_after(std::chrono::milliseconds delay, std::function<void()> task) override {
-        begin();
-        pool_.spawn_after(delay, [this, task = std::move(task)] {
-            task();
-            end();
-        });
-    }
+    // The test's own thread stands in for the event loop.
+    void post(std::function<void()> work) override { work(); }
+    void post_after(std::chrono::milliseconds, std::function<void()>) override { ADD_FAILURE() << "no timer here"; }
     void wait_until_idle() {
         std::unique_lock lock(mutex_);
         idle_.wait(lock, [this] { return running_ == 0; });
@@ -52,7 +48,7 @@ private:
     std::mutex mutex_;
     std::condition_variable idle_;
     int running_ = 0;
-    TaskPool pool_;
+    TaskPool pool_{*this};
 };
 
 std::string list_text(const ServerList& list) { return write_server_list_json(list); }

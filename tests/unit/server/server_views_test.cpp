@@ -88,8 +88,8 @@ TEST_F(ServerViewsTest, ASignInFinishedWhileAddingAServerSwitchesToItsServer) {
     start_with(FIRST);
     add_second();
     constexpr std::string_view TOKEN = "state_0123456789abcdef";
-    state.handoff.set(PendingLogin{std::string(TOKEN), std::chrono::steady_clock::now(),
-                                   normalize_server_url(FIRST).value()});
+    state.handoff = PendingLogin{std::string(TOKEN), std::chrono::steady_clock::now(),
+                                   normalize_server_url(FIRST).value()};
     handle_tray_menu(app, ADD_SERVER_ITEM);
     ASSERT_EQ(shown_view(app), "main/3");
     shell.clear_calls();
@@ -275,8 +275,8 @@ TEST_F(ServerViewsTest, ASavedListOpensEveryServerAtStartInItsOwnView) {
     shell.clear_calls();
     shell.delayed_tasks.clear();
     events.view_load("main", PageLoad::finished, std::string(SECOND) + "channels/me");
-    EXPECT_THAT(shell.calls_starting("spawn_after"),
-                ElementsAre("spawn_after " + std::to_string(OTHER_SERVERS_AFTER_PAGE.count())));
+    EXPECT_THAT(shell.calls_starting("post_after"),
+                ElementsAre("post_after " + std::to_string(OTHER_SERVERS_AFTER_PAGE.count())));
     EXPECT_TRUE(shell.calls_starting("add_view").empty());
     shell.delayed_tasks.at(0)();
     EXPECT_EQ(shell.views.at("main/2").url, std::string(FIRST) + "channels/me");
@@ -287,7 +287,7 @@ TEST_F(ServerViewsTest, ASavedListOpensEveryServerAtStartInItsOwnView) {
     EXPECT_NE(std::find_if(added, calls.end(), [](const auto& c) { return c.starts_with("set_server_strip"); }),
               calls.end());
     events.view_load("main", PageLoad::finished, std::string(SECOND) + "channels/me");
-    EXPECT_THAT(shell.calls_starting("spawn_after"), ::testing::SizeIs(1));  // none waits now
+    EXPECT_THAT(shell.calls_starting("post_after"), ::testing::SizeIs(1));  // none waits now
     EXPECT_THAT(shell.calls_starting("add_view"), ::testing::SizeIs(1));
     EXPECT_DOUBLE_EQ(*shell.windows.at(0).zoom, 1.1);
     EXPECT_DOUBLE_EQ(*shell.views.at("main/2").zoom, 1.5);
@@ -315,9 +315,9 @@ TEST_F(ServerViewsTest, TheServersNotShownWaitAtMostAFewSecondsOrUntilTheUserTur
     write_text(config / "server.json", R"({"url":")" + std::string(SECOND) + R"("})");
     ASSERT_TRUE(setup_application(app));
     EXPECT_TRUE(shell.calls_starting("add_view").empty());
-    const auto delays = shell.calls_starting("spawn_after");
+    const auto delays = shell.calls_starting("post_after");
     const auto latest = std::find(delays.begin(), delays.end(),
-                                  "spawn_after " + std::to_string(OTHER_SERVERS_LATEST.count()));
+                                  "post_after " + std::to_string(OTHER_SERVERS_LATEST.count()));
     ASSERT_NE(latest, delays.end());
     auto open_at_the_latest = shell.delayed_tasks.at(static_cast<std::size_t>(latest - delays.begin()));
 

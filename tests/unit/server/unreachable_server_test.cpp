@@ -63,13 +63,13 @@ TEST_F(UnreachableServerTest, OnlyLoadsOfTheConnectedServerLeadToThePage) {
     EXPECT_FALSE(events.page_load_failed(LANDING, LoadFailure::refused, std::nullopt));
     EXPECT_THAT(shell.calls_starting("navigate_window"), IsEmpty());
     EXPECT_FALSE(unreachable_server(app));
-    EXPECT_FALSE(state.startup.main_loaded.is_raised());
+    EXPECT_FALSE(state.startup.main_loaded);
 }
 
 TEST_F(UnreachableServerTest, ThePageCountsAsTheLoadTheStartUpHandOverWaitsFor) {
-    ASSERT_FALSE(state.startup.main_loaded.is_raised());
+    ASSERT_FALSE(state.startup.main_loaded);
     ASSERT_TRUE(events.page_load_failed(LANDING, LoadFailure::name_not_resolved, std::nullopt));
-    EXPECT_TRUE(state.startup.main_loaded.is_raised());
+    EXPECT_TRUE(state.startup.main_loaded);
 }
 
 TEST_F(UnreachableServerTest, TryAgainLoadsTheFailedAddressOnceAndNothingRepeatsItself) {

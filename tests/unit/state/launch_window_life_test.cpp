@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <thread>
-
 #include "state/launch_window_life.hpp"
 
 namespace velmo {
@@ -14,7 +12,7 @@ TEST(LaunchWindowLifeTest, AWindowSeenStaysLongEnoughToBeReadAndOneNotSeenGoesAt
     int opened = 0;
     EXPECT_TRUE(unseen.open_unless_shown_main([&] { ++opened; }));
     EXPECT_FALSE(unseen.open_unless_shown_main([&] { ++opened; }));
-    const auto at_unseen = unseen.main_shown(true);
+    const auto at_unseen = unseen.main_shown();
     EXPECT_EQ(opened, 1);
     EXPECT_TRUE(at_unseen.opened);
     EXPECT_EQ(LaunchWindowLife::stay_until(at_unseen), std::nullopt);
@@ -24,7 +22,7 @@ TEST(LaunchWindowLifeTest, AWindowSeenStaysLongEnoughToBeReadAndOneNotSeenGoesAt
     const auto before = Clock::now();
     seen.page_seen();
     seen.page_seen();  // later polls leave the first moment
-    const auto until = LaunchWindowLife::stay_until(seen.main_shown(true));
+    const auto until = LaunchWindowLife::stay_until(seen.main_shown());
     ASSERT_TRUE(until);
     EXPECT_GE(*until, before + LAUNCH_SHOWN_AT_LEAST);
     EXPECT_LE(*until, Clock::now() + LAUNCH_SHOWN_AT_LEAST);
@@ -56,34 +54,9 @@ TEST(LaunchWindowLifeTest, ItIsDueWhileTheServerKeepsTheUserWaiting) {
 
 TEST(LaunchWindowLifeTest, NothingOpensOnceTheMainWindowIsShown) {
     LaunchWindowLife life;
-    const auto at = life.main_shown(false);
+    const auto at = life.main_shown();
     EXPECT_FALSE(at.opened);
     EXPECT_FALSE(life.open_unless_shown_main([] { ADD_FAILURE() << "opened after the main window"; }));
-}
-
-// The hand-over on a worker waits for a window being opened, so that its close never comes
-// before the window exists.
-TEST(LaunchWindowLifeTest, TheHandOverWaitsForAWindowBeingOpened) {
-    LaunchWindowLife life;
-    std::atomic<bool> opening{false};
-    std::atomic<bool> created{false};
-    std::atomic<bool> release{false};
-    std::thread opener([&] {
-        life.open_unless_shown_main([&] {
-            opening = true;
-            while (!release) std::this_thread::yield();
-            created = true;
-        });
-    });
-    while (!opening) std::this_thread::yield();
-    std::thread hand_over([&] {
-        const auto at = life.main_shown(true);
-        EXPECT_TRUE(at.opened);
-        EXPECT_TRUE(created);
-    });
-    release = true;
-    opener.join();
-    hand_over.join();
 }
 
 }  // namespace

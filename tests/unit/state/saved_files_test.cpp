@@ -84,7 +84,8 @@ TEST_F(SavedFilesTest, AFailedWriteIsToldAndTheContentStaysKept) {
 TEST(SavedFilesOnWorkersTest, TheLastContentAskedForIsTheOneLeft) {
     testing::TempFolder temp;
     const auto file = temp.path() / "kept.json";
-    TaskPool pool;
+    testing::FakeShell loop;
+    TaskPool pool(loop);
     SavedFiles saved(pool);
     for (int round = 0; round < 200; ++round) {
         for (int i = 0; i <= round % 7; ++i) saved.write(file, std::to_string(round) + "." + std::to_string(i), "x");

@@ -61,18 +61,18 @@ protected:
 };
 
 TEST_F(BuildUpdaterTest, BuildUpdaterReadsTheCurrentServer) {
-    const auto none = build_updater(app, 8s);
+    const auto none = build_updater(app, update_server(app), 8s);
     ASSERT_TRUE(none.ok()) << none.error();
     EXPECT_EQ(none.value(), std::nullopt);
 
     state.servers = testing::one_server(origin("http://localhost:8065"));
-    const auto insecure = build_updater(app, 8s);
+    const auto insecure = build_updater(app, update_server(app), 8s);
     ASSERT_FALSE(insecure.ok());
     EXPECT_EQ(insecure.error(), HTTPS_ONLY);
 
     // The test program runs from the build folder: no bundle of the application.
     state.servers = testing::one_server(origin("https://chat.example.com"));
-    const auto secure = build_updater(app, 8s);
+    const auto secure = build_updater(app, update_server(app), 8s);
     ASSERT_FALSE(secure.ok());
     EXPECT_EQ(secure.error(), NOT_A_BUNDLE_COPY);
 }

@@ -594,11 +594,13 @@ class RestartApplicationTest : public testing::AppTest {};
 
 TEST_F(RestartApplicationTest, RestartingAsksTheShellToRunTheInstalledProgram) {
     facts.arguments = {"/tmp/old/velmo", "velmo://auth?code=9", "--flag"};
+    shell.run_tasks_inline = true;
     restart_application(app, "/home/u/Velmo", "0.3.7", false);
     ASSERT_TRUE(shell.relaunched);
     EXPECT_EQ(shell.relaunched->program, "/home/u/Velmo/velmo");
     EXPECT_EQ(shell.relaunched->arguments, (std::vector<std::string>{"/home/u/Velmo/velmo", "--flag"}));
-    EXPECT_EQ(shell.calls(), (std::vector<std::string>{"restart /home/u/Velmo/velmo"}));
+    // The check that the new program starts runs on a worker.
+    EXPECT_EQ(shell.calls(), (std::vector<std::string>{"spawn", "restart /home/u/Velmo/velmo"}));
 }
 
 }  // namespace

@@ -2,8 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <future>
-#include <thread>
 
 #include "app_fixture.hpp"
 #include "archive_bytes.hpp"
@@ -28,7 +26,23 @@ protected:
         EXPECT_TRUE(shell.create_window(WindowOptions{.label = "main"}));
         EXPECT_TRUE(shell.create_window(WindowOptions{.label = "updater"}));
         shell.clear_calls();
-        state.startup.main_loaded.raise();
+        state.startup.main_loaded = true;
+    }
+
+    // What the desktop was asked, without the workers started on the way.
+    std::vector<std::string> desktop_calls() const {
+        std::vector<std::string> calls;
+        for (auto& call : shell.calls())
+            if (call != "spawn") calls.push_back(call);
+        return calls;
+    }
+
+    // A check run to its end, with its failure if it failed.
+    static Result<void> check(App& app, bool interactive) {
+        std::optional<std::string> failure;
+        check_for_update(app, interactive, [&](App&, const std::string& reason) { failure = reason; });
+        if (failure) return fail(*failure);
+        return {};
     }
 
     std::vector<std::string> notification_lines() const {
@@ -87,7 +101,7 @@ TEST_F(UpdatesTest, TheStartupTaskGoesOnToTheMainWindowAfterAnyOutcomeButAnInsta
         testing::FakeUpdates scripted;
         c.script(scripted);
         SharedState fresh;
-        fresh.startup.main_loaded.raise();
+        fresh.startup.main_loaded = true;
         App run{shell, shell, facts, app_config(), fresh, grants, command_table(), scripted, saved};
         if (!shell.window_url("updater")) {
             EXPECT_TRUE(shell.create_window(WindowOptions{.label = "updater"}));
@@ -99,16 +113,16 @@ TEST_F(UpdatesTest, TheStartupTaskGoesOnToTheMainWindowAfterAnyOutcomeButAnInsta
         EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.error_line);
 
         EXPECT_EQ(scripted.calls(), c.steps);
-        const auto status = fresh.startup.status.get();
+        const auto status = fresh.startup.status;
         EXPECT_EQ(status.phase, c.phase);
         EXPECT_EQ(status.version, c.version ? std::optional<std::string>(c.version) : std::nullopt);
         // A found update's download is watched for taking too long and for its pace.
         std::vector<std::string> shell_calls;
-        if (c.version) shell_calls.insert(shell_calls.end(), {"spawn_after 20000", "spawn_after 5000"});
+        if (c.version) shell_calls.insert(shell_calls.end(), {"post_after 20000", "post_after 5000"});
         const auto after = c.restarts ? std::vector<std::string>{"restart /opt/velmo/velmo"} : hand_over;
         shell_calls.insert(shell_calls.end(), after.begin(), after.end());
-        EXPECT_THAT(shell.calls(), shell_calls);
-        EXPECT_FALSE(fresh.pending_update.get()) << "the start-up task keeps nothing";
+        EXPECT_THAT(desktop_calls(), shell_calls);
+        EXPECT_FALSE(fresh.pending_update) << "the start-up task keeps nothing";
     }
 }
 
@@ -139,7 +153,7 @@ TEST_F(UpdatesTest, AStartInTheBackgroundShowsTheMainWindowOnlyWhenNoTrayCanBrin
 TEST_F(UpdatesTest, ARestartTheUserAsksForShowsTheClientEvenAfterAStartInTheBackground) {
     facts.options.background = true;
     facts.arguments = {"/opt/velmo/velmo", "--background"};
-    state.pending_update.set(PendingRecord{testing::FakeUpdates::update_to("0.3.7"), VerifiedArchive::checked(testing::archive_file({1, 2})), true});
+    state.pending_update = PendingRecord{testing::FakeUpdates::update_to("0.3.7"), VerifiedArchive::checked(testing::archive_file({1, 2})), true};
     install_pending_update(app);
     ASSERT_TRUE(shell.relaunched);
     EXPECT_THAT(shell.relaunched->arguments, ElementsAre("/opt/velmo/velmo"));
@@ -158,8 +172,8 @@ TEST_F(UpdatesTest, ASlowDownloadAtStartUpGivesWayToTheMainWindowAndEndsInTheTra
         auto watch = std::move(shell.delayed_tasks.front());
         shell.delayed_tasks.clear();
         watch();
-        EXPECT_THAT(shell.calls(), ElementsAreArray([&] {
-                        std::vector<std::string> calls{"spawn_after 20000", "spawn_after 5000"};
+        EXPECT_THAT(desktop_calls(), ElementsAreArray([&] {
+                        std::vector<std::string> calls{"post_after 20000", "post_after 5000"};
                         calls.insert(calls.end(), hand_over.begin(), hand_over.end());
                         return calls;
                     }()));
@@ -170,14 +184,14 @@ TEST_F(UpdatesTest, ASlowDownloadAtStartUpGivesWayToTheMainWindowAndEndsInTheTra
 
     EXPECT_THAT(updates.calls(), ElementsAre("find 8000 ms", "download 0.3.7 unbounded", "verify 0.3.7 5", "stage 0.3.7 5"));
     EXPECT_FALSE(shell.relaunched) << "no restart behind the user's back";
-    const auto pending = state.pending_update.get();
+    const auto pending = state.pending_update;
     ASSERT_TRUE(pending);
     EXPECT_EQ(pending->update.version, "0.3.7");
     EXPECT_TRUE(pending->staged);
     EXPECT_THAT(notification_lines(),
                 ElementsAre("Velmo 0.3.7 is ready | Click \"Update available\" at the top of the app, or restart it, "
                             "to update."));
-    EXPECT_THAT(shell.calls(),
+    EXPECT_THAT(desktop_calls(),
                 ElementsAre("show_notification Velmo 0.3.7 is ready", "set_menu_item restart-to-update Restart to update enabled"));
 }
 
@@ -196,7 +210,7 @@ TEST_F(UpdatesTest, ADownloadBelowTheMinimumPaceGivesWayToTheMainWindow) {
     const std::vector<std::uint8_t> fair(400 * 1024, 7);  // more than 64 KiB/s over five seconds
     const Case cases[] = {
         {"a trickle", {{1, 2, 3}, {4, 5}}, hand_over, false},
-        {"a fair pace", {fair, {1}}, {"spawn_after 1000"}, true},
+        {"a fair pace", {fair, {1}}, {"post_after 1000"}, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -204,7 +218,7 @@ TEST_F(UpdatesTest, ADownloadBelowTheMinimumPaceGivesWayToTheMainWindow) {
         scripted.search.update = testing::FakeUpdates::update_to("0.3.7");
         scripted.chunks = c.chunks;
         SharedState fresh;
-        fresh.startup.main_loaded.raise();
+        fresh.startup.main_loaded = true;
         App run{shell, shell, facts, app_config(), fresh, grants, command_table(), scripted, saved};
         if (!shell.window_url("updater")) {
             EXPECT_TRUE(shell.create_window(WindowOptions{.label = "updater"}));
@@ -218,11 +232,11 @@ TEST_F(UpdatesTest, ADownloadBelowTheMinimumPaceGivesWayToTheMainWindow) {
             shell.delayed_tasks.clear();
             shell.clear_calls();
             pace_check();
-            EXPECT_EQ(shell.calls(), c.calls_at_pace_check);
+            EXPECT_EQ(desktop_calls(), c.calls_at_pace_check);
         };
         run_startup_update(run);
         EXPECT_EQ(shell.relaunched.has_value(), c.restarts);
-        EXPECT_EQ(fresh.pending_update.get().has_value(), !c.restarts) << "a trickle ends in the tray";
+        EXPECT_EQ(fresh.pending_update.has_value(), !c.restarts) << "a trickle ends in the tray";
     }
 }
 
@@ -236,8 +250,8 @@ TEST_F(UpdatesTest, AWatchThatComesAfterTheDownloadChangesNothing) {
     shell.clear_calls();
     auto watches = std::move(shell.delayed_tasks);
     for (auto& watch : watches) watch();
-    EXPECT_THAT(shell.calls(), IsEmpty());
-    EXPECT_FALSE(state.pending_update.get());
+    EXPECT_THAT(desktop_calls(), IsEmpty());
+    EXPECT_FALSE(state.pending_update);
 }
 
 TEST_F(UpdatesTest, DownloadProgressGrowsWithEveryChunkAndKeepsTheAnnouncedTotal) {
@@ -247,33 +261,68 @@ TEST_F(UpdatesTest, DownloadProgressGrowsWithEveryChunkAndKeepsTheAnnouncedTotal
     std::vector<StartupStatus> seen;
     for (const auto total : {std::optional<std::uint64_t>(6), std::optional<std::uint64_t>()}) {
         updates.total = total;
-        state.startup.status.set({});
+        state.startup.status = {};
         run_startup_update(app);
-        const auto status = state.startup.status.get();
+        const auto status = state.startup.status;
         EXPECT_EQ(status.downloaded, 6u);
         EXPECT_EQ(status.total, total);
     }
     EXPECT_EQ(startup_status(app).phase, "starting");
 }
 
-TEST_F(UpdatesTest, TheStartupTaskHandsOverWhenTheMainPageFinishesLoading) {
-    SharedState fresh;
-    App run{shell, shell, facts, app_config(), fresh, grants, command_table(), updates, saved};
-    shell.clear_calls();
-    auto task = std::async(std::launch::async, [&] { run_startup_update(run); });
-    for (int i = 0; i < 3000 && fresh.startup.status.get().phase != PHASE_STARTING; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_EQ(fresh.startup.status.get().phase, PHASE_STARTING);
+// The hand-over goes on with whichever comes first, the finished page or the timer; the
+// other then changes nothing.
+TEST_F(UpdatesTest, TheStartupTaskHandsOverWhenTheMainPageFinishesLoadingOrTheWaitEnds) {
+    const std::vector<std::string> hand_over = {"show_window main", "apply_window_geometry main", "focus_window main",
+                                                "close_window updater"};
+    for (const bool page_first : {true, false}) {
+        SCOPED_TRACE(page_first ? "the page first" : "the timer first");
+        SharedState fresh;
+        App run{shell, shell, facts, app_config(), fresh, grants, command_table(), updates, saved};
+        if (!shell.window_url("updater")) {
+            EXPECT_TRUE(shell.create_window(WindowOptions{.label = "updater"}));
+        }
+        shell.delayed_tasks.clear();
+        shell.clear_calls();
+        run_startup_update(run);
+        ASSERT_EQ(fresh.startup.status.phase, PHASE_STARTING);
+        EXPECT_THAT(desktop_calls(), ElementsAre("post_after 8000")) << "nothing shown before the page or the timer";
 
-    mark_main_loaded(run, PageLoad::started);  // a load that starts does not count
-    EXPECT_EQ(task.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
-    EXPECT_FALSE(fresh.startup.main_loaded.is_raised());
+        mark_main_loaded(run, PageLoad::started);  // a load that starts does not count
+        EXPECT_FALSE(fresh.startup.main_loaded);
+        EXPECT_THAT(desktop_calls(), ElementsAre("post_after 8000"));
+        shell.clear_calls();
 
-    mark_main_loaded(run, PageLoad::finished);
-    // Well inside the eight seconds after which the main window is shown anyway.
-    ASSERT_EQ(task.wait_for(std::chrono::seconds(4)), std::future_status::ready) << "the task was not woken";
-    EXPECT_THAT(shell.calls(), ElementsAre("show_window main", "apply_window_geometry main", "focus_window main",
-                                           "close_window updater"));
+        auto timer = std::move(shell.delayed_tasks.front());
+        shell.delayed_tasks.clear();
+        if (page_first) {
+            mark_main_loaded(run, PageLoad::finished);
+            EXPECT_EQ(desktop_calls(), hand_over);
+            shell.clear_calls();
+            timer();
+        } else {
+            timer();
+            EXPECT_EQ(desktop_calls(), hand_over);
+            shell.clear_calls();
+            mark_main_loaded(run, PageLoad::finished);
+        }
+        EXPECT_THAT(desktop_calls(), IsEmpty()) << "the later of the two did it again";
+    }
+}
+
+// A launch window whose page was seen stays its shortest time: the hand-over ends on a
+// timer, not by waiting.
+TEST_F(UpdatesTest, ALaunchWindowSeenIsClosedOnlyAfterItsShortestTime) {
+    state.startup.launch.open_unless_shown_main([] {});
+    (void)startup_status(app);  // the launch page asks: it is seen
+    hand_over_to_main_window(app);
+    ASSERT_EQ(shell.delayed_tasks.size(), 1u);
+    const auto delays = shell.calls_starting("post_after");
+    ASSERT_EQ(delays.size(), 1u);
+    EXPECT_LE(std::stoi(delays[0].substr(std::string("post_after ").size())), LAUNCH_SHOWN_AT_LEAST.count());
+    EXPECT_THAT(shell.calls_starting("close_window"), IsEmpty());
+    shell.delayed_tasks.front()();
+    EXPECT_THAT(shell.calls_starting("close_window"), ElementsAre("close_window updater"));
 }
 
 TEST_F(UpdatesTest, StartupStatusBeforeTheTaskRanIsEmpty) {
@@ -328,13 +377,13 @@ TEST_F(UpdatesTest, ChecksTellTheUserWhatTheyFound) {
         shell.notifications.clear();
         shell.clear_calls();
 
-        auto checked = check_for_update(run, c.interactive);
+        auto checked = check(run, c.interactive);
         EXPECT_EQ(checked.ok(), c.error == nullptr);
         if (c.error) {
             EXPECT_EQ(checked.error(), c.error);
         }
         EXPECT_EQ(notification_lines(), c.notifications);
-        const auto pending = fresh.pending_update.get();
+        const auto pending = fresh.pending_update;
         ASSERT_EQ(pending.has_value(), c.pending_staged.has_value());
         if (pending) {
             EXPECT_EQ(pending->staged, *c.pending_staged);
@@ -351,19 +400,19 @@ TEST_F(UpdatesTest, ChecksTellTheUserWhatTheyFound) {
 
 TEST_F(UpdatesTest, ArchivesAreDownloadedIntoTheUpdatesFolderOfTheCache) {
     updates.search.update = testing::FakeUpdates::update_to("0.3.7");
-    ASSERT_TRUE(check_for_update(app, false));
+    ASSERT_TRUE(check(app, false));
     EXPECT_EQ(updates.download_folder, folder / "cache" / "updates");
 
-    (void)state.pending_update.take();
+    state.pending_update.reset();
     facts.cache_dir.reset();
-    auto checked = check_for_update(app, false);
+    auto checked = check(app, false);
     ASSERT_FALSE(checked);
     EXPECT_EQ(checked.error(), NO_DOWNLOAD_FOLDER);
 }
 
 TEST_F(UpdatesTest, AWaitingUpdateShortensTheCheckToTheTrayItem) {
-    state.pending_update.set(PendingRecord{testing::FakeUpdates::update_to("0.3.7"), VerifiedArchive::checked(testing::archive_file({1, 2})), true});
-    ASSERT_TRUE(check_for_update(app, true));
+    state.pending_update = PendingRecord{testing::FakeUpdates::update_to("0.3.7"), VerifiedArchive::checked(testing::archive_file({1, 2})), true};
+    ASSERT_TRUE(check(app, true));
     EXPECT_THAT(updates.calls(), IsEmpty());
     EXPECT_THAT(shell.notifications, IsEmpty());
     EXPECT_THAT(shell.calls(), ElementsAre("set_menu_item restart-to-update Restart to update enabled"));
@@ -394,16 +443,16 @@ TEST_F(UpdatesTest, ApplyingThePendingUpdate) {
         if (c.install_error) scripted.install_error = c.install_error;
         if (c.apply_error) scripted.apply_error = c.apply_error;
         SharedState fresh;
-        if (c.staged) fresh.pending_update.set(PendingRecord{testing::FakeUpdates::update_to("0.3.7"), VerifiedArchive::checked(testing::archive_file({1, 2})), *c.staged});
+        if (c.staged) fresh.pending_update = PendingRecord{testing::FakeUpdates::update_to("0.3.7"), VerifiedArchive::checked(testing::archive_file({1, 2})), *c.staged};
         App run{shell, shell, facts, app_config(), fresh, grants, command_table(), scripted, saved};
         shell.notifications.clear();
         shell.clear_calls();
 
         install_update(run);
         EXPECT_EQ(scripted.calls(), c.steps);
-        EXPECT_EQ(shell.calls(), c.shell_calls);
+        EXPECT_EQ(desktop_calls(), c.shell_calls);
         EXPECT_EQ(notification_lines(), c.notifications);
-        EXPECT_FALSE(fresh.pending_update.get()) << "taken out whatever happened";
+        EXPECT_FALSE(fresh.pending_update) << "taken out whatever happened";
     }
 }
 
@@ -412,17 +461,17 @@ TEST_F(UpdatesTest, ApplyingThePendingUpdate) {
 TEST_F(UpdatesTest, AtQuitAStagedUpdateMovesIntoPlace) {
     apply_staged_update_at_quit(app);
     EXPECT_THAT(updates.calls(), IsEmpty());
-    state.pending_update.set(PendingRecord{testing::FakeUpdates::update_to("0.3.7"), VerifiedArchive::checked(testing::archive_file({1})), false});
+    state.pending_update = PendingRecord{testing::FakeUpdates::update_to("0.3.7"), VerifiedArchive::checked(testing::archive_file({1})), false};
     apply_staged_update_at_quit(app);
     EXPECT_THAT(updates.calls(), IsEmpty()) << "an update that is not staged is installed at the next start";
-    state.pending_update.set(PendingRecord{testing::FakeUpdates::update_to("0.3.7"), VerifiedArchive::checked(testing::archive_file({1})), true});
+    state.pending_update = PendingRecord{testing::FakeUpdates::update_to("0.3.7"), VerifiedArchive::checked(testing::archive_file({1})), true};
     apply_staged_update_at_quit(app);
     EXPECT_THAT(updates.calls(), ElementsAre("apply_staged 0.3.7"));
 }
 
 TEST_F(UpdatesTest, PeriodicChecksComeEverySixHoursAndWriteFailuresToStandardError) {
     run_periodic_checks(app);
-    EXPECT_THAT(shell.calls(), ElementsAre("spawn_after 21600000"));
+    EXPECT_THAT(shell.calls(), ElementsAre("post_after 21600000"));
     EXPECT_THAT(updates.calls(), IsEmpty()) << "nothing at once";
 
     updates.find_error = "the connection was refused";
