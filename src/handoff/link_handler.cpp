@@ -64,7 +64,7 @@ std::optional<std::string> view_of_sign_in(App& app, const ServerOrigin& began_o
         if (auto again = index_of(servers, began_on)) show_server(servers, *again);
     });
     app.state.server.set(began_on);
-    ignore_in_passing(app.shell.show_view(view));
+    ignore_in_passing(app.shell.act_on_window(view, WindowAction::show_view));
     return view;
 }
 

@@ -126,7 +126,7 @@ Result<void> add_server_page(App& app) {
             return added;
         }
     }
-    ignore_in_passing(app.shell.show_view(view));
+    ignore_in_passing(app.shell.act_on_window(view, WindowAction::show_view));
     show_server_list(app);
     show_main_window(app);
     return {};

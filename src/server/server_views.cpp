@@ -222,9 +222,7 @@ void open_waiting_servers(App& app) {
 
 void show_server_list(App& app) {
     const auto list = app.state.servers.get();
-    const auto total = total_unread(list);
-    ignore_in_passing(app.shell.set_badge(total == 0 ? std::nullopt : std::optional(total)));
-    ignore_in_passing(app.shell.set_tray_tooltip(servers_tooltip(app.config.product_name, list)));
+    ignore_in_passing(app.shell.show_unread(total_unread(list), servers_tooltip(app.config.product_name, list)));
     ignore_in_passing(app.shell.set_server_strip(MAIN_WINDOW, strip_buttons(app, list)));
 }
 
@@ -243,7 +241,7 @@ void show_listed_server(App& app, std::size_t index) {
     // A page that failed out of sight is tried again now; failing again, it gets the page
     // about the unreachable server like any shown one.
     if (shown->failed) ignore_in_passing(open_in_view(app, shown->view, shown->origin));
-    ignore_in_passing(app.shell.show_view(shown->view));
+    ignore_in_passing(app.shell.act_on_window(shown->view, WindowAction::show_view));
     app.state.server.set(shown->origin);
     save_list_later(app, now);
     show_server_list(app);
@@ -301,7 +299,8 @@ void remove_listed_server(App& app, std::size_t index) {
                                     [&](const ListedServer& server) { return server.origin.url().hostname() == host; });
     ignore_in_passing(app.shell.remove_view(removed->view, shared ? std::string() : removed->origin.origin_text()));
     if (auto shown = shown_server(now)) {
-        if (!now.adding) ignore_in_passing(app.shell.show_view(now.servers[now.shown].view));
+        if (!now.adding)
+            ignore_in_passing(app.shell.act_on_window(now.servers[now.shown].view, WindowAction::show_view));
         app.state.server.set(shown);
     }
     save_list_later(app, now);
@@ -327,9 +326,11 @@ Result<void> connect_added_server(App& app, std::string_view view, const ServerO
         now = list;
     });
     // From the second server on, the tray offers adding too.
-    ignore_in_passing(app.shell.offer_in_tray(ADD_SERVER_ITEM));
+    ignore_in_passing(app.shell.set_menu_item(add_server_item()));
     return show_new_server(app, view, server, now);
 }
+
+MenuItem add_server_item() { return MenuItem{std::string(ADD_SERVER_ITEM), translate(ADD_SERVER_LABEL)}; }
 
 void cancel_adding(App& app) {
     std::optional<std::string> adding;
@@ -340,7 +341,8 @@ void cancel_adding(App& app) {
     });
     if (!adding) return;
     ignore_in_passing(app.shell.remove_view(*adding, {}));
-    if (now.shown < now.servers.size()) ignore_in_passing(app.shell.show_view(now.servers[now.shown].view));
+    if (now.shown < now.servers.size())
+        ignore_in_passing(app.shell.act_on_window(now.servers[now.shown].view, WindowAction::show_view));
     show_server_list(app);
 }
 

@@ -26,7 +26,7 @@ void restart_application(App& app, const std::filesystem::path& install_place, s
     if (auto started = fall_back_unless_starting(install_place, version); !started) {
         log_line(fill_placeholders(RESTART_FAILED_LINE, {started.error()}));
     }
-    app.shell.restart(relaunch_into(install_place, app.facts.arguments, app.config.scheme, background));
+    app.shell.exit(0, relaunch_into(install_place, app.facts.arguments, app.config.scheme, background));
 }
 
 }  // namespace velmo

@@ -89,7 +89,7 @@ TEST_F(UpdatesTest, TheStartupTaskGoesOnToTheMainWindowAfterAnyOutcomeButAnInsta
         SharedState fresh;
         fresh.startup.main_loaded.raise();
         App run{shell, shell, facts, app_config(), fresh, grants, command_table(), scripted};
-        if (!shell.window_url("updater")) {
+        if (!shell.window_now("updater").url) {
             EXPECT_TRUE(shell.create_window(WindowOptions{.label = "updater"}));
         }
         shell.clear_calls();
@@ -178,7 +178,7 @@ TEST_F(UpdatesTest, ASlowDownloadAtStartUpGivesWayToTheMainWindowAndEndsInTheTra
                 ElementsAre("Velmo 0.3.7 is ready | Click \"Update available\" at the top of the app, or restart it, "
                             "to update."));
     EXPECT_THAT(shell.calls(),
-                ElementsAre("show_notification Velmo 0.3.7 is ready", "set_menu_item restart-to-update Restart to update enabled"));
+                ElementsAre("show_notification Velmo 0.3.7 is ready", "set_menu_item restart-to-update Restart to update enabled in_tray"));
 }
 
 // After its first five seconds the download must keep up a minimum pace, looked at every
@@ -206,7 +206,7 @@ TEST_F(UpdatesTest, ADownloadBelowTheMinimumPaceGivesWayToTheMainWindow) {
         SharedState fresh;
         fresh.startup.main_loaded.raise();
         App run{shell, shell, facts, app_config(), fresh, grants, command_table(), scripted};
-        if (!shell.window_url("updater")) {
+        if (!shell.window_now("updater").url) {
             EXPECT_TRUE(shell.create_window(WindowOptions{.label = "updater"}));
         }
         shell.relaunched.reset();
@@ -341,7 +341,7 @@ TEST_F(UpdatesTest, ChecksTellTheUserWhatTheyFound) {
             EXPECT_EQ(pending->archive.file().size(), 5u);
             EXPECT_EQ(update_status(run), "0.3.7");
             EXPECT_THAT(shell.calls_starting("set_menu_item"),
-                        ElementsAre("set_menu_item restart-to-update Restart to update enabled"));
+                        ElementsAre("set_menu_item restart-to-update Restart to update enabled in_tray"));
         }
         if (!scripted.calls().empty()) {
             EXPECT_EQ(scripted.calls().front(), "find unbounded");
@@ -366,7 +366,7 @@ TEST_F(UpdatesTest, AWaitingUpdateShortensTheCheckToTheTrayItem) {
     ASSERT_TRUE(check_for_update(app, true));
     EXPECT_THAT(updates.calls(), IsEmpty());
     EXPECT_THAT(shell.notifications, IsEmpty());
-    EXPECT_THAT(shell.calls(), ElementsAre("set_menu_item restart-to-update Restart to update enabled"));
+    EXPECT_THAT(shell.calls(), ElementsAre("set_menu_item restart-to-update Restart to update enabled in_tray"));
 }
 
 TEST_F(UpdatesTest, ApplyingThePendingUpdate) {
