@@ -25,8 +25,8 @@ namespace velmo {
 Result<void> AppEvents::setup(const StartFacts& facts) {
     facts_ = facts;
     facts_.policy = policy_in_force(app_);
-    report_failure(app_.shell.trust_authorities(facts_.policy.certificates), "cannot trust the policy's authorities");
-    app_.shell.remember_window_geometry(load_window_geometries(app_));
+    report_failure(app_.shell.configure(StartSettings{facts_.policy.certificates, load_window_geometries(app_)}),
+                   "cannot trust the policy's authorities or apply the window geometry");
     return setup_application(app_);
 }
 
@@ -45,16 +45,9 @@ NavigationDecision AppEvents::navigation(const NavigationRequest& request) {
     return navigation_policy(app_, request);
 }
 
-void AppEvents::page_load(PageLoad stage, std::string_view url) { view_load(MAIN_WINDOW, stage, url); }
-
-bool AppEvents::page_load_failed(std::string_view url, LoadFailure failure,
-                                 const std::optional<UntrustedCertificate>& certificate) {
-    return view_load_failed(MAIN_WINDOW, url, failure, certificate);
-}
-
 // The start-up hand-over waits for the window's first view, which shows the server shown last.
 // The servers not shown load once the page shown has.
-void AppEvents::view_load(std::string_view view, PageLoad stage, std::string_view url) {
+void AppEvents::page_load(std::string_view view, PageLoad stage, std::string_view url) {
     if (view == MAIN_WINDOW) mark_main_loaded(app_, stage);
     if (stage != PageLoad::finished) return;
     confirm_connection(app_, url);
@@ -63,7 +56,7 @@ void AppEvents::view_load(std::string_view view, PageLoad stage, std::string_vie
 
 // The page that tells of the failure is what the start-up hand-over waits for. A server
 // not shown keeps the engine's own page until it is.
-bool AppEvents::view_load_failed(std::string_view view, std::string_view url, LoadFailure failure,
+bool AppEvents::page_load_failed(std::string_view view, std::string_view url, LoadFailure failure,
                                  const std::optional<UntrustedCertificate>& certificate) {
     if (view != shown_view(app_)) {
         note_failure_out_of_sight(app_, view, url);
@@ -81,7 +74,7 @@ double AppEvents::zoom(std::string_view label, ZoomRequest request, double curre
     return handle_zoom(app_, label, request, current);
 }
 
-void AppEvents::tray_menu(std::string_view id) { handle_tray_menu(app_, id); }
+void AppEvents::item_chosen(std::string_view id) { handle_tray_menu(app_, id); }
 
 void AppEvents::links(std::vector<std::string> arguments, LinkRoad road) { handle_links(app_, arguments, road); }
 

@@ -16,15 +16,12 @@ public:
     void reopen() override;
     void exiting(const WindowGeometries& geometries) override;
     NavigationDecision navigation(const NavigationRequest& request) override;
-    void page_load(PageLoad stage, std::string_view url) override;
-    bool page_load_failed(std::string_view url, LoadFailure failure,
+    void page_load(std::string_view view, PageLoad stage, std::string_view url) override;
+    bool page_load_failed(std::string_view view, std::string_view url, LoadFailure failure,
                           const std::optional<UntrustedCertificate>& certificate) override;
     MediaAnswer media_request(const MediaRequest& request) override;
-    void view_load(std::string_view view, PageLoad stage, std::string_view url) override;
-    bool view_load_failed(std::string_view view, std::string_view url, LoadFailure failure,
-                          const std::optional<UntrustedCertificate>& certificate) override;
     double zoom(std::string_view label, ZoomRequest request, double current) override;
-    void tray_menu(std::string_view id) override;
+    void item_chosen(std::string_view id) override;
     void links(std::vector<std::string> arguments, LinkRoad road) override;
     void page_message(const PageMessage& message, ReplyTo reply) override;
     DownloadAnswer download(const DownloadRequest& request) override;

@@ -12,7 +12,7 @@ bool handle_close_request(App& app, std::string_view label) {
     if (app.shell.tray_host_present()) {
         ignore_in_passing(app.shell.act_on_window(MAIN_WINDOW, WindowAction::hide));
     } else {
-        app.shell.exit(0);
+        app.shell.exit(0, std::nullopt);
     }
     return true;
 }

@@ -20,7 +20,6 @@ namespace {
 // "{}" is the product name.
 constexpr std::string_view OPEN_LABEL = N_("Open {}");
 constexpr std::string_view CHANGE_LABEL = N_("Change server\u2026");
-constexpr std::string_view ADD_SERVER_LABEL = N_("Add server\u2026");
 constexpr std::string_view CHECK_UPDATES_LABEL = N_("Check for updates\u2026");
 constexpr std::string_view COULD_NOT_CHECK = N_("Couldn't check for updates");
 constexpr std::string_view QUIT_LABEL = N_("Quit {}");
@@ -89,7 +88,7 @@ Result<void> build_tray(App& app) {
     std::vector<std::pair<std::string, MenuItem>> window_only;
     if (!app.facts.policy.lock_servers) {
         items.push_back(std::move(change));
-        auto add = item(ADD_SERVER_ITEM, translate(ADD_SERVER_LABEL));
+        auto add = add_server_item();
         if (app.state.servers.several_listed()) {
             items.push_back(std::move(add));
         } else {
@@ -125,7 +124,7 @@ void handle_tray_menu(App& app, std::string_view id) {
     } else if (id == RESTART_ITEM) {
         install_pending_update(app);
     } else if (id == QUIT_ITEM) {
-        app.shell.exit(0);
+        app.shell.exit(0, std::nullopt);
     }
 }
 

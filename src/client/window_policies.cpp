@@ -58,7 +58,7 @@ NavigationDecision navigation_policy(App& app, const NavigationRequest& request)
 MediaDecision media_permission_policy(App& app, MediaKind kind, std::string_view view) {
     // Only the devices a call needs are granted silently; the screen always asks.
     if (kind != MediaKind::microphone && kind != MediaKind::camera) return MediaDecision::ask_user;
-    auto shown = app.shell.window_url(view_or_main(view));
+    auto shown = app.shell.window_now(view_or_main(view)).url;
     if (!shown) return MediaDecision::ask_user;
     auto parsed = url::parse(*shown);
     if (parsed && on_connected_server(app, parsed.value(), view)) return MediaDecision::grant;

@@ -15,6 +15,7 @@ constexpr std::string_view EMPTY_PAGE = "about:blank";
 
 struct Requested {
     ShellEvents* events;
+    std::string label;  // of the view, as ShellEvents names it
     std::string address;  // what the load in progress was asked to show
 };
 
@@ -38,15 +39,18 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
     const std::string address = std::exchange(requested->address, std::string());
     if (shown != EMPTY_PAGE || address.empty() || address.rfind(EMPTY_PAGE, 0) == 0) return;
     guard_callback(
-        [&] { return requested->events->page_load_failed(address, reason_for(address), std::nullopt); }, false);
+        [&] {
+            return requested->events->page_load_failed(requested->label, address, reason_for(address), std::nullopt);
+        },
+        false);
 }
 
 void free_requested(gpointer data) { std::unique_ptr<Requested> owned(static_cast<Requested*>(data)); }
 
 }  // namespace
 
-void report_blocked_loads(WebKitWebView* view, ShellEvents& events) {
-    auto* requested = std::make_unique<Requested>(Requested{&events, {}}).release();
+void report_blocked_loads(WebKitWebView* view, std::string_view label, ShellEvents& events) {
+    auto* requested = std::make_unique<Requested>(Requested{&events, std::string(label), {}}).release();
     g_object_set_data_full(G_OBJECT(view), DATA_KEY, requested, free_requested);
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), requested);
 }

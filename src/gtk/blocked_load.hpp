@@ -11,6 +11,6 @@
 namespace velmo::gtk {
 
 // Watches every load of the view's top document; events outlives the view.
-void report_blocked_loads(WebKitWebView* view, ShellEvents& events);
+void report_blocked_loads(WebKitWebView* view, std::string_view label, ShellEvents& events);
 
 }  // namespace velmo::gtk

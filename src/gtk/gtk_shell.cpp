@@ -198,24 +198,20 @@ void GtkShell::on_activate(GApplication*, gpointer data) {
 }
 
 gboolean GtkShell::on_quit_signal(gpointer data) {
-    static_cast<GtkShell*>(data)->exit(0);
+    static_cast<GtkShell*>(data)->exit(0, std::nullopt);
     return G_SOURCE_CONTINUE;
 }
 
 void GtkShell::quit_loop() { g_application_quit(G_APPLICATION(application_.get())); }
 
-void GtkShell::exit(int status) {
+void GtkShell::exit(int status, std::optional<Relaunch> relaunch) {
+    if (relaunch) relaunch_.set(std::move(relaunch));
     exit_status_ = status;
     if (loop_.on_loop()) {
         quit_loop();
     } else {
         loop_.post([this] { quit_loop(); });
     }
-}
-
-void GtkShell::restart(const Relaunch& relaunch) {
-    relaunch_.set(relaunch);
-    exit(0);
 }
 
 void GtkShell::restart_into(Relaunch relaunch) const {
@@ -255,10 +251,6 @@ Result<void> GtkShell::add_view(const ViewOptions& options) {
     return loop_.run([&] { return windows_->add_view(options); });
 }
 
-Result<void> GtkShell::show_view(std::string_view label) {
-    return loop_.run([&] { return windows_->show_view(label); });
-}
-
 Result<void> GtkShell::remove_view(std::string_view label, std::string_view forget_origin) {
     return loop_.run([&] { return windows_->remove_view(label, forget_origin); });
 }
@@ -279,20 +271,18 @@ Result<void> GtkShell::navigate_window(std::string_view label, std::string_view 
     return loop_.run([&] { return windows_->navigate(label, url); });
 }
 
-std::optional<std::string> GtkShell::window_url(std::string_view label) {
-    if (loop_.on_loop()) return windows_->url(label);
-    return loop_.ask<std::optional<std::string>>([&] { return windows_->url(label); }, std::nullopt);
+WindowNow GtkShell::window_now(std::string_view label) {
+    auto now = [&] { return WindowNow{windows_->url(label), windows_->is_maximized(label)}; };
+    if (loop_.on_loop()) return now();
+    return loop_.ask<WindowNow>(now, WindowNow{});
 }
 
-bool GtkShell::is_maximized(std::string_view label) {
-    return loop_.ask<bool>([&] { return windows_->is_maximized(label); }, false);
-}
-
-void GtkShell::remember_window_geometry(WindowGeometries geometries) {
-    ignore_in_passing(loop_.run([&]() -> Result<void> {
-        geometry_.remember(std::move(geometries));
+Result<void> GtkShell::configure(StartSettings settings) {
+    return loop_.run([&]() -> Result<void> {
+        set_extra_authorities(web_context_.get(), std::move(settings.authorities));
+        geometry_.remember(std::move(settings.geometries));
         return {};
-    }));
+    });
 }
 
 Result<void> GtkShell::on_tray(std::function<Result<void>(Tray&)> work) {
@@ -302,13 +292,18 @@ Result<void> GtkShell::on_tray(std::function<Result<void>(Tray&)> work) {
     });
 }
 
-// The launcher badge belongs to the application, whichever window asks.
-Result<void> GtkShell::set_badge(std::optional<std::uint32_t> count) {
+// The launcher badge belongs to the application, whichever window asks; a badge that
+// fails leaves the tooltip to change all the same.
+Result<void> GtkShell::show_unread(std::uint32_t count, std::string_view tooltip) {
     return loop_.run([&]() -> Result<void> {
         // The tray icon shows the same count as its mark.
-        if (tray_) tray_->set_mentions(count.value_or(0));
-        if (!bus_) return fail(NO_SESSION_BUS);
-        return send_launcher_update(bus_.get(), launcher_uri_, count);
+        if (tray_) tray_->set_mentions(count);
+        const auto badge_count = count == 0 ? std::nullopt : std::optional(count);
+        Result<void> badge = fail(NO_SESSION_BUS);
+        if (bus_) badge = send_launcher_update(bus_.get(), launcher_uri_, badge_count);
+        Result<void> tooltip_set = fail(NOT_RUNNING);
+        if (tray_) tooltip_set = tray_->set_tooltip(tooltip);
+        return badge ? tooltip_set : badge;
     });
 }
 
@@ -325,19 +320,14 @@ bool GtkShell::tray_host_present() {
     return loop_.ask<bool>([&] { return tray_ && tray_->host_present(); }, false);
 }
 
-Result<void> GtkShell::set_tray_tooltip(std::string_view text) {
-    return on_tray([&](Tray& tray) { return tray.set_tooltip(text); });
-}
-
-Result<void> GtkShell::set_menu_item(std::string_view item_id, std::string_view label, bool enabled) {
-    return on_tray([&](Tray& tray) {
-        windows_->menu().set_item(item_id, label, enabled);
-        return tray.set_menu_item(item_id, label, enabled);
+Result<void> GtkShell::set_menu_item(const MenuItem& item) {
+    return on_tray([&](Tray& tray) -> Result<void> {
+        windows_->menu().set_item(item.id, item.label, item.enabled);
+        if (item.in_tray) {
+            if (auto offered = tray.offer(item.id); !offered) return offered;
+        }
+        return tray.set_menu_item(item.id, item.label, item.enabled);
     });
-}
-
-Result<void> GtkShell::offer_in_tray(std::string_view item_id) {
-    return on_tray([&](Tray& tray) { return tray.offer(item_id); });
 }
 
 Result<void> GtkShell::show_notification(const Notification& notification) {
@@ -348,7 +338,7 @@ Result<void> GtkShell::show_notification(const Notification& notification) {
     // notification's item, such as showing the server that sent it.
     if (!notification.click_item.empty()) {
         extras.clicked = [this, item = notification.click_item] {
-            loop_.post([this, item] { guard_callback([&] { events_->tray_menu(item); }); });
+            loop_.post([this, item] { guard_callback([&] { events_->item_chosen(item); }); });
         };
     }
     notifications_->show(notification, std::move(extras));
@@ -359,13 +349,6 @@ Result<void> GtkShell::allow_web_notifications(std::vector<std::string> origins)
     return loop_.run([&]() -> Result<void> {
         if (!web_notifications_) return fail(NOT_RUNNING);
         web_notifications_->allow(std::move(origins));
-        return {};
-    });
-}
-
-Result<void> GtkShell::trust_authorities(std::vector<std::filesystem::path> pem_files) {
-    return loop_.run([&]() -> Result<void> {
-        set_extra_authorities(web_context_.get(), std::move(pem_files));
         return {};
     });
 }

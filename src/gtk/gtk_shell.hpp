@@ -38,29 +38,23 @@ public:
     Result<void> create_window(const WindowOptions& request) override;
     Result<void> act_on_window(std::string_view label, WindowAction action) override;
     Result<void> navigate_window(std::string_view label, std::string_view url) override;
-    std::optional<std::string> window_url(std::string_view label) override;
-    bool is_maximized(std::string_view label) override;
-    void remember_window_geometry(WindowGeometries geometries) override;
+    WindowNow window_now(std::string_view label) override;
+    Result<void> configure(StartSettings settings) override;
 
     Result<void> add_view(const ViewOptions& options) override;
-    Result<void> show_view(std::string_view label) override;
     Result<void> remove_view(std::string_view label, std::string_view forget_origin) override;
     Result<void> set_server_strip(std::string_view window, std::vector<ServerButton> buttons) override;
     Result<void> set_view_zoom(std::string_view label, double level) override;
-    Result<void> set_badge(std::optional<std::uint32_t> count) override;
+    Result<void> show_unread(std::uint32_t count, std::string_view tooltip) override;
     Result<void> create_tray(const TrayOptions& request) override;
-    Result<void> set_tray_tooltip(std::string_view text) override;
-    Result<void> set_menu_item(std::string_view item_id, std::string_view label, bool enabled) override;
-    Result<void> offer_in_tray(std::string_view item_id) override;
+    Result<void> set_menu_item(const MenuItem& item) override;
     bool tray_host_present() override;
     Result<void> show_notification(const Notification& notification) override;
     Result<void> allow_web_notifications(std::vector<std::string> origins) override;
-    Result<void> trust_authorities(std::vector<std::filesystem::path> pem_files) override;
 
     Result<void> open_url(std::string_view url) override;
     Result<void> open_privacy_settings(PrivacyPane pane) override;
-    void exit(int status) override;
-    void restart(const Relaunch& relaunch) override;
+    void exit(int status, std::optional<Relaunch> relaunch) override;
 
 private:
     Result<void> on_tray(std::function<Result<void>(Tray&)> work);
@@ -94,7 +88,7 @@ private:
     bool started_ = false;
     bool setup_failed_ = false;
     std::atomic<int> exit_status_{0};
-    // Set by restart from any thread, read once the event loop has ended.
+    // Set by exit from any thread, read once the event loop has ended.
     Guarded<std::optional<Relaunch>> relaunch_;
     std::vector<guint> signal_sources_;
 };

@@ -1,6 +1,7 @@
 #include "gtk/load_time_limit.hpp"
 
 #include <memory>
+#include <string>
 
 #include "gtk/callback_guard.hpp"
 
@@ -12,6 +13,7 @@ constexpr const char* DATA_KEY = "velmo-load-time-limit";
 struct LoadLimit {
     WebKitWebView* view;
     ShellEvents* events;
+    std::string label;  // of the view, as ShellEvents names it
     guint timer = 0;
 
     void stop() {
@@ -30,7 +32,10 @@ gboolean on_no_answer(gpointer data) {
     const bool shown =
         !address.empty() &&
         guard_callback(
-            [&] { return limit->events->page_load_failed(address, LoadFailure::timed_out, std::nullopt); }, false);
+            [&] {
+                return limit->events->page_load_failed(limit->label, address, LoadFailure::timed_out, std::nullopt);
+            },
+            false);
     if (!shown) webkit_web_view_stop_loading(limit->view);
     return G_SOURCE_REMOVE;
 }
@@ -50,8 +55,8 @@ void free_limit(gpointer data) { std::unique_ptr<LoadLimit> limit(static_cast<Lo
 
 }  // namespace
 
-void limit_load_time(WebKitWebView* view, ShellEvents& events) {
-    auto* limit = std::make_unique<LoadLimit>(LoadLimit{view, &events}).release();
+void limit_load_time(WebKitWebView* view, std::string_view label, ShellEvents& events) {
+    auto* limit = std::make_unique<LoadLimit>(LoadLimit{view, &events, std::string(label)}).release();
     g_object_set_data_full(G_OBJECT(view), DATA_KEY, limit, free_limit);
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), limit);
 }

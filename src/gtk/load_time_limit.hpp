@@ -16,6 +16,6 @@ namespace velmo::gtk {
 constexpr std::chrono::seconds LOAD_ANSWER_LIMIT{30};
 
 // Watches every load of the view's top document; events outlives the view.
-void limit_load_time(WebKitWebView* view, ShellEvents& events);
+void limit_load_time(WebKitWebView* view, std::string_view label, ShellEvents& events);
 
 }  // namespace velmo::gtk

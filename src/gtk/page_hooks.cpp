@@ -44,6 +44,8 @@ bool asked_by_client(WebKitWebView* view, WebKitNavigationAction* action, const 
 struct HookTarget {
     ShellEvents* events;
     GtkWindow* window;
+    // The view the hooks report for (ViewOptions::label, or the window's for its first view).
+    std::string view;
 };
 
 const char* action_uri(WebKitNavigationAction* action) {
@@ -64,7 +66,7 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, W
     const bool new_window = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
     const NavigationRequest request{uri != nullptr ? uri : "", new_window,
                                     webkit_navigation_action_is_user_gesture(action) != FALSE,
-                                    !new_window && asked_by_client(view, action, uri)};
+                                    !new_window && asked_by_client(view, action, uri), target->view};
     if (new_window) {
         if (uri != nullptr) guard_callback([&] { target->events->navigation(request); });
         webkit_policy_decision_ignore(decision);
@@ -83,11 +85,12 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, W
 }
 
 GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
-    auto* events = static_cast<ShellEvents*>(data);
+    auto* target = static_cast<HookTarget*>(data);
     const char* uri = action_uri(action);
-    if (events == nullptr || uri == nullptr) return nullptr;
-    const NavigationRequest request{uri, true, webkit_navigation_action_is_user_gesture(action) != FALSE};
-    guard_callback([&] { events->navigation(request); });
+    if (target == nullptr || uri == nullptr) return nullptr;
+    const NavigationRequest request{uri, true, webkit_navigation_action_is_user_gesture(action) != FALSE, false,
+                                    target->view};
+    guard_callback([&] { target->events->navigation(request); });
     return nullptr;
 }
 
@@ -101,7 +104,7 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent load_event, gpointer d
         case WEBKIT_LOAD_REDIRECTED: return;
     }
     const char* uri = webkit_web_view_get_uri(view);
-    guard_callback([&] { target->events->page_load(stage, uri != nullptr ? uri : ""); });
+    guard_callback([&] { target->events->page_load(target->view, stage, uri != nullptr ? uri : ""); });
 }
 
 // The client's page about an unreachable server replaces the engine's error page.
@@ -109,8 +112,8 @@ gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri, GEr
     auto* target = static_cast<HookTarget*>(data);
     const auto failure = load_failure_of(error);
     if (!failure || failing_uri == nullptr) return FALSE;
-    const bool shown =
-        guard_callback([&] { return target->events->page_load_failed(failing_uri, *failure, std::nullopt); }, false);
+    const bool shown = guard_callback(
+        [&] { return target->events->page_load_failed(target->view, failing_uri, *failure, std::nullopt); }, false);
     return shown ? TRUE : FALSE;
 }
 
@@ -120,20 +123,21 @@ gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri, GEr
 gboolean on_load_failed_with_tls_errors(WebKitWebView* view, gchar* failing_uri, GTlsCertificate* certificate,
                                         GTlsCertificateFlags errors, gpointer data) {
     ShellEvents* events = static_cast<HookTarget*>(data)->events;
+    const std::string view_label = static_cast<HookTarget*>(data)->view;
     if (failing_uri == nullptr) return FALSE;
     const bool shown = guard_callback(
         [&] {
             const std::string address = failing_uri;
             auto details = untrusted_certificate(certificate, errors);
-            auto outcome = [events, address, details](WebKitWebView* checked, bool accepted) {
+            auto outcome = [events, view_label, address, details](WebKitWebView* checked, bool accepted) {
                 if (accepted) {
                     load_by_client(checked, address);
                 } else {
-                    events->page_load_failed(address, LoadFailure::tls, details);
+                    events->page_load_failed(view_label, address, LoadFailure::tls, details);
                 }
             };
             if (check_with_extra_authorities(view, failing_uri, certificate, errors, std::move(outcome))) return true;
-            return events->page_load_failed(address, LoadFailure::tls, details);
+            return events->page_load_failed(view_label, address, LoadFailure::tls, details);
         },
         false);
     return shown ? TRUE : FALSE;
@@ -152,7 +156,8 @@ gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* req
     if (!WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) return FALSE;
     auto* target = static_cast<HookTarget*>(data);
     const char* uri = webkit_web_view_get_uri(view);
-    const MediaRequest media{requested_kinds(WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request)), uri != nullptr ? uri : ""};
+    const MediaRequest media{requested_kinds(WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request)), uri != nullptr ? uri : "",
+                             target->view};
     const auto answer = guard_callback([&] { return target->events->media_request(media); }, MediaAnswer{});
     if (answer.decision == MediaDecision::grant) {
         webkit_permission_request_allow(request);
@@ -172,7 +177,7 @@ gboolean answer_remaining_permission(WebKitWebView* view, WebKitPermissionReques
     if (WEBKIT_IS_DEVICE_INFO_PERMISSION_REQUEST(request)) {
         auto* target = static_cast<HookTarget*>(data);
         const char* uri = webkit_web_view_get_uri(view);
-        const MediaRequest media{{MediaKind::microphone}, uri != nullptr ? uri : ""};
+        const MediaRequest media{{MediaKind::microphone}, uri != nullptr ? uri : "", target->view};
         allowed = guard_callback([&] { return target->events->media_request(media); }, MediaAnswer{}).decision ==
                   MediaDecision::grant;
     }
@@ -211,12 +216,19 @@ void load_by_client(WebKitWebView* view, const std::string& url) {
     webkit_web_view_load_uri(view, url.c_str());
 }
 
-void refuse_new_windows(WebKitWebView* view, ShellEvents* hooks) {
-    g_signal_connect(view, "create", G_CALLBACK(on_create), hooks);
+void refuse_new_windows(WebKitWebView* view, std::string_view label, ShellEvents* hooks) {
+    if (hooks == nullptr) {
+        g_signal_connect(view, "create", G_CALLBACK(on_create), nullptr);
+        return;
+    }
+    auto target = std::make_unique<HookTarget>(HookTarget{hooks, nullptr, std::string(label)});
+    g_signal_connect_data(view, "create", G_CALLBACK(on_create), target.release(), free_target, GConnectFlags{});
 }
 
-void connect_page_hooks(WebKitWebView* view, GtkWindow* window, ShellEvents& events) {
-    auto make_target = [&] { return std::make_unique<HookTarget>(HookTarget{&events, window}).release(); };
+void connect_page_hooks(WebKitWebView* view, GtkWindow* window, std::string_view label, ShellEvents& events) {
+    auto make_target = [&] {
+        return std::make_unique<HookTarget>(HookTarget{&events, window, std::string(label)}).release();
+    };
     g_signal_connect_data(view, "decide-policy", G_CALLBACK(on_decide_policy), make_target(), free_target,
                           GConnectFlags{});
     g_signal_connect_data(view, "load-changed", G_CALLBACK(on_load_changed), make_target(), free_target,
@@ -229,8 +241,8 @@ void connect_page_hooks(WebKitWebView* view, GtkWindow* window, ShellEvents& eve
                           GConnectFlags{});
     g_signal_connect_data(view, "permission-request", G_CALLBACK(answer_remaining_permission), make_target(),
                           free_target, G_CONNECT_AFTER);
-    limit_load_time(view, events);
-    report_blocked_loads(view, events);
+    limit_load_time(view, label, events);
+    report_blocked_loads(view, label, events);
 }
 
 }  // namespace velmo::gtk

@@ -19,15 +19,16 @@ std::string titlebar_marker_script(std::string_view marker);
 // Adds the marker script to the view's top frame, at the start of every page load.
 void add_titlebar_marker(WebKitWebView* view, std::string_view marker);
 
-// Never creates a window on a page's request; with hooks, reports it as a new-window event.
-void refuse_new_windows(WebKitWebView* view, ShellEvents* hooks);
+// Never creates a window on a page's request; with hooks, reports it as a new-window event
+// of the view with the label.
+void refuse_new_windows(WebKitWebView* view, std::string_view label, ShellEvents* hooks);
 
 // Loads the address as the client's own navigation: the navigation hook reports it as one
 // the client asked for, which a page's own navigations never are.
 void load_by_client(WebKitWebView* view, const std::string& url);
 
-// Routes navigation, page-load and permission signals of the view to events; the window
-// is the parent of the permission prompt. events outlives the view.
-void connect_page_hooks(WebKitWebView* view, GtkWindow* window, ShellEvents& events);
+// Routes navigation, page-load and permission signals of the view to events, naming the
+// view by its label; the window is the parent of the permission prompt. events outlives the view.
+void connect_page_hooks(WebKitWebView* view, GtkWindow* window, std::string_view label, ShellEvents& events);
 
 }  // namespace velmo::gtk

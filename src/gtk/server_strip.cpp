@@ -178,7 +178,7 @@ void ServerStrip::choose(const std::string& id) {
     if (id.empty()) return;
     // A copy: the handler may replace the buttons.
     const std::string chosen = id;
-    guard_callback([&] { events_.tray_menu(chosen); });
+    guard_callback([&] { events_.item_chosen(chosen); });
 }
 
 bool ServerStrip::take_key(const GdkEventKey& key) {

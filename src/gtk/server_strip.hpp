@@ -3,7 +3,7 @@
 // The strip of servers along the left edge of a window with several views: a button per
 // server with its page's icon (its initial until the engine has one), its host as tooltip
 // and its unread count as a badge; a click, the button's menu and the window's keys choose
-// items through ShellEvents::tray_menu. Event-loop thread only.
+// items through ShellEvents::item_chosen. Event-loop thread only.
 
 #include <functional>
 #include <string_view>

@@ -77,7 +77,7 @@ Result<void> Tray::create(const TrayOptions& request) {
     if (impl_->created) return fail(TRAY_EXISTS);
     auto& events = impl_->events;
     auto menu = std::make_unique<DbusmenuMenu>(MENU_PATH, request.menu,
-                                               [&events](std::string_view id) { events.tray_menu(id); });
+                                               [&events](std::string_view id) { events.item_chosen(id); });
     if (impl_->bus) {
         g_autoptr(GError) error = nullptr;
         impl_->item = TrayItem::create(impl_->bus.get(), impl_->item_info(request), request.tooltip, impl_->item_handlers(),

@@ -16,7 +16,7 @@ namespace velmo::gtk {
 class Tray {
 public:
     // Event-loop thread, once the loop runs; events outlives the object. A click on the
-    // icon reopens the application; a menu item goes to tray_menu.
+    // icon reopens the application; a menu item goes to item_chosen.
     Tray(const Config& config, ShellEvents& events);
     ~Tray();
     Tray(const Tray&) = delete;

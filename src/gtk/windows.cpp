@@ -13,7 +13,6 @@
 #include "gtk/server_strip.hpp"
 #include "gtk/site_data.hpp"
 #include "gtk/spelling.hpp"
-#include "gtk/view_events.hpp"
 #include "gtk/window_background.hpp"
 #include "gtk/zoom_keys.hpp"
 
@@ -66,7 +65,6 @@ struct Windows::Entry {
 struct Windows::View {
     Entry* owner;
     WebKitWebView* view;  // owned by the owner's stack
-    std::unique_ptr<ViewEvents> hooks;
 };
 
 Windows::Windows(WebKitWebContext* context, WindowStateStore& geometry) : context_(context), geometry_(geometry) {}
@@ -114,10 +112,10 @@ Result<void> Windows::create(const WindowOptions& request) {
     if (!request.background.empty()) paint_background(window, view, request.background);
 
     if (!request.titlebar_marker.empty()) add_titlebar_marker(view, request.titlebar_marker);
-    refuse_new_windows(view, request.policy_hooks ? events_ : nullptr);
+    refuse_new_windows(view, request.label, request.policy_hooks ? events_ : nullptr);
     connect_context_menu(view, request.policy_hooks ? events_ : nullptr);
     if (request.policy_hooks) {
-        connect_page_hooks(view, window, *events_);
+        connect_page_hooks(view, window, request.label, *events_);
         add_reload_keys(window, view);
         if (web_notifications_ != nullptr) web_notifications_->watch(view);
         follow_page_title_for_benchmarks(window, view);
@@ -177,6 +175,7 @@ Result<void> Windows::act(std::string_view label, WindowAction action) {
         case WindowAction::start_dragging: start_dragging(*entry); break;
         case WindowAction::apply_geometry: geometry_.apply(label, window); break;
         case WindowAction::stop_loading: webkit_web_view_stop_loading(view); break;
+        case WindowAction::show_view: show_view(*entry, view); break;
     }
     return {};
 }
@@ -289,7 +288,6 @@ void Windows::on_destroy(GtkWidget* widget, gpointer data) {
             ++it;
             continue;
         }
-        owner->retired_hooks_.push_back(std::move(it->second->hooks));
         it = owner->views_.erase(it);
     }
     owner->geometry_.untrack(label);
@@ -325,17 +323,17 @@ void Windows::make_room(Entry& entry) {
     g_signal_connect(window, "key-press-event", G_CALLBACK(on_strip_key), &entry);
 }
 
-WebKitWebView* Windows::make_view(const std::string& label, Entry& owner, ShellEvents& hooks, bool policy_hooks) {
+WebKitWebView* Windows::make_view(const std::string& label, Entry& owner, bool policy_hooks) {
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, nullptr));
     configure_view(webkit_web_view_get_settings(view));
     if (mock_capture_devices()) {
         webkit_settings_set_enable_mock_capture_devices(webkit_web_view_get_settings(view), TRUE);
     }
     if (!owner.titlebar_marker.empty()) add_titlebar_marker(view, owner.titlebar_marker);
-    refuse_new_windows(view, policy_hooks ? &hooks : nullptr);
-    connect_context_menu(view, policy_hooks ? &hooks : nullptr);
+    refuse_new_windows(view, label, policy_hooks ? events_ : nullptr);
+    connect_context_menu(view, policy_hooks ? events_ : nullptr);
     if (policy_hooks) {
-        connect_page_hooks(view, owner.window.get(), hooks);
+        connect_page_hooks(view, owner.window.get(), label, *events_);
         if (web_notifications_ != nullptr) web_notifications_->watch(view);
         enable_spell_checking_at_first_key(view);
     }
@@ -356,23 +354,19 @@ Result<void> Windows::add_view(const ViewOptions& request) {
     }
     if (find(request.label) != nullptr || views_.contains(request.label)) return fail(VIEW_EXISTS);
     make_room(*owner);
-    auto hooks = std::make_unique<ViewEvents>(request.label, *events_);
-    WebKitWebView* view = make_view(request.label, *owner, *hooks, true);
+    WebKitWebView* view = make_view(request.label, *owner, true);
     gtk_stack_add_named(GTK_STACK(owner->stack), GTK_WIDGET(view), request.label.c_str());
     gtk_widget_show(GTK_WIDGET(view));
     if (request.zoom) connect_zoom(view, owner->window.get(), request.label, *request.zoom, *events_);
-    views_.emplace(request.label, std::make_unique<View>(View{owner, view, std::move(hooks)}));
+    views_.emplace(request.label, std::make_unique<View>(View{owner, view}));
     load_by_client(view, request.url);
     return {};
 }
 
-Result<void> Windows::show_view(std::string_view label) {
-    const auto [entry, view] = find_view(label);
-    if (entry == nullptr) return fail(NO_WINDOW);
-    if (entry->stack == nullptr) return {};
-    gtk_stack_set_visible_child(GTK_STACK(entry->stack), GTK_WIDGET(view));
+void Windows::show_view(Entry& entry, WebKitWebView* view) {
+    if (entry.stack == nullptr) return;
+    gtk_stack_set_visible_child(GTK_STACK(entry.stack), GTK_WIDGET(view));
     gtk_widget_grab_focus(GTK_WIDGET(view));
-    return {};
 }
 
 Result<void> Windows::remove_view(std::string_view label, std::string_view forget_origin) {
@@ -384,7 +378,6 @@ Result<void> Windows::remove_view(std::string_view label, std::string_view forge
         load_by_client(view, EMPTY_PAGE);
     } else {
         const auto it = views_.find(label);
-        retired_hooks_.push_back(std::move(it->second->hooks));
         g_signal_handlers_disconnect_by_data(view, entry);
         gtk_widget_destroy(GTK_WIDGET(view));
         views_.erase(it);

@@ -47,7 +47,6 @@ public:
     // Views of their own beside a window's first (ViewOptions), found by label wherever a
     // window's is taken; see Shell.
     Result<void> add_view(const ViewOptions& request);
-    Result<void> show_view(std::string_view label);
     Result<void> remove_view(std::string_view label, std::string_view forget_origin);
     Result<void> set_server_strip(std::string_view window, std::vector<ServerButton> buttons);
     Result<void> set_view_zoom(std::string_view label, double level);
@@ -66,7 +65,7 @@ private:
     Entry* find(std::string_view label) const;
     // The window or view with the label: its window and the view meant.
     std::pair<Entry*, WebKitWebView*> find_view(std::string_view label) const;
-    WebKitWebView* make_view(const std::string& label, Entry& owner, ShellEvents& hooks, bool policy_hooks);
+    WebKitWebView* make_view(const std::string& label, Entry& owner, bool policy_hooks);
     // The window's first view goes into a stack beside the strip, once it has company.
     void make_room(Entry& entry);
     static gboolean on_strip_key(GtkWidget* widget, GdkEventKey* event, gpointer data);
@@ -78,6 +77,8 @@ private:
     static gboolean keep_page_icons(gpointer data);
     void appear(std::string_view label);
     void show(Entry& entry);
+    // Puts the view in the place of the one the window shows.
+    static void show_view(Entry& entry, WebKitWebView* view);
     static void bring_forward(GtkWindow* window);
     static void start_dragging(const Entry& entry);
     static void ask_to_close(GtkWindow* window);
@@ -93,13 +94,11 @@ private:
     ShellEvents* events_ = nullptr;
     WebNotifications* web_notifications_ = nullptr;
     WindowMenu menu_{[this](std::string_view id) {
-        if (events_ != nullptr) events_->tray_menu(id);
+        if (events_ != nullptr) events_->item_chosen(id);
     }};
     FirstPages first_pages_{[this](const std::string& label) { appear(label); }};
     std::map<std::string, std::unique_ptr<Entry>, std::less<>> entries_;
     std::map<std::string, std::unique_ptr<View>, std::less<>> views_;
-    // The hooks of removed views, kept while their last signals may still come.
-    std::vector<std::unique_ptr<ShellEvents>> retired_hooks_;
 };
 
 }  // namespace velmo::gtk

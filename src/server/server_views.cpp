@@ -116,7 +116,7 @@ Result<void> apply_server_change(App& app, const ServerListChange& change) {
         ignore_in_passing(
             app.shell.remove_view(removed->view, change.forget_data ? removed->origin.origin_text() : std::string()));
     }
-    if (change.offer_adding_in_tray) ignore_in_passing(app.shell.offer_in_tray(ADD_SERVER_ITEM));
+    if (change.offer_adding_in_tray) ignore_in_passing(app.shell.set_menu_item(add_server_item()));
     Result<void> loaded;
     for (const auto& load : change.loads) {
         if (!load.new_server) {
@@ -128,7 +128,7 @@ Result<void> apply_server_change(App& app, const ServerListChange& change) {
         if (loaded && !opened) loaded = std::move(opened);
         ignore_in_passing(app.shell.set_view_zoom(load.view, load_zoom_level(app, load.server)));
     }
-    if (change.show_view) ignore_in_passing(app.shell.show_view(*change.show_view));
+    if (change.show_view) ignore_in_passing(app.shell.act_on_window(*change.show_view, WindowAction::show_view));
     if (change.save_list) {
         save_list_later(app, app.state.servers);
     } else if (auto shown = shown_server(app.state.servers); shown && change.save_shown) {
@@ -195,9 +195,7 @@ void open_waiting_servers(App& app) { ignore_in_passing(apply_server_change(app,
 
 void show_server_list(App& app) {
     const auto& list = app.state.servers;
-    const auto total = total_unread(list);
-    ignore_in_passing(app.shell.set_badge(total == 0 ? std::nullopt : std::optional(total)));
-    ignore_in_passing(app.shell.set_tray_tooltip(servers_tooltip(app.config.product_name, list)));
+    ignore_in_passing(app.shell.show_unread(total_unread(list), servers_tooltip(app.config.product_name, list)));
     ignore_in_passing(app.shell.set_server_strip(MAIN_WINDOW, strip_buttons(app, list)));
 }
 
@@ -252,6 +250,8 @@ Result<void> connect_added_server(App& app, std::string_view view, const ServerO
     }
     return apply_server_change(app, add_server_in_view(app.state.servers, view, server));
 }
+
+MenuItem add_server_item() { return MenuItem{std::string(ADD_SERVER_ITEM), translate(ADD_SERVER_LABEL)}; }
 
 void cancel_adding(App& app) { ignore_in_passing(apply_server_change(app, cancel_adding(app.state.servers))); }
 

@@ -33,6 +33,10 @@ inline constexpr std::string_view SERVER_BUTTON_NAME_WITH_COUNT = N_("{}, {} unr
 // The menu item that opens the connect page for one more server: in the windows' own menu,
 // and in the tray's once several servers are listed.
 inline constexpr std::string_view ADD_SERVER_ITEM = "add-server";
+inline constexpr std::string_view ADD_SERVER_LABEL = N_("Add server\u2026");
+
+// The menu item that adds a server.
+MenuItem add_server_item();
 
 // The items of the strip's menus, with the position from 1 after the prefix.
 inline constexpr std::string_view MOVE_UP_ITEM_PREFIX = "move-up-server-";

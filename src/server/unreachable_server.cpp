@@ -109,7 +109,7 @@ Result<void> retry_server(App& app) {
 }
 
 void retry_unreachable_server(App& app) {
-    if (app.shell.window_url(shown_view(app)) != local_page_url(UNREACHABLE_PAGE)) return;
+    if (app.shell.window_now(shown_view(app)).url != local_page_url(UNREACHABLE_PAGE)) return;
     ignore_in_passing(retry_server(app));
 }
 

@@ -61,7 +61,7 @@ struct NavigationRequest {
     bool user_gesture = false;
     // The client itself asked for it (it loaded or reloaded the address), not a page.
     bool by_client = false;
-    // The view it happens in (ViewOptions::label); empty: the window's first view.
+    // The view it happens in (ViewOptions::label; the window's label for its first view).
     std::string view;
 };
 
@@ -70,7 +70,7 @@ struct NavigationRequest {
 struct MediaRequest {
     std::vector<MediaKind> kinds;
     std::string page_url;  // the address the window shows
-    // The view asking (ViewOptions::label); empty: the window's first view.
+    // The view asking (ViewOptions::label; the window's label for its first view).
     std::string view;
 };
 
@@ -118,28 +118,23 @@ public:
     // Once, as the run ends: the geometry of the windows to remember for the next run.
     virtual void exiting(const WindowGeometries& geometries) = 0;
 
-    // Hooks of windows created with policy_hooks.
+    // Hooks of windows created with policy_hooks and of their views. A view is named by its
+    // label (ViewOptions::label), a window's first view by the window's.
     virtual NavigationDecision navigation(const NavigationRequest& request) = 0;
-    virtual void page_load(PageLoad stage, std::string_view url) = 0;
-    // The window's top document could not be loaded; the page_load that finishes the load
+    virtual void page_load(std::string_view view, PageLoad stage, std::string_view url) = 0;
+    // The view's top document could not be loaded; the page_load that finishes the load
     // follows. A navigation that was refused or interrupted by another is no failure.
     // True when the application shows a page of its own about it (the engine then shows none).
     // A certificate comes with failures of its trust.
-    virtual bool page_load_failed(std::string_view url, LoadFailure failure,
+    virtual bool page_load_failed(std::string_view view, std::string_view url, LoadFailure failure,
                                   const std::optional<UntrustedCertificate>& certificate) = 0;
     virtual MediaAnswer media_request(const MediaRequest& request) = 0;
-    // The same for a view of its own (ViewOptions), named by its label; a backend without
-    // views reports its window's as page_load and page_load_failed.
-    virtual void view_load(std::string_view, PageLoad stage, std::string_view url) { page_load(stage, url); }
-    virtual bool view_load_failed(std::string_view, std::string_view url, LoadFailure failure,
-                                  const std::optional<UntrustedCertificate>& certificate) {
-        return page_load_failed(url, failure, certificate);
-    }
     // The user zooms a window created with a zoom level; returns the level to show.
     virtual double zoom(std::string_view label, ZoomRequest request, double current) = 0;
 
-    // An item of the tray menu, or of a window's own menu, was chosen.
-    virtual void tray_menu(std::string_view id) = 0;
+    // An item was chosen: of the tray's menu or a window's own, a button or key of the strip
+    // of servers, or a notification's click (Notification::click_item).
+    virtual void item_chosen(std::string_view id) = 0;
 
     // Arguments that may hold links, and the road they came by; after set-up only.
     virtual void links(std::vector<std::string> arguments, LinkRoad road) = 0;

@@ -57,6 +57,9 @@ struct MenuItem {
     bool enabled = true;
     // Also in the menu of the windows created with window_menu.
     bool in_window_menu = true;
+    // In the tray's menu. A window-only item (TrayOptions::window_only_items) joins it, after
+    // the item it is paired with, once set_menu_item sets this; it never leaves it again.
+    bool in_tray = true;
     bool separator() const { return id.empty(); }
 };
 
@@ -90,7 +93,7 @@ struct Notification {
     // notifications can carry them (and left out where they cannot).
     std::vector<NotificationButton> buttons;
     // A click on the notification activates the application again (ShellEvents::reopen),
-    // then chooses this menu item (ShellEvents::tray_menu); empty: only the former.
+    // then chooses this menu item (ShellEvents::item_chosen); empty: only the former.
     std::string click_item;
 };
 
@@ -117,7 +120,7 @@ struct ServerButton {
     // The unread count on the button; none at 0.
     std::uint32_t count = 0;
     bool shown = false;
-    // The item a click chooses (through ShellEvents::tray_menu).
+    // The item a click chooses (through ShellEvents::item_chosen).
     std::string item;
     // The button's context menu.
     std::vector<MenuItem> menu;
@@ -168,6 +171,23 @@ struct StartFacts {
     Policy policy;
 };
 
+// What the core settles once, at set-up, before the first window: the counterpart of StartFacts.
+struct StartSettings {
+    // PEM files of certificate authorities that certify servers of the pages besides the
+    // system's store.
+    std::vector<std::filesystem::path> authorities;
+    // The geometry the previous run left, applied to the windows created from now on (or,
+    // for the labels ShellSettings names, on WindowAction::apply_geometry).
+    WindowGeometries geometries;
+};
+
+// What a window shows now.
+struct WindowNow {
+    // The address of the page in the window's (or the view's) webview; nullopt when it has none.
+    std::optional<std::string> url;
+    bool maximized = false;
+};
+
 // What can be done to a window, by the client or by a page in it.
 enum class WindowAction {
     show,
@@ -188,6 +208,8 @@ enum class WindowAction {
     apply_geometry,
     // Stops the load in progress, if any; the page on screen stays.
     stop_loading,
+    // Puts the view (ViewOptions::label) in the place of the one its window shows.
+    show_view,
 };
 
 class Shell {
@@ -199,19 +221,16 @@ public:
     virtual Result<void> create_window(const WindowOptions& options) = 0;
     virtual Result<void> act_on_window(std::string_view label, WindowAction action) = 0;
     virtual Result<void> navigate_window(std::string_view label, std::string_view url) = 0;
-    // The address the window's webview shows now. Answered directly when asked on the
-    // event-loop thread (the policy hooks run there).
-    virtual std::optional<std::string> window_url(std::string_view label) = 0;
-    virtual bool is_maximized(std::string_view label) = 0;
-    // The geometry the previous run left, applied to the windows created from now on
-    // (or, for the labels the settings name, on WindowAction::apply_geometry).
-    virtual void remember_window_geometry(WindowGeometries geometries) = 0;
+    // What the window or view shows now; a window or view that does not exist shows nothing.
+    // Answered directly when asked on the event-loop thread (the policy hooks run there).
+    virtual WindowNow window_now(std::string_view label) = 0;
+    // Once, during set-up, before the first window is created.
+    virtual Result<void> configure(StartSettings settings) = 0;
 
-    // Views of their own in a window (ViewOptions). Showing one puts it in the place of the
-    // one shown. Removing one destroys it and, with an origin, the engine's cookies and site
-    // data of that origin's host; the window's first view is emptied and kept for the next.
+    // Views of their own in a window (ViewOptions), shown with WindowAction::show_view.
+    // Removing one destroys it and, with an origin, the engine's cookies and site data of
+    // that origin's host; the window's first view is emptied and kept for the next.
     virtual Result<void> add_view(const ViewOptions& options) = 0;
-    virtual Result<void> show_view(std::string_view label) = 0;
     virtual Result<void> remove_view(std::string_view label, std::string_view forget_origin) = 0;
     // The strip of servers along the window's left edge; no buttons: no strip.
     virtual Result<void> set_server_strip(std::string_view window, std::vector<ServerButton> buttons) = 0;
@@ -219,16 +238,14 @@ public:
     // the window's label names its first view.
     virtual Result<void> set_view_zoom(std::string_view label, double level) = 0;
 
-    // The application's badge count on the launcher, also shown as a mark on the tray icon
-    // that asks for the user's attention; nullopt removes both.
-    virtual Result<void> set_badge(std::optional<std::uint32_t> count) = 0;
+    // The unread count: the application's badge on the launcher and a mark on the tray icon
+    // that asks for the user's attention (neither at 0), with the tray icon's tooltip. The
+    // badge is shown also where there is no tray.
+    virtual Result<void> show_unread(std::uint32_t count, std::string_view tooltip) = 0;
     // The one tray icon with its menu; menu items are found by their id.
     virtual Result<void> create_tray(const TrayOptions& options) = 0;
-    virtual Result<void> set_tray_tooltip(std::string_view text) = 0;
-    virtual Result<void> set_menu_item(std::string_view item_id, std::string_view label, bool enabled) = 0;
-    // A window-only item (TrayOptions::window_only_items) joins the tray's menu as well,
-    // after the item it is paired with; offering it again changes nothing.
-    virtual Result<void> offer_in_tray(std::string_view item_id) = 0;
+    // Changes the label, the state and the place of the item with the id (MenuItem::in_tray).
+    virtual Result<void> set_menu_item(const MenuItem& item) = 0;
     // Whether the desktop shows tray icons now (a host is registered with the tray watcher).
     virtual bool tray_host_present() = 0;
     // Shows one desktop notification attributed to the application. Never waits for the
@@ -238,19 +255,15 @@ public:
     // API), through the same display as show_notification; replaces the earlier list. The
     // pages of every other origin are refused without asking the user.
     virtual Result<void> allow_web_notifications(std::vector<std::string> origins) = 0;
-    // PEM files of certificate authorities that certify servers of the pages besides the
-    // system's store; replaces the earlier list. Set before the first window loads.
-    virtual Result<void> trust_authorities(std::vector<std::filesystem::path> pem_files) = 0;
 
     // Opens an address with the desktop's default handler; waits until it is launched.
     virtual Result<void> open_url(std::string_view url) = 0;
     // Opens the desktop's own settings where the user allows or refuses the device.
     virtual Result<void> open_privacy_settings(PrivacyPane pane) = 0;
 
-    // Ends the event loop; the process exits with the status.
-    virtual void exit(int status) = 0;
-    // Ends the event loop as exit does, then replaces the process with the program.
-    virtual void restart(const Relaunch& relaunch) = 0;
+    // Ends the event loop; the process exits with the status, or, with a relaunch, is
+    // replaced by the program.
+    virtual void exit(int status, std::optional<Relaunch> relaunch) = 0;
 };
 
 }  // namespace velmo

@@ -28,8 +28,7 @@ std::string servers_tooltip(std::string_view product_name, const ServerList& lis
 }
 
 void show_unread_count(App& app, std::uint32_t count) {
-    ignore_in_passing(app.shell.set_badge(count == 0 ? std::nullopt : std::optional(count)));
-    ignore_in_passing(app.shell.set_tray_tooltip(tray_tooltip(app.config.product_name, count)));
+    ignore_in_passing(app.shell.show_unread(count, tray_tooltip(app.config.product_name, count)));
 }
 
 }  // namespace velmo

@@ -9,7 +9,7 @@
 namespace velmo {
 
 void show_update_ready_in_tray(App& app) {
-    ignore_in_passing(app.shell.set_menu_item(RESTART_ITEM, translate(RESTART_LABEL), true));
+    ignore_in_passing(app.shell.set_menu_item(MenuItem{std::string(RESTART_ITEM), translate(RESTART_LABEL)}));
 }
 
 void install_pending_update(App app) {

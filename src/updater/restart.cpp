@@ -28,7 +28,7 @@ void ensure_bundle_starts(const std::filesystem::path& install_place, std::strin
 }
 
 void relaunch_application(App& app, const std::filesystem::path& install_place, bool background) {
-    app.shell.restart(relaunch_into(install_place, app.facts.arguments, app.config.scheme, background));
+    app.shell.exit(0, relaunch_into(install_place, app.facts.arguments, app.config.scheme, background));
 }
 
 void restart_application(App app, const std::filesystem::path& install_place, std::string_view version,

@@ -59,19 +59,20 @@ Result<void> FakeShell::create_window(const WindowOptions& request) {
 
 namespace {
 
-std::string_view action_name(WindowAction action) {
+std::string_view operation_name(WindowAction action) {
     switch (action) {
-        case WindowAction::show: return "show";
-        case WindowAction::hide: return "hide";
-        case WindowAction::unminimize: return "unminimize";
-        case WindowAction::focus: return "focus";
-        case WindowAction::close: return "close";
-        case WindowAction::ask_to_close: return "ask_to_close";
-        case WindowAction::minimize: return "minimize";
-        case WindowAction::toggle_maximize: return "toggle_maximize";
-        case WindowAction::start_dragging: return "start_dragging";
-        case WindowAction::apply_geometry: return "apply";
-        case WindowAction::stop_loading: return "stop_loading";
+        case WindowAction::show: return "show_window";
+        case WindowAction::hide: return "hide_window";
+        case WindowAction::unminimize: return "unminimize_window";
+        case WindowAction::focus: return "focus_window";
+        case WindowAction::close: return "close_window";
+        case WindowAction::ask_to_close: return "ask_to_close_window";
+        case WindowAction::minimize: return "minimize_window";
+        case WindowAction::toggle_maximize: return "toggle_maximize_window";
+        case WindowAction::start_dragging: return "start_dragging_window";
+        case WindowAction::apply_geometry: return "apply_window_geometry";
+        case WindowAction::stop_loading: return "stop_loading_window";
+        case WindowAction::show_view: return "show_view";
     }
     return "unknown";
 }
@@ -80,16 +81,13 @@ std::string_view action_name(WindowAction action) {
 
 Result<void> FakeShell::act_on_window(std::string_view label, WindowAction action) {
     if (!window_urls.contains(std::string(label))) return fail("no such window");
-    std::string op = std::string(action_name(action)) + "_window";
-    if (action == WindowAction::apply_geometry) op += "_geometry";
+    const std::string op(operation_name(action));
     auto result = record(op, join(op, label));
     if (result && action == WindowAction::close) window_urls.erase(std::string(label));
     return result;
 }
 
-bool FakeShell::is_maximized(std::string_view) { return maximized; }
-
-// A view is found by its label as a window is: navigate_window and window_url work on it.
+// A view is found by its label as a window is: navigate_window and window_now work on it.
 Result<void> FakeShell::add_view(const ViewOptions& options) {
     const bool spare = spare_views.contains(options.label);
     if (!window_urls.contains(options.window) || (window_urls.contains(options.label) && !spare))
@@ -101,11 +99,6 @@ Result<void> FakeShell::add_view(const ViewOptions& options) {
         window_urls[options.label] = options.url;
     }
     return result;
-}
-
-Result<void> FakeShell::show_view(std::string_view label) {
-    if (!window_urls.contains(std::string(label))) return fail("no such view");
-    return record("show_view", join("show_view", label));
 }
 
 Result<void> FakeShell::remove_view(std::string_view label, std::string_view forget_origin) {
@@ -141,19 +134,22 @@ Result<void> FakeShell::navigate_window(std::string_view label, std::string_view
     return result;
 }
 
-std::optional<std::string> FakeShell::window_url(std::string_view label) {
+WindowNow FakeShell::window_now(std::string_view label) {
     auto found = window_urls.find(std::string(label));
-    if (found == window_urls.end()) return std::nullopt;
-    return found->second;
+    if (found == window_urls.end()) return WindowNow{};
+    return WindowNow{found->second, maximized};
 }
 
-void FakeShell::remember_window_geometry(WindowGeometries geometries) {
-    note("remember_window_geometry " + std::to_string(geometries.size()));
-    remembered_geometry = std::move(geometries);
+Result<void> FakeShell::configure(StartSettings settings) {
+    auto result = record("configure", "configure " + std::to_string(settings.geometries.size()));
+    std::lock_guard lock(mutex_);
+    trusted_authorities = std::move(settings.authorities);
+    remembered_geometry = std::move(settings.geometries);
+    return result;
 }
 
-Result<void> FakeShell::set_badge(std::optional<std::uint32_t> count) {
-    return record("set_badge", join("set_badge", count ? std::to_string(*count) : "none"));
+Result<void> FakeShell::show_unread(std::uint32_t count, std::string_view tooltip) {
+    return record("show_unread", join(join("show_unread", std::to_string(count)), tooltip));
 }
 
 Result<void> FakeShell::create_tray(const TrayOptions& request) {
@@ -164,18 +160,10 @@ Result<void> FakeShell::create_tray(const TrayOptions& request) {
 
 bool FakeShell::tray_host_present() { return tray_host; }
 
-Result<void> FakeShell::set_tray_tooltip(std::string_view text) {
-    if (trays.empty()) return fail("no tray");
-    return record("set_tray_tooltip", join("set_tray_tooltip", text));
-}
-
-Result<void> FakeShell::set_menu_item(std::string_view item_id, std::string_view label, bool enabled) {
-    return record("set_menu_item",
-                  join(join(join("set_menu_item", item_id), label), enabled ? "enabled" : "disabled"));
-}
-
-Result<void> FakeShell::offer_in_tray(std::string_view item_id) {
-    return record("offer_in_tray", join("offer_in_tray", item_id));
+Result<void> FakeShell::set_menu_item(const MenuItem& item) {
+    return record("set_menu_item", join(join(join(join("set_menu_item", item.id), item.label),
+                                             item.enabled ? "enabled" : "disabled"),
+                                        item.in_tray ? "in_tray" : "window_only"));
 }
 
 Result<void> FakeShell::show_notification(const Notification& notification) {
@@ -188,12 +176,6 @@ Result<void> FakeShell::show_notification(const Notification& notification) {
 Result<void> FakeShell::allow_web_notifications(std::vector<std::string> origins) {
     std::lock_guard lock(mutex_);
     web_notification_origins = std::move(origins);
-    return {};
-}
-
-Result<void> FakeShell::trust_authorities(std::vector<std::filesystem::path> pem_files) {
-    std::lock_guard lock(mutex_);
-    trusted_authorities = std::move(pem_files);
     return {};
 }
 
@@ -219,14 +201,14 @@ void FakeShell::post_after(std::chrono::milliseconds delay, std::function<void()
     delayed_tasks.push_back(std::move(work));
 }
 
-void FakeShell::exit(int status) {
+void FakeShell::exit(int status, std::optional<Relaunch> relaunch) {
+    if (relaunch) {
+        note("restart " + relaunch->program.string());
+        relaunched = std::move(relaunch);
+        return;
+    }
     note(join("exit", std::to_string(status)));
     exit_status = status;
-}
-
-void FakeShell::restart(const Relaunch& relaunch) {
-    relaunched = relaunch;
-    note("restart " + relaunch.program.string());
 }
 
 }  // namespace velmo::testing

@@ -19,8 +19,9 @@ namespace velmo::testing {
 
 class FakeShell : public Shell, public Tasks {
 public:
-    // Calls made so far, e.g. "show_window main", "set_badge 3", "navigate_window main URL";
-    // a window action is written "<action>_window <label>" ("apply_window_geometry main").
+    // Calls made so far, e.g. "show_window main", "show_unread 3 TOOLTIP", "navigate_window main URL";
+    // a window action is written "<action>_window <label>" ("apply_window_geometry main",
+    // "show_view main/2"); an exit with a relaunch is written "restart <program>".
     std::vector<std::string> calls() const;
     void clear_calls();
     // Calls whose line starts with the prefix.
@@ -45,7 +46,7 @@ public:
     // Windows' first views emptied by remove_view, which add_view may take again.
     std::set<std::string> spare_views;
     bool tray_host = true;  // what tray_host_present answers
-    bool maximized = false;  // what is_maximized answers
+    bool maximized = false;  // what window_now answers of a window that exists
     std::vector<Notification> notifications;
     std::optional<int> exit_status;
     std::optional<Relaunch> relaunched;
@@ -55,27 +56,21 @@ public:
     Result<void> create_window(const WindowOptions& request) override;
     Result<void> act_on_window(std::string_view label, WindowAction action) override;
     Result<void> navigate_window(std::string_view label, std::string_view url) override;
-    std::optional<std::string> window_url(std::string_view label) override;
-    bool is_maximized(std::string_view label) override;
-    void remember_window_geometry(WindowGeometries geometries) override;
+    WindowNow window_now(std::string_view label) override;
+    Result<void> configure(StartSettings settings) override;
     Result<void> add_view(const ViewOptions& options) override;
-    Result<void> show_view(std::string_view label) override;
     Result<void> remove_view(std::string_view label, std::string_view forget_origin) override;
     Result<void> set_server_strip(std::string_view window, std::vector<ServerButton> buttons) override;
     Result<void> set_view_zoom(std::string_view label, double level) override;
-    Result<void> set_badge(std::optional<std::uint32_t> count) override;
+    Result<void> show_unread(std::uint32_t count, std::string_view tooltip) override;
     Result<void> create_tray(const TrayOptions& request) override;
-    Result<void> set_tray_tooltip(std::string_view text) override;
-    Result<void> set_menu_item(std::string_view item_id, std::string_view label, bool enabled) override;
-    Result<void> offer_in_tray(std::string_view item_id) override;
+    Result<void> set_menu_item(const MenuItem& item) override;
     bool tray_host_present() override;
     Result<void> show_notification(const Notification& notification) override;
     Result<void> allow_web_notifications(std::vector<std::string> origins) override;
-    Result<void> trust_authorities(std::vector<std::filesystem::path> pem_files) override;
     Result<void> open_url(std::string_view url) override;
     Result<void> open_privacy_settings(PrivacyPane pane) override;
-    void exit(int status) override;
-    void restart(const Relaunch& relaunch) override;
+    void exit(int status, std::optional<Relaunch> relaunch) override;
 
     void spawn(std::function<void()> task) override;
     // Runs the work at once, as a loop with nothing else to do would; not recorded.

@@ -58,17 +58,17 @@ protected:
     void create_tray() { ASSERT_TRUE(build_tray(app)); }
 };
 
-TEST_F(SetBadgeTest, SetsTheBadgeAndThenTheTooltip) {
+TEST_F(SetBadgeTest, ShowsTheCountWithItsTooltip) {
     create_main_window();
     create_tray();
     const struct {
         std::uint32_t count;
         std::vector<std::string> calls;
     } cases[] = {
-        {0, {"set_badge none", "set_tray_tooltip Velmo"}},
-        {1, {"set_badge 1", "set_tray_tooltip Velmo: 1 unread mention"}},
-        {2, {"set_badge 2", "set_tray_tooltip Velmo: 2 unread mentions"}},
-        {4294967295u, {"set_badge 4294967295", "set_tray_tooltip Velmo: 4294967295 unread mentions"}},
+        {0, {"show_unread 0 Velmo"}},
+        {1, {"show_unread 1 Velmo: 1 unread mention"}},
+        {2, {"show_unread 2 Velmo: 2 unread mentions"}},
+        {4294967295u, {"show_unread 4294967295 Velmo: 4294967295 unread mentions"}},
     };
     for (const auto& c : cases) {
         for (const auto& overlay : {std::optional<std::vector<std::uint8_t>>{}, std::optional(std::vector<std::uint8_t>{1, 2})}) {
@@ -79,23 +79,20 @@ TEST_F(SetBadgeTest, SetsTheBadgeAndThenTheTooltip) {
     }
 }
 
-// The badge belongs to the application; the tooltip needs the tray.
-TEST_F(SetBadgeTest, TheBadgeIsSetWithoutATray) {
+// The badge belongs to the application: the count is shown before there is a tray.
+TEST_F(SetBadgeTest, TheCountIsShownWithoutATray) {
     set_badge(app, 3, std::nullopt);
-    EXPECT_THAT(shell.calls(), ElementsAre("set_badge 3"));
-    create_tray();
-    shell.clear_calls();
-    set_badge(app, 3, std::nullopt);
-    EXPECT_THAT(shell.calls(), ElementsAre("set_badge 3", "set_tray_tooltip Velmo: 3 unread mentions"));
+    EXPECT_THAT(shell.calls(), ElementsAre("show_unread 3 Velmo: 3 unread mentions"));
 }
 
-TEST_F(SetBadgeTest, AFailedBadgeStillUpdatesTheTooltip) {
+// The page is not told of a desktop that could not show the count.
+TEST_F(SetBadgeTest, AFailedDisplayIsIgnored) {
     create_main_window();
     create_tray();
-    shell.failing = {"set_badge", "set_tray_tooltip"};
+    shell.failing = {"show_unread"};
     shell.clear_calls();
     set_badge(app, 5, std::nullopt);
-    EXPECT_THAT(shell.calls(), ElementsAre("set_badge 5", "set_tray_tooltip Velmo: 5 unread mentions"));
+    EXPECT_THAT(shell.calls(), ElementsAre("show_unread 5 Velmo: 5 unread mentions"));
 }
 
 // The old server's count goes from both places.
@@ -107,8 +104,7 @@ TEST_F(SetBadgeTest, ChangingTheServerClearsTheBadgeAndTheTooltip) {
 
     handle_tray_menu(app, "change");
 
-    EXPECT_THAT(shell.calls_starting("set_badge"), ElementsAre("set_badge none"));
-    EXPECT_THAT(shell.calls_starting("set_tray_tooltip"), ElementsAre("set_tray_tooltip Velmo"));
+    EXPECT_THAT(shell.calls_starting("show_unread"), ElementsAre("show_unread 0 Velmo"));
 }
 
 }  // namespace

@@ -197,7 +197,7 @@ TEST_F(ConnectCommandsTest, ChangeServerKeepsTheChoiceAndBringsTheConnectPageFor
 
     EXPECT_EQ(read_text(file), OLD_FILE);
     EXPECT_EQ(state_url(), OLD_SERVER);
-    EXPECT_THAT(shell.calls(), ElementsAre("set_badge none", "navigate_window main velmo-ui://app/index.html",
+    EXPECT_THAT(shell.calls(), ElementsAre("show_unread 0 Velmo", "navigate_window main velmo-ui://app/index.html",
                                            "unminimize_window main", "show_window main", "focus_window main"));
     // The connect page is then pre-filled with the server the user was on, and leads back to it.
     auto answer = current_server(app);
@@ -222,11 +222,11 @@ TEST_F(ConnectCommandsTest, ChangeServerWithoutAMainWindowKeepsTheChoice) {
     EXPECT_FALSE(change_server(app));
     EXPECT_EQ(read_text(file), OLD_FILE);
     EXPECT_EQ(state_url(), OLD_SERVER);
-    EXPECT_THAT(shell.calls(), ElementsAre("set_badge none"));
+    EXPECT_THAT(shell.calls(), ElementsAre("show_unread 0 Velmo"));
 }
 
 TEST_F(ConnectCommandsTest, ChangeServerIgnoresEveryFailureButTheNavigation) {
-    shell.failing = {"set_badge", "unminimize_window", "show_window", "focus_window"};
+    shell.failing = {"show_unread", "unminimize_window", "show_window", "focus_window"};
     ASSERT_TRUE(reset_server_choice(app));
     EXPECT_EQ(shell.calls().size(), 5u);
 
@@ -235,7 +235,7 @@ TEST_F(ConnectCommandsTest, ChangeServerIgnoresEveryFailureButTheNavigation) {
     auto changed = change_server(app);
     ASSERT_FALSE(changed);
     EXPECT_EQ(changed.error(), "navigate_window failed");
-    EXPECT_THAT(shell.calls(), ElementsAre("set_badge none", "navigate_window main velmo-ui://app/index.html"));
+    EXPECT_THAT(shell.calls(), ElementsAre("show_unread 0 Velmo", "navigate_window main velmo-ui://app/index.html"));
 }
 
 TEST_F(ConnectCommandsTest, LockedServersRefuseEveryChangeAndLeaveAllAsItWas) {

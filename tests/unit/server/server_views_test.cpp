@@ -136,9 +136,9 @@ TEST_F(ServerViewsTest, EachViewsCountAddsUpOnTheLauncherAndShowsOnItsButtonAndI
     shell.clear_calls();
     ASSERT_TRUE(call("set_badge", R"({"count":2})", "main", std::string(FIRST) + "channels/me"));
     ASSERT_TRUE(call("set_badge", R"({"count":3})", "main/2", std::string(SECOND) + "channels/me"));
-    EXPECT_THAT(shell.calls_starting("set_badge"), ElementsAre("set_badge 2", "set_badge 5"));
-    EXPECT_EQ(shell.calls_starting("set_tray_tooltip").back(),
-              "set_tray_tooltip Velmo: 5 unread mentions\nfirst.example: 2\nsecond.example: 3");
+    EXPECT_THAT(shell.calls_starting("show_unread"),
+                ElementsAre("show_unread 2 Velmo: 2 unread mentions\nfirst.example: 2\nsecond.example: 0",
+                            "show_unread 5 Velmo: 5 unread mentions\nfirst.example: 2\nsecond.example: 3"));
     ASSERT_EQ(shell.strip.size(), 2u);
     EXPECT_EQ(shell.strip[0].count, 2u);
     EXPECT_EQ(shell.strip[1].count, 3u);
@@ -231,12 +231,12 @@ TEST_F(ServerViewsTest, AServerThatFailsOutOfSightIsTriedAgainWhenShown) {
     AppEvents events(app, facts);
     const std::string first_page = std::string(FIRST) + "channels/me";
     shell.clear_calls();
-    EXPECT_FALSE(events.view_load_failed("main", first_page, LoadFailure::refused, std::nullopt));
+    EXPECT_FALSE(events.page_load_failed("main", first_page, LoadFailure::refused, std::nullopt));
     EXPECT_TRUE(shell.calls_starting("navigate_window").empty());
 
     handle_tray_menu(app, "show-server-1");
     EXPECT_THAT(shell.calls_starting("navigate_window"), ElementsAre("navigate_window main " + first_page));
-    EXPECT_TRUE(events.view_load_failed("main", first_page, LoadFailure::refused, std::nullopt));
+    EXPECT_TRUE(events.page_load_failed("main", first_page, LoadFailure::refused, std::nullopt));
     EXPECT_EQ(shell.window_urls.at("main"), "velmo-ui://app/unreachable.html");
     EXPECT_EQ(shell.window_urls.at("main/2"), std::string(SECOND) + "channels/me");
 
@@ -270,11 +270,11 @@ TEST_F(ServerViewsTest, ASavedListOpensEveryServerAtStartInItsOwnView) {
     EXPECT_EQ(shell.window_urls.at("main"), std::string(SECOND) + "channels/me");
     EXPECT_TRUE(shell.calls_starting("add_view").empty());
     AppEvents events(app, facts);
-    events.view_load("main", PageLoad::committed, std::string(SECOND) + "channels/me");
+    events.page_load("main", PageLoad::committed, std::string(SECOND) + "channels/me");
     EXPECT_TRUE(shell.calls_starting("add_view").empty());
     shell.clear_calls();
     shell.delayed_tasks.clear();
-    events.view_load("main", PageLoad::finished, std::string(SECOND) + "channels/me");
+    events.page_load("main", PageLoad::finished, std::string(SECOND) + "channels/me");
     EXPECT_THAT(shell.calls_starting("post_after"),
                 ElementsAre("post_after " + std::to_string(OTHER_SERVERS_AFTER_PAGE.count())));
     EXPECT_TRUE(shell.calls_starting("add_view").empty());
@@ -286,7 +286,7 @@ TEST_F(ServerViewsTest, ASavedListOpensEveryServerAtStartInItsOwnView) {
     const auto added = std::find_if(calls.begin(), calls.end(), [](const auto& c) { return c.starts_with("add_view"); });
     EXPECT_NE(std::find_if(added, calls.end(), [](const auto& c) { return c.starts_with("set_server_strip"); }),
               calls.end());
-    events.view_load("main", PageLoad::finished, std::string(SECOND) + "channels/me");
+    events.page_load("main", PageLoad::finished, std::string(SECOND) + "channels/me");
     EXPECT_THAT(shell.calls_starting("post_after"), ::testing::SizeIs(1));  // none waits now
     EXPECT_THAT(shell.calls_starting("add_view"), ::testing::SizeIs(1));
     EXPECT_DOUBLE_EQ(*shell.windows.at(0).zoom, 1.1);
@@ -343,9 +343,10 @@ TEST_F(ServerViewsTest, UpdatesComeFromTheFirstServerListedOrThePolicysServer) {
 TEST_F(ServerViewsTest, TheTrayOffersAddingOnceASecondServerIsListed) {
     start_with(FIRST);
     handle_tray_menu(app, ADD_SERVER_ITEM);
-    EXPECT_TRUE(shell.calls_starting("offer_in_tray").empty());  // still one server
+    EXPECT_TRUE(shell.calls_starting("set_menu_item add-server").empty());  // still one server
     ASSERT_TRUE(connect(app, "main/2", SECOND));
-    EXPECT_THAT(shell.calls_starting("offer_in_tray"), ::testing::Contains("offer_in_tray add-server"));
+    EXPECT_THAT(shell.calls_starting("set_menu_item add-server"),
+                ::testing::Contains("set_menu_item add-server Add server\u2026 enabled in_tray"));
 }
 
 // Every server keeps its own zoom level once several are listed; the connect page for a new
@@ -377,9 +378,9 @@ TEST_F(ServerViewsTest, WithOneServerNothingOfTheListShows) {
     start_with(FIRST);
     EXPECT_TRUE(shell.calls_starting("add_view").empty());
     EXPECT_TRUE(shell.calls_starting("set_server_strip").empty());
-    EXPECT_TRUE(shell.calls_starting("offer_in_tray").empty());
+    EXPECT_TRUE(shell.calls_starting("set_menu_item add-server").empty());
     ASSERT_TRUE(call("set_badge", R"({"count":4})", "main", std::string(FIRST) + "channels/me"));
-    EXPECT_THAT(shell.calls_starting("set_tray_tooltip"), ElementsAre("set_tray_tooltip Velmo: 4 unread mentions"));
+    EXPECT_THAT(shell.calls_starting("show_unread"), ElementsAre("show_unread 4 Velmo: 4 unread mentions"));
     // Adding is offered in the window's menu alone, after "Change server…".
     const auto& tray = shell.trays.at(0);
     ASSERT_EQ(tray.window_only_items.size(), 1u);

@@ -44,7 +44,7 @@ TEST_F(UnreachableServerTest, AFailedLoadOfTheServerShowsThePageThatNamesServerA
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reason);
         shell.clear_calls();
-        ASSERT_TRUE(events.page_load_failed(LANDING, c.failure, std::nullopt));
+        ASSERT_TRUE(events.page_load_failed("main", LANDING, c.failure, std::nullopt));
         EXPECT_THAT(shell.calls_starting("navigate_window"), ElementsAre(PAGE_NAVIGATION));
         const auto failure = unreachable_server(app);
         ASSERT_TRUE(failure);
@@ -57,10 +57,10 @@ TEST_F(UnreachableServerTest, OnlyLoadsOfTheConnectedServerLeadToThePage) {
     for (const char* address : {"https://other.example.com/", "https://chat.example.com:8443/", "http://chat.example.com/",
                                 "velmo-ui://app/index.html", "about:blank", "not an address"}) {
         SCOPED_TRACE(address);
-        EXPECT_FALSE(events.page_load_failed(address, LoadFailure::refused, std::nullopt));
+        EXPECT_FALSE(events.page_load_failed("main", address, LoadFailure::refused, std::nullopt));
     }
     state.servers = testing::one_server(std::nullopt);
-    EXPECT_FALSE(events.page_load_failed(LANDING, LoadFailure::refused, std::nullopt));
+    EXPECT_FALSE(events.page_load_failed("main", LANDING, LoadFailure::refused, std::nullopt));
     EXPECT_THAT(shell.calls_starting("navigate_window"), IsEmpty());
     EXPECT_FALSE(unreachable_server(app));
     EXPECT_FALSE(state.startup.main_loaded);
@@ -68,13 +68,13 @@ TEST_F(UnreachableServerTest, OnlyLoadsOfTheConnectedServerLeadToThePage) {
 
 TEST_F(UnreachableServerTest, ThePageCountsAsTheLoadTheStartUpHandOverWaitsFor) {
     ASSERT_FALSE(state.startup.main_loaded);
-    ASSERT_TRUE(events.page_load_failed(LANDING, LoadFailure::name_not_resolved, std::nullopt));
+    ASSERT_TRUE(events.page_load_failed("main", LANDING, LoadFailure::name_not_resolved, std::nullopt));
     EXPECT_TRUE(state.startup.main_loaded);
 }
 
 TEST_F(UnreachableServerTest, TryAgainLoadsTheFailedAddressOnceAndNothingRepeatsItself) {
     const std::string sign_in = "https://chat.example.com/desktop-auth?code=abcdefghijklmnop&state=x";
-    ASSERT_TRUE(events.page_load_failed(sign_in, LoadFailure::refused, std::nullopt));
+    ASSERT_TRUE(events.page_load_failed("main", sign_in, LoadFailure::refused, std::nullopt));
     shell.clear_calls();
     ASSERT_TRUE(retry_server(app));
     EXPECT_THAT(shell.calls(), ElementsAre("navigate_window main " + sign_in));
@@ -85,23 +85,23 @@ TEST_F(UnreachableServerTest, TryAgainLoadsTheFailedAddressOnceAndNothingRepeats
 // The page tells a press of "Try again" that ended on it once more from a first failure.
 TEST_F(UnreachableServerTest, ThePageCountsTheTriesThatFailedAgain) {
     const auto repeats = [&] { return unreachable_server(app)->repeats; };
-    ASSERT_TRUE(events.page_load_failed(LANDING, LoadFailure::refused, std::nullopt));
+    ASSERT_TRUE(events.page_load_failed("main", LANDING, LoadFailure::refused, std::nullopt));
     EXPECT_EQ(repeats(), 0u);
-    ASSERT_TRUE(events.page_load_failed(LANDING, LoadFailure::refused, std::nullopt));
+    ASSERT_TRUE(events.page_load_failed("main", LANDING, LoadFailure::refused, std::nullopt));
     EXPECT_EQ(repeats(), 0u) << "a failure without a try is no repeat";
     for (unsigned want : {1u, 2u}) {
         ASSERT_TRUE(retry_server(app));
-        ASSERT_TRUE(events.page_load_failed(LANDING, LoadFailure::timed_out, std::nullopt));
+        ASSERT_TRUE(events.page_load_failed("main", LANDING, LoadFailure::timed_out, std::nullopt));
         EXPECT_EQ(repeats(), want);
     }
     state.servers = testing::one_server(normalize_server_url("https://new.example.com").value());
     ASSERT_TRUE(retry_server(app));
-    ASSERT_TRUE(events.page_load_failed("https://new.example.com/channels/me", LoadFailure::refused, std::nullopt));
+    ASSERT_TRUE(events.page_load_failed("main", "https://new.example.com/channels/me", LoadFailure::refused, std::nullopt));
     EXPECT_EQ(repeats(), 0u) << "another server starts afresh";
 }
 
 TEST_F(UnreachableServerTest, AfterTheServerChangedTryAgainLoadsTheNewServerAndThePageNamesNoStaleFailure) {
-    ASSERT_TRUE(events.page_load_failed(LANDING, LoadFailure::refused, std::nullopt));
+    ASSERT_TRUE(events.page_load_failed("main", LANDING, LoadFailure::refused, std::nullopt));
     state.servers = testing::one_server(normalize_server_url("https://new.example.com").value());
     EXPECT_FALSE(unreachable_server(app));
     shell.clear_calls();
@@ -119,19 +119,19 @@ TEST_F(UnreachableServerTest, TheNetworkComingBackTriesAgainOnlyFromTheUnreachab
     events.network_back();
     EXPECT_THAT(shell.calls_starting("navigate_window"), IsEmpty()) << "the server's own page stays";
 
-    ASSERT_TRUE(events.page_load_failed(LANDING, LoadFailure::network, std::nullopt));
+    ASSERT_TRUE(events.page_load_failed("main", LANDING, LoadFailure::network, std::nullopt));
     EXPECT_EQ(unreachable_server(app)->next_try_seconds, 5u);
     shell.clear_calls();
     events.network_back();
     EXPECT_THAT(shell.calls_starting("navigate_window"), ElementsAre(std::string("navigate_window main ") + LANDING));
 
     // Each try that ends on the page again waits longer before the next.
-    ASSERT_TRUE(events.page_load_failed(LANDING, LoadFailure::network, std::nullopt));
+    ASSERT_TRUE(events.page_load_failed("main", LANDING, LoadFailure::network, std::nullopt));
     EXPECT_EQ(unreachable_server(app)->next_try_seconds, 10u);
 }
 
 TEST_F(UnreachableServerTest, ThePageOffersNoOtherServerWhereTheAdministratorLockedIt) {
-    ASSERT_TRUE(events.page_load_failed(LANDING, LoadFailure::refused, std::nullopt));
+    ASSERT_TRUE(events.page_load_failed("main", LANDING, LoadFailure::refused, std::nullopt));
     EXPECT_TRUE(unreachable_server(app)->can_change_server);
     facts.policy.lock_servers = true;
     EXPECT_FALSE(unreachable_server(app)->can_change_server);
@@ -144,7 +144,7 @@ TEST_F(UnreachableServerTest, AnUntrustedCertificateIsToldWithItsNamesDatesFinge
                                            "2026-01-01 00:00 UTC", "2027-01-01 00:00 UTC",
                                            "0e5752de11100fa239c4b22a3579d37d556d1df77024e5c6aa014424124f14ac",
                                            {CertificateProblem::unknown_authority, CertificateProblem::expired}};
-    ASSERT_TRUE(events.page_load_failed(LANDING, LoadFailure::tls, certificate));
+    ASSERT_TRUE(events.page_load_failed("main", LANDING, LoadFailure::tls, certificate));
     auto page = unreachable_server(app);
     ASSERT_TRUE(page && page->certificate);
     EXPECT_EQ(page->reason, TLS_TEXT);
@@ -159,7 +159,7 @@ TEST_F(UnreachableServerTest, AnUntrustedCertificateIsToldWithItsNamesDatesFinge
     EXPECT_NE(facts.advice.find("\"certificates\" of the policy file /etc/velmo/policies.json"), std::string::npos)
         << facts.advice;
 
-    ASSERT_TRUE(events.page_load_failed(LANDING, LoadFailure::refused, std::nullopt));
+    ASSERT_TRUE(events.page_load_failed("main", LANDING, LoadFailure::refused, std::nullopt));
     EXPECT_FALSE(unreachable_server(app)->certificate);
 }
 
@@ -190,11 +190,11 @@ TEST_F(UnreachableServerTest, ThePageReadsTheFailureAndItsButtonsThroughTheComma
         return reply ? reply->value.dump() : std::string();
     };
     EXPECT_EQ(call("unreachable_server"), "null");
-    ASSERT_TRUE(events.page_load_failed(LANDING, LoadFailure::refused, std::nullopt));
+    ASSERT_TRUE(events.page_load_failed("main", LANDING, LoadFailure::refused, std::nullopt));
     EXPECT_EQ(call("unreachable_server"),
               R"({"server":"https://chat.example.com","reason":")" + std::string(REFUSED_TEXT) + R"(","repeats":0,"next_try":5,"can_change_server":true})");
     ASSERT_TRUE(events.page_load_failed(
-        LANDING, LoadFailure::tls,
+        "main", LANDING, LoadFailure::tls,
         UntrustedCertificate{"CN=<b>x</b>", "CN=CA", "2026-01-01 00:00 UTC", "2027-01-01 00:00 UTC", "0aff", {}}));
     const auto told = nlohmann::json::parse(call("unreachable_server"));
     EXPECT_EQ(told["certificate"]["subject"], "CN=<b>x</b>") << "the page escapes it";

@@ -103,7 +103,7 @@ TEST_F(UpdatesTest, TheStartupTaskGoesOnToTheMainWindowAfterAnyOutcomeButAnInsta
         SharedState fresh;
         fresh.startup.main_loaded = true;
         App run{shell, shell, facts, app_config(), fresh, grants, command_table(), scripted, saved};
-        if (!shell.window_url("updater")) {
+        if (!shell.window_now("updater").url) {
             EXPECT_TRUE(shell.create_window(WindowOptions{.label = "updater"}));
         }
         shell.clear_calls();
@@ -192,7 +192,7 @@ TEST_F(UpdatesTest, ASlowDownloadAtStartUpGivesWayToTheMainWindowAndEndsInTheTra
                 ElementsAre("Velmo 0.3.7 is ready | Click \"Update available\" at the top of the app, or restart it, "
                             "to update."));
     EXPECT_THAT(desktop_calls(),
-                ElementsAre("show_notification Velmo 0.3.7 is ready", "set_menu_item restart-to-update Restart to update enabled"));
+                ElementsAre("show_notification Velmo 0.3.7 is ready", "set_menu_item restart-to-update Restart to update enabled in_tray"));
 }
 
 // After its first five seconds the download must keep up a minimum pace, looked at every
@@ -220,7 +220,7 @@ TEST_F(UpdatesTest, ADownloadBelowTheMinimumPaceGivesWayToTheMainWindow) {
         SharedState fresh;
         fresh.startup.main_loaded = true;
         App run{shell, shell, facts, app_config(), fresh, grants, command_table(), scripted, saved};
-        if (!shell.window_url("updater")) {
+        if (!shell.window_now("updater").url) {
             EXPECT_TRUE(shell.create_window(WindowOptions{.label = "updater"}));
         }
         shell.relaunched.reset();
@@ -279,7 +279,7 @@ TEST_F(UpdatesTest, TheStartupTaskHandsOverWhenTheMainPageFinishesLoadingOrTheWa
         SCOPED_TRACE(page_first ? "the page first" : "the timer first");
         SharedState fresh;
         App run{shell, shell, facts, app_config(), fresh, grants, command_table(), updates, saved};
-        if (!shell.window_url("updater")) {
+        if (!shell.window_now("updater").url) {
             EXPECT_TRUE(shell.create_window(WindowOptions{.label = "updater"}));
         }
         shell.delayed_tasks.clear();
@@ -390,7 +390,7 @@ TEST_F(UpdatesTest, ChecksTellTheUserWhatTheyFound) {
             EXPECT_EQ(pending->archive.file().size(), 5u);
             EXPECT_EQ(update_status(run), "0.3.7");
             EXPECT_THAT(shell.calls_starting("set_menu_item"),
-                        ElementsAre("set_menu_item restart-to-update Restart to update enabled"));
+                        ElementsAre("set_menu_item restart-to-update Restart to update enabled in_tray"));
         }
         if (!scripted.calls().empty()) {
             EXPECT_EQ(scripted.calls().front(), "find unbounded");
@@ -415,7 +415,7 @@ TEST_F(UpdatesTest, AWaitingUpdateShortensTheCheckToTheTrayItem) {
     ASSERT_TRUE(check(app, true));
     EXPECT_THAT(updates.calls(), IsEmpty());
     EXPECT_THAT(shell.notifications, IsEmpty());
-    EXPECT_THAT(shell.calls(), ElementsAre("set_menu_item restart-to-update Restart to update enabled"));
+    EXPECT_THAT(shell.calls(), ElementsAre("set_menu_item restart-to-update Restart to update enabled in_tray"));
 }
 
 TEST_F(UpdatesTest, ApplyingThePendingUpdate) {
