@@ -17,13 +17,13 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include "gtk/bridge_protocol.hpp"
-#include "gtk/gobject_ptr.hpp"
+#include "webkitgtk/bridge_protocol.hpp"
+#include "desktop/gobject_ptr.hpp"
 
 namespace {
 
-using velmo::gtk::adopt;
-using velmo::gtk::retain;
+using velmo::desktop::adopt;
+using velmo::desktop::retain;
 
 constexpr const char* HANDLER_NAME = "floor";
 constexpr const char* VERSION = "0.3.6";
@@ -36,10 +36,10 @@ gboolean script_message(WebKitUserContentManager*, JSCValue* value, WebKitScript
 }
 
 gboolean user_message(WebKitWebView*, WebKitUserMessage* message, gpointer) {
-    if (g_strcmp0(webkit_user_message_get_name(message), velmo::gtk::CALL_MESSAGE) != 0) return FALSE;
+    if (g_strcmp0(webkit_user_message_get_name(message), velmo::webkitgtk::CALL_MESSAGE) != 0) return FALSE;
     webkit_user_message_send_reply(
-        message, webkit_user_message_new(velmo::gtk::REPLY_MESSAGE,
-                                         g_variant_new(velmo::gtk::REPLY_FORMAT, TRUE, VERSION_JSON)));
+        message, webkit_user_message_new(velmo::webkitgtk::REPLY_MESSAGE,
+                                         g_variant_new(velmo::webkitgtk::REPLY_FORMAT, TRUE, VERSION_JSON)));
     return TRUE;
 }
 

@@ -17,5 +17,5 @@ cmake --build build -j"$jobs"
 (cd build && ctest --output-on-failure -j"$jobs")
 
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DVELMO_SANITIZE=ON >/dev/null
-cmake --build build-asan -j"$jobs" --target velmo_unit_tests velmo_gtk_unit_tests velmo_updater_net_tests
+cmake --build build-asan -j"$jobs" --target velmo_unit_tests velmo_desktop_unit_tests velmo_webkitgtk_unit_tests velmo_updater_net_tests
 (cd build-asan && ctest --output-on-failure -j"$jobs" -L "unit|net")

@@ -1,7 +1,7 @@
 #pragma once
 
 // The narrow interface between the application's behaviour and the desktop it runs on.
-// Behaviour code sees only these types; the GTK backend (src/gtk) and the recording fake
+// Behaviour code sees only these types; the engine backends (src/webkitgtk, on the desktop services of src/desktop) and the recording fake
 // used by the unit tests implement it.
 
 #include <cstdint>

@@ -1,0 +1,20 @@
+#pragma once
+
+// The client's own command-line options. GApplication parses them in whichever copy was
+// started and hands them to the running copy with the rest of the command line.
+
+#include <string>
+#include <vector>
+
+#include <gio/gio.h>
+
+#include "shell/shell.hpp"
+
+namespace velmo::desktop {
+
+LaunchOptions launch_options_of(GApplicationCommandLine* command_line);
+// The parser takes the options out of the arguments; the running copy's handler reads
+// them there, as they were typed.
+void restore_launch_options(GApplicationCommandLine* command_line, std::vector<std::string>& arguments);
+
+}  // namespace velmo::desktop
