@@ -21,8 +21,8 @@ void ignore_in_passing(const Result<T>&) {}
 template <class T>
 void ignore_retried_later(const Result<T>&) {}
 
-// A failure the user could care about that no caller can show: one line on standard
-// the client's log, "<what>: <text>".
+// A failure the user could care about that no caller can show: one line in the client's
+// log, "<what>: <text>".
 template <class T>
 void report_failure(const Result<T>& result, std::string_view what) {
     if (!result) log_line(std::string(what) + ": " + result.error());

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 
+#include "base/dropped_failure.hpp"
 #include "base/placeholders.hpp"
 #include "commands/command_table.hpp"
 #include "grants/document_origin.hpp"
@@ -40,7 +41,7 @@ WindowAction window_action(WindowOperation operation, std::string_view label, Sh
 // The calling window may have gone since the page called; the page gets its answer anyway.
 Reply run_window_operation(WindowOperation operation, std::string_view label, Shell& shell) {
     if (operation == WindowOperation::is_maximized) return Reply{true, shell.window_now(label).maximized};
-    (void)shell.act_on_window(label, window_action(operation, label, shell));
+    ignore_in_passing(shell.act_on_window(label, window_action(operation, label, shell)));
     return Reply{true, nullptr};
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
 // The narrow interface between the application's behaviour and the desktop it runs on.
-// Behaviour code sees only these types; the engine backends (src/webkitgtk, on the desktop services of src/desktop) and the recording fake
-// used by the unit tests implement it.
+// Behaviour code sees only these types; the engine backend (src/webkitgtk, on the desktop
+// services of src/desktop) and the recording fake used by the unit tests implement it.
 
 #include <cstdint>
 #include <filesystem>

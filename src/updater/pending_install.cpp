@@ -35,7 +35,7 @@ void apply_staged_update_at_quit(App& app) {
     auto pending = std::exchange(app.state.pending_update, std::nullopt);
     // Nothing is told on the way out; a bundle that could not be moved is staged anew by
     // the next run's checks.
-    if (pending && pending->staged) (void)app.updates.apply_staged(pending->update);
+    if (pending && pending->staged) ignore_retried_later(app.updates.apply_staged(pending->update));
 }
 
 }  // namespace velmo

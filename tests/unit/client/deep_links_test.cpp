@@ -62,16 +62,50 @@ TEST_F(DeepLinksTest, SecondStartWithoutArgumentsOnlyShowsTheMainWindow) {
     EXPECT_TRUE(still_pending());
 }
 
-TEST_F(DeepLinksTest, SecondStartWithASignInLinkCompletesItAndShowsTheWindow) {
-    handle_links(app, {"/usr/bin/velmo", "--verbose", sign_in_link(token)}, LinkRoad::second_start);
-    // Once by the accepted link, once by the second start itself.
-    EXPECT_EQ(shell.calls(), completed_and_shown(2));
-}
-
-TEST_F(DeepLinksTest, SecondStartWithARejectedLinkShowsTheWindowAllTheSame) {
-    handle_links(app, {"/usr/bin/velmo", sign_in_link(std::string(48, '0'))}, LinkRoad::second_start);
-    EXPECT_EQ(shell.calls(), SHOWN);
-    EXPECT_FALSE(still_pending());
+// What each delivery of links does: an accepted link completes the sign-in and shows the
+// window, a rejected one spends the sign-in; a second start shows the window in any case.
+TEST_F(DeepLinksTest, EachDeliveryCompletesOrSpendsTheSignIn) {
+    using Links = std::vector<std::string> (*)(const std::string& right, const std::string& wrong);
+    struct Case {
+        std::string_view name;
+        Links links;
+        LinkRoad road;
+        int completed_and_shown;  // -1: only shown; 0: nothing at all
+    };
+    const Case cases[] = {
+        // Shown once by the accepted link, once by the second start itself.
+        {"second start, right link", [](auto& right, auto&) -> std::vector<std::string> {
+             return {"/usr/bin/velmo", "--verbose", right};
+         }, LinkRoad::second_start, 2},
+        {"second start, rejected link", [](auto&, auto& wrong) -> std::vector<std::string> {
+             return {"/usr/bin/velmo", wrong};
+         }, LinkRoad::second_start, -1},
+        {"second start, links in order", [](auto& right, auto& wrong) -> std::vector<std::string> {
+             return {right, wrong};
+         }, LinkRoad::second_start, 2},
+        {"a wrong link before the right one spends it", [](auto& right, auto& wrong) -> std::vector<std::string> {
+             return {wrong, right};
+         }, LinkRoad::second_start, -1},
+        {"link event, right link", [](auto& right, auto&) -> std::vector<std::string> {
+             return {"velmo://elsewhere", right};
+         }, LinkRoad::open_request, 1},
+        {"link event, rejected link", [](auto&, auto& wrong) -> std::vector<std::string> { return {wrong}; },
+         LinkRoad::open_request, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each round begins its own sign-in, with the opener's budget of a fresh run.
+        state.openings = OpeningBudget{};
+        ASSERT_TRUE(begin_browser_login(app));
+        token = shell.calls_starting("open_url").back().substr(SIGN_IN_PREFIX.size());
+        shell.clear_calls();
+        handle_links(app, c.links(sign_in_link(token), sign_in_link(std::string(48, '0'))), c.road);
+        const auto expected = c.completed_and_shown > 0    ? completed_and_shown(c.completed_and_shown)
+                              : c.completed_and_shown < 0 ? SHOWN
+                                                          : std::vector<std::string>{};
+        EXPECT_EQ(shell.calls(), expected);
+        EXPECT_FALSE(still_pending());
+    }
 }
 
 // Only arguments spelled exactly "velmo://" are links; the others never reach the hand-off,
@@ -97,31 +131,10 @@ TEST_F(DeepLinksTest, SecondStartTakesOnlyArgumentsWithTheExactPrefix) {
     }
 }
 
-TEST_F(DeepLinksTest, SecondStartHandsLinksOverInOrder) {
-    handle_links(app, {sign_in_link(token), sign_in_link(std::string(48, '0'))}, LinkRoad::second_start);
-    EXPECT_EQ(shell.calls(), completed_and_shown(2));
-}
-
-TEST_F(DeepLinksTest, AWrongLinkBeforeTheRightOneSpendsTheSignIn) {
-    handle_links(app, {sign_in_link(std::string(48, '0')), sign_in_link(token)}, LinkRoad::second_start);
-    EXPECT_EQ(shell.calls(), SHOWN);
-}
-
 TEST_F(DeepLinksTest, SecondStartBeforeTheMainWindowExistsDoesNothing) {
     shell.window_urls.clear();
     handle_links(app, {sign_in_link(std::string(48, '0'))}, LinkRoad::second_start);
     EXPECT_THAT(shell.calls(), IsEmpty());
-}
-
-TEST_F(DeepLinksTest, LinkEventWithTheRightLinkCompletesTheSignIn) {
-    handle_links(app, {"velmo://elsewhere", sign_in_link(token)}, LinkRoad::open_request);
-    EXPECT_EQ(shell.calls(), completed_and_shown());
-}
-
-TEST_F(DeepLinksTest, LinkEventWithARejectedLinkChangesNothingOnScreen) {
-    handle_links(app, {sign_in_link(std::string(48, '0'))}, LinkRoad::open_request);
-    EXPECT_THAT(shell.calls(), IsEmpty());
-    EXPECT_FALSE(still_pending());
 }
 
 // Choosing another server drops the sign-in the old one began.
