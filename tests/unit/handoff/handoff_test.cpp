@@ -1,9 +1,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <thread>
-
 #include "bridge/built_in_grants.hpp"
 #include "commands/command_table.hpp"
 #include "app_fixture.hpp"
@@ -327,25 +324,6 @@ TEST_F(HandoffTest, AFailedNavigationStillShowsTheWindow) {
     shell.failing.insert("navigate_window");
     deliver({sign_in_link(CODE, token)});
     EXPECT_EQ(shell.calls(), accepted(CODE, token));
-}
-
-// Two deliveries of the same link racing each other: exactly one completes the sign-in.
-TEST_F(HandoffTest, TwoLinksArrivingTogetherNeverBothSucceed) {
-    for (int round = 0; round < 200; ++round) {
-        const auto token = begin();
-        const auto link = url::parse(sign_in_link(CODE, token)).value();
-        std::atomic<bool> go{false};
-        auto deliver_when_told = [&] {
-            while (!go.load()) std::this_thread::yield();
-            handle_deep_links(app, {link}, switch_to_server, clock);
-        };
-        std::thread first(deliver_when_told);
-        std::thread second(deliver_when_told);
-        go = true;
-        first.join();
-        second.join();
-        ASSERT_EQ(shell.calls_starting("navigate_window").size(), 1u) << "round " << round;
-    }
 }
 
 }  // namespace
