@@ -1,26 +1,48 @@
 #include "client/app_events.hpp"
 
-#include "state/showing_main_window.hpp"
 #include "base/dropped_failure.hpp"
+#include "base/log.hpp"
+#include "base/placeholders.hpp"
+#include "base/translate.hpp"
 #include "bridge/page_request.hpp"
-#include "commands/dispatcher.hpp"
 #include "client/context_menu.hpp"
 #include "client/deep_links.hpp"
 #include "client/downloads.hpp"
 #include "client/lifecycle.hpp"
-#include "server/page_zoom.hpp"
-#include "updater/pending_install.hpp"
 #include "client/setup.hpp"
 #include "client/tray.hpp"
 #include "client/window_policies.hpp"
 #include "client/window_state_file.hpp"
-#include "server/connect_commands.hpp"
-#include "server/unreachable_server.hpp"
-#include "server/server_views.hpp"
-#include "state/main_window_hand_over.hpp"
+#include "commands/dispatcher.hpp"
+#include "presenting/main_window_hand_over.hpp"
+#include "presenting/notifications.hpp"
+#include "presenting/showing_main_window.hpp"
+#include "server_choice/connect_commands.hpp"
+#include "server_choice/page_zoom.hpp"
+#include "server_choice/server_views.hpp"
+#include "server_choice/unreachable_server.hpp"
 #include "state/policy_file.hpp"
+#include "updater/pending_install.hpp"
 
 namespace velmo {
+namespace {
+
+constexpr std::string_view POLICY_IGNORED_TITLE = N_("Your organisation's settings are ignored");
+constexpr std::string_view POLICY_IGNORED_BODY = N_("The policy file {} cannot be used: {}.");
+
+// The policy in force for this run; a file that cannot be used is told in one line on
+// standard error and in a notification, and the run goes on as if it were absent.
+Policy policy_in_force(App& app) {
+    const std::filesystem::path path{POLICY_FILE};
+    auto loaded = load_policy(path);
+    if (loaded) return std::move(loaded).value();
+    log_line(fill_placeholders(POLICY_IGNORED_LINE, {path.string(), loaded.error()}));
+    notify_plain(app, translate(POLICY_IGNORED_TITLE),
+                 fill_placeholders(translate(POLICY_IGNORED_BODY), {path.string(), loaded.error()}));
+    return {};
+}
+
+}  // namespace
 
 Result<void> AppEvents::setup(const StartFacts& facts) {
     facts_ = facts;

@@ -4,9 +4,9 @@
 #include <optional>
 
 #include "handoff/link_handler.hpp"
-#include "server/server_views.hpp"
+#include "presenting/showing_main_window.hpp"
+#include "server_choice/server_views.hpp"
 #include "state/app_links.hpp"
-#include "state/showing_main_window.hpp"
 #include "url/url.hpp"
 
 namespace velmo {

@@ -4,7 +4,7 @@
 
 #include "base/translate.hpp"
 #include "base/utf8.hpp"
-#include "state/notifications.hpp"
+#include "presenting/notifications.hpp"
 #include "url/url.hpp"
 
 namespace velmo {

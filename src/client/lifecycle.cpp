@@ -1,7 +1,7 @@
 #include "client/lifecycle.hpp"
 
-#include "state/showing_main_window.hpp"
 #include "base/dropped_failure.hpp"
+#include "presenting/showing_main_window.hpp"
 
 namespace velmo {
 

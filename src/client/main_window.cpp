@@ -2,7 +2,7 @@
 
 #include "base/log.hpp"
 #include "base/placeholders.hpp"
-#include "server/page_zoom.hpp"
+#include "server_choice/page_zoom.hpp"
 #include "shell/local_pages.hpp"
 
 namespace velmo {

@@ -3,14 +3,14 @@
 #include <charconv>
 #include <optional>
 
+#include "base/dropped_failure.hpp"
 #include "base/placeholders.hpp"
 #include "base/translate.hpp"
-#include "state/notifications.hpp"
-#include "state/showing_main_window.hpp"
-#include "base/dropped_failure.hpp"
-#include "state/unread_count.hpp"
-#include "server/connect_commands.hpp"
-#include "server/server_views.hpp"
+#include "presenting/notifications.hpp"
+#include "presenting/showing_main_window.hpp"
+#include "presenting/unread_count.hpp"
+#include "server_choice/connect_commands.hpp"
+#include "server_choice/server_views.hpp"
 #include "updater/background_checks.hpp"
 #include "updater/pending_install.hpp"
 

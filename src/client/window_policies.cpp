@@ -1,10 +1,10 @@
 #include "client/window_policies.hpp"
 
-#include "shell/local_pages.hpp"
 #include "base/dropped_failure.hpp"
 #include "client/mail_address.hpp"
+#include "server_choice/server_views.hpp"
+#include "shell/local_pages.hpp"
 #include "state/opening_budget.hpp"
-#include "server/server_views.hpp"
 #include "url/url.hpp"
 
 namespace velmo {

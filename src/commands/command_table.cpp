@@ -8,10 +8,10 @@
 #include "commands/notify.hpp"
 #include "commands/privacy_settings.hpp"
 #include "commands/set_badge.hpp"
-#include "server/server_views.hpp"
 #include "handoff/browser_login.hpp"
-#include "server/connect_commands.hpp"
-#include "server/unreachable_server.hpp"
+#include "server_choice/connect_commands.hpp"
+#include "server_choice/server_views.hpp"
+#include "server_choice/unreachable_server.hpp"
 #include "updater/update_commands.hpp"
 
 namespace velmo {

@@ -1,9 +1,9 @@
 #include "commands/notify.hpp"
 
-#include "state/notifications.hpp"
-#include "commands/picture_cache.hpp"
 #include "base/shorten_text.hpp"
-#include "server/server_views.hpp"
+#include "commands/picture_cache.hpp"
+#include "presenting/notifications.hpp"
+#include "server_choice/server_views.hpp"
 
 namespace velmo {
 

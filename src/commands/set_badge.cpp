@@ -1,6 +1,6 @@
 #include "commands/set_badge.hpp"
 
-#include "server/server_views.hpp"
+#include "server_choice/server_views.hpp"
 
 namespace velmo {
 

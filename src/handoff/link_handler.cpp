@@ -4,9 +4,9 @@
 #include <string>
 #include <utility>
 
-#include "handoff/handoff_token.hpp"
-#include "state/showing_main_window.hpp"
 #include "base/dropped_failure.hpp"
+#include "handoff/handoff_token.hpp"
+#include "presenting/showing_main_window.hpp"
 #include "url/form_urlencoded.hpp"
 
 namespace velmo {

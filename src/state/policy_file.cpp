@@ -9,7 +9,6 @@
 #include "base/placeholders.hpp"
 #include "base/translate.hpp"
 #include "origin/server_origin.hpp"
-#include "state/notifications.hpp"
 
 namespace velmo {
 namespace {
@@ -34,9 +33,6 @@ constexpr std::string_view BAD_LOCK = N_("\"lock_servers\" must be true or false
 constexpr std::string_view BAD_UPDATES = N_("\"updates\" must be \"on\" or \"off\"");
 constexpr std::string_view BAD_CERTIFICATES = N_("\"certificates\" must be a list of absolute paths of PEM files");
 constexpr std::string_view UNREADABLE = N_("it cannot be read");
-constexpr std::string_view IGNORED_LINE = "the policy file {} is ignored: {}";
-constexpr std::string_view IGNORED_TITLE = N_("Your organisation's settings are ignored");
-constexpr std::string_view IGNORED_BODY = N_("The policy file {} cannot be used: {}.");
 constexpr std::string_view NO_POLICY = "No policy is in force ({} fixes nothing).\n";
 constexpr std::string_view IN_FORCE = "The policy in force, from {}:\n";
 
@@ -117,19 +113,9 @@ std::string policy_json(const Policy& policy) {
 }
 
 std::string describe_policy_file(const std::filesystem::path& path, const Result<Policy>& loaded) {
-    if (!loaded) return fill_placeholders(IGNORED_LINE, {path.string(), loaded.error()}) + "\n";
+    if (!loaded) return fill_placeholders(POLICY_IGNORED_LINE, {path.string(), loaded.error()}) + "\n";
     if (loaded.value() == Policy{}) return fill_placeholders(NO_POLICY, {path.string()});
     return fill_placeholders(IN_FORCE, {path.string()}) + policy_json(loaded.value());
-}
-
-Policy policy_in_force(App& app) {
-    const std::filesystem::path path{POLICY_FILE};
-    auto loaded = load_policy(path);
-    if (loaded) return std::move(loaded).value();
-    log_line(fill_placeholders(IGNORED_LINE, {path.string(), loaded.error()}));
-    notify_plain(app, translate(IGNORED_TITLE),
-                 fill_placeholders(translate(IGNORED_BODY), {path.string(), loaded.error()}));
-    return {};
 }
 
 }  // namespace velmo

@@ -12,6 +12,8 @@ namespace velmo {
 
 // Root-owned and the same for every user of the machine.
 inline constexpr std::string_view POLICY_FILE = "/etc/velmo/policies.json";
+// The journal's line for a policy file that cannot be used: its path and why.
+inline constexpr std::string_view POLICY_IGNORED_LINE = "the policy file {} is ignored: {}";
 
 // The policy a file's text fixes, or why the text does not follow the format. Unknown
 // members are refused: a misspelt name would otherwise fix nothing without a word.
@@ -25,9 +27,5 @@ std::string policy_json(const Policy& policy);
 
 // What `velmo --policies` prints: the policy in force, or why there is none.
 std::string describe_policy_file(const std::filesystem::path& path, const Result<Policy>& loaded);
-
-// The policy in force for this run; a file that cannot be used is told in one line on
-// standard error and in a notification, and the run goes on as if it were absent.
-Policy policy_in_force(App& app);
 
 }  // namespace velmo

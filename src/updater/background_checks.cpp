@@ -1,9 +1,9 @@
 #include "updater/background_checks.hpp"
 
-#include "base/translate.hpp"
-#include "state/notifications.hpp"
 #include "base/log.hpp"
 #include "base/placeholders.hpp"
+#include "base/translate.hpp"
+#include "presenting/notifications.hpp"
 #include "updater/fetch_update.hpp"
 #include "updater/pending_install.hpp"
 #include "updater/update_check.hpp"

@@ -1,7 +1,7 @@
 #include "updater/pending_install.hpp"
 
-#include "state/notifications.hpp"
 #include "base/dropped_failure.hpp"
+#include "presenting/notifications.hpp"
 #include "updater/restart.hpp"
 
 #include <utility>

@@ -4,12 +4,12 @@
 #include <chrono>
 #include <memory>
 
-#include "state/main_window_hand_over.hpp"
+#include "base/log.hpp"
+#include "base/placeholders.hpp"
+#include "presenting/main_window_hand_over.hpp"
 #include "updater/background_checks.hpp"
 #include "updater/download_pace.hpp"
 #include "updater/fetch_update.hpp"
-#include "base/log.hpp"
-#include "base/placeholders.hpp"
 #include "updater/restart.hpp"
 #include "updater/update_check.hpp"
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "state/notifications.hpp"
 #include "base/shorten_text.hpp"
+#include "presenting/notifications.hpp"
 
 namespace velmo {
 namespace {

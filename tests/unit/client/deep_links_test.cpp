@@ -1,14 +1,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "bridge/built_in_grants.hpp"
-#include "commands/command_table.hpp"
 #include "app_fixture.hpp"
+#include "bridge/built_in_grants.hpp"
+#include "client/deep_links.hpp"
+#include "commands/command_table.hpp"
 #include "fake_shell.hpp"
 #include "fake_updates.hpp"
 #include "handoff/browser_login.hpp"
-#include "client/deep_links.hpp"
-#include "server/connect_commands.hpp"
+#include "server_choice/connect_commands.hpp"
 
 namespace velmo {
 namespace {

@@ -4,9 +4,9 @@
 
 #include "app_fixture.hpp"
 #include "client/window_state_file.hpp"
-#include "server/page_zoom.hpp"
-#include "server/server_file.hpp"
-#include "server/server_list_file.hpp"
+#include "server_choice/page_zoom.hpp"
+#include "server_choice/server_file.hpp"
+#include "server_choice/server_list_file.hpp"
 
 namespace velmo {
 namespace {

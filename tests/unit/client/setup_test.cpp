@@ -6,15 +6,15 @@
 #include <iterator>
 #include <string>
 
-#include "state/main_window_hand_over.hpp"
-#include "state/showing_main_window.hpp"
 #include "app_fixture.hpp"
 #include "client/app_events.hpp"
 #include "client/deep_links.hpp"
 #include "client/lifecycle.hpp"
 #include "client/setup.hpp"
-#include "client/window_policies.hpp"
 #include "client/shell_settings.hpp"
+#include "client/window_policies.hpp"
+#include "presenting/main_window_hand_over.hpp"
+#include "presenting/showing_main_window.hpp"
 
 namespace velmo {
 namespace {

@@ -9,7 +9,7 @@
 #include "temp_folder.hpp"
 #include "client/tray.hpp"
 #include "origin/server_origin.hpp"
-#include "server/server_file.hpp"
+#include "server_choice/server_file.hpp"
 
 namespace velmo {
 namespace {

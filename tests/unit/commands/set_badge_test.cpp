@@ -4,13 +4,13 @@
 #include <filesystem>
 
 
-#include "commands/set_badge.hpp"
-#include "state/unread_count.hpp"
 #include "app_fixture.hpp"
-#include "language_fixture.hpp"
-#include "fake_shell.hpp"
-#include "temp_folder.hpp"
 #include "client/tray.hpp"
+#include "commands/set_badge.hpp"
+#include "fake_shell.hpp"
+#include "language_fixture.hpp"
+#include "presenting/unread_count.hpp"
+#include "temp_folder.hpp"
 
 namespace velmo {
 namespace {

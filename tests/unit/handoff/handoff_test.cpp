@@ -1,15 +1,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "app_fixture.hpp"
 #include "bridge/built_in_grants.hpp"
 #include "commands/command_table.hpp"
-#include "app_fixture.hpp"
-#include "server/server_views.hpp"
 #include "fake_shell.hpp"
 #include "fake_updates.hpp"
 #include "handoff/browser_login.hpp"
 #include "handoff/handoff_token.hpp"
 #include "handoff/link_handler.hpp"
+#include "server_choice/server_views.hpp"
 #include "state/opening_budget.hpp"
 
 namespace velmo {

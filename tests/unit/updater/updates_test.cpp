@@ -5,10 +5,10 @@
 
 #include "app_fixture.hpp"
 #include "archive_bytes.hpp"
+#include "presenting/main_window_hand_over.hpp"
 #include "updater/background_checks.hpp"
 #include "updater/fetch_update.hpp"
 #include "updater/pending_install.hpp"
-#include "state/main_window_hand_over.hpp"
 #include "updater/startup_update.hpp"
 #include "updater/update_commands.hpp"
 

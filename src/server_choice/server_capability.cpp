@@ -1,9 +1,9 @@
-#include "server/server_capability.hpp"
+#include "server_choice/server_capability.hpp"
 
 #include "base/dropped_failure.hpp"
-#include "state/command_entry.hpp"
 #include "grants/window_permissions.hpp"
 #include "shell/local_pages.hpp"
+#include "state/command_entry.hpp"
 
 namespace velmo {
 

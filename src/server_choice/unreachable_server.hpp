@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.hpp"
 #include "base/translate.hpp"
 #include "state/app.hpp"
-#include "base/result.hpp"
 
 namespace velmo {
 

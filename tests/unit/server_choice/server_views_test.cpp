@@ -11,9 +11,9 @@
 #include "client/tray.hpp"
 #include "client/window_policies.hpp"
 #include "commands/dispatcher.hpp"
-#include "server/connect_commands.hpp"
-#include "server/page_zoom.hpp"
-#include "server/server_views.hpp"
+#include "server_choice/connect_commands.hpp"
+#include "server_choice/page_zoom.hpp"
+#include "server_choice/server_views.hpp"
 #include "temp_folder.hpp"
 #include "updater/update_check.hpp"
 

@@ -1,4 +1,4 @@
-#include "server/server_json.hpp"
+#include "server_choice/server_json.hpp"
 
 #include <nlohmann/json.hpp>
 

@@ -1,4 +1,4 @@
-#include "server/retry_schedule.hpp"
+#include "server_choice/retry_schedule.hpp"
 
 #include <array>
 

@@ -7,9 +7,9 @@
 
 #include "app_fixture.hpp"
 #include "base/task_pool.hpp"
-#include "server/server_file.hpp"
-#include "server/server_list_file.hpp"
-#include "server/server_views.hpp"
+#include "server_choice/server_file.hpp"
+#include "server_choice/server_list_file.hpp"
+#include "server_choice/server_views.hpp"
 
 namespace velmo {
 namespace {

@@ -9,7 +9,7 @@
 #include "app_fixture.hpp"
 #include "base/file_io.hpp"
 #include "client/main_window.hpp"
-#include "server/page_zoom.hpp"
+#include "server_choice/page_zoom.hpp"
 
 namespace velmo {
 namespace {

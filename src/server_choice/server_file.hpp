@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "base/translate.hpp"
-#include "state/app.hpp"
 #include "origin/server_origin.hpp"
+#include "state/app.hpp"
 
 namespace velmo {
 

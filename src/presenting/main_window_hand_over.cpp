@@ -1,9 +1,9 @@
-#include "state/main_window_hand_over.hpp"
+#include "presenting/main_window_hand_over.hpp"
 
 #include <chrono>
 
 #include "base/dropped_failure.hpp"
-#include "state/showing_main_window.hpp"
+#include "presenting/showing_main_window.hpp"
 
 namespace velmo {
 namespace {

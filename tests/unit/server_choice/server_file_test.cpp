@@ -11,8 +11,8 @@
 #include "app_fixture.hpp"
 #include "base/log.hpp"
 #include "fake_shell.hpp"
-#include "server/server_file.hpp"
-#include "server/server_json.hpp"
+#include "server_choice/server_file.hpp"
+#include "server_choice/server_json.hpp"
 #include "temp_folder.hpp"
 
 namespace velmo {

@@ -6,8 +6,8 @@
 
 #include "app_fixture.hpp"
 #include "base/log.hpp"
-#include "server/server_file.hpp"
-#include "server/server_list_file.hpp"
+#include "server_choice/server_file.hpp"
+#include "server_choice/server_list_file.hpp"
 #include "temp_folder.hpp"
 
 namespace velmo {

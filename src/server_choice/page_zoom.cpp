@@ -1,4 +1,4 @@
-#include "server/page_zoom.hpp"
+#include "server_choice/page_zoom.hpp"
 
 #include <algorithm>
 #include <array>
@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/dropped_failure.hpp"
-#include "server/server_views.hpp"
+#include "server_choice/server_views.hpp"
 
 namespace velmo {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "server/retry_schedule.hpp"
+#include "server_choice/retry_schedule.hpp"
 
 namespace velmo {
 namespace {

@@ -1,4 +1,4 @@
-#include "server/landing_page.hpp"
+#include "server_choice/landing_page.hpp"
 
 #include "url/url.hpp"
 

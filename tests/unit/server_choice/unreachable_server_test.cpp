@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "app_fixture.hpp"
-#include "commands/dispatcher.hpp"
 #include "client/app_events.hpp"
-#include "server/unreachable_server.hpp"
+#include "commands/dispatcher.hpp"
+#include "server_choice/unreachable_server.hpp"
 
 namespace velmo {
 namespace {

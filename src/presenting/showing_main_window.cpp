@@ -1,4 +1,4 @@
-#include "state/showing_main_window.hpp"
+#include "presenting/showing_main_window.hpp"
 
 #include "base/dropped_failure.hpp"
 

@@ -1,4 +1,4 @@
-#include "server/server_file.hpp"
+#include "server_choice/server_file.hpp"
 
 #include "base/translate.hpp"
 
@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "server/server_json.hpp"
+#include "server_choice/server_json.hpp"
 #include "state/policy_servers.hpp"
 
 namespace velmo {

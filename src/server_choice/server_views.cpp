@@ -1,4 +1,4 @@
-#include "server/server_views.hpp"
+#include "server_choice/server_views.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -6,14 +6,14 @@
 
 #include "base/dropped_failure.hpp"
 #include "base/placeholders.hpp"
-#include "server/landing_page.hpp"
-#include "server/page_zoom.hpp"
-#include "server/server_capability.hpp"
-#include "server/server_file.hpp"
-#include "server/server_list_file.hpp"
+#include "presenting/unread_count.hpp"
+#include "server_choice/landing_page.hpp"
+#include "server_choice/page_zoom.hpp"
+#include "server_choice/server_capability.hpp"
+#include "server_choice/server_file.hpp"
+#include "server_choice/server_list_file.hpp"
 #include "shell/local_pages.hpp"
 #include "state/command_entry.hpp"
-#include "state/unread_count.hpp"
 
 namespace velmo {
 namespace {

@@ -1,4 +1,4 @@
-#include "server/server_list_file.hpp"
+#include "server_choice/server_list_file.hpp"
 
 #include <algorithm>
 
@@ -6,7 +6,7 @@
 
 #include "base/log.hpp"
 #include "base/utf8.hpp"
-#include "server/server_file.hpp"
+#include "server_choice/server_file.hpp"
 #include "state/policy_servers.hpp"
 
 namespace velmo {

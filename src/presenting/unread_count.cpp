@@ -1,4 +1,4 @@
-#include "state/unread_count.hpp"
+#include "presenting/unread_count.hpp"
 
 #include "base/dropped_failure.hpp"
 #include "base/placeholders.hpp"

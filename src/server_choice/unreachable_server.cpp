@@ -1,12 +1,12 @@
-#include "server/unreachable_server.hpp"
+#include "server_choice/unreachable_server.hpp"
 
 #include "base/translate.hpp"
 
 #include "base/dropped_failure.hpp"
-#include "server/landing_page.hpp"
-#include "server/retry_schedule.hpp"
-#include "server/server_views.hpp"
 #include "base/placeholders.hpp"
+#include "server_choice/landing_page.hpp"
+#include "server_choice/retry_schedule.hpp"
+#include "server_choice/server_views.hpp"
 #include "shell/local_pages.hpp"
 #include "state/policy_file.hpp"
 #include "url/url.hpp"

@@ -3,9 +3,9 @@
 #include <span>
 #include <string>
 
+#include "origin/server_origin.hpp"
 #include "state/app.hpp"
 #include "state/command_entry.hpp"
-#include "origin/server_origin.hpp"
 
 namespace velmo {
 

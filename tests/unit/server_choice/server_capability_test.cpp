@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "app_fixture.hpp"
-#include "server/server_capability.hpp"
 #include "grants/window_permissions.hpp"
+#include "server_choice/server_capability.hpp"
 
 namespace velmo {
 namespace {

@@ -1,4 +1,4 @@
-#include "state/notifications.hpp"
+#include "presenting/notifications.hpp"
 
 #include <utility>
 

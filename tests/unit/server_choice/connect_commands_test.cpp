@@ -1,15 +1,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "state/showing_main_window.hpp"
+#include "app_fixture.hpp"
 #include "bridge/built_in_grants.hpp"
 #include "commands/command_table.hpp"
-#include "app_fixture.hpp"
 #include "fake_shell.hpp"
 #include "fake_updates.hpp"
-#include "server/connect_commands.hpp"
-#include "server/server_file.hpp"
-#include "server/unreachable_server.hpp"
+#include "presenting/showing_main_window.hpp"
+#include "server_choice/connect_commands.hpp"
+#include "server_choice/server_file.hpp"
+#include "server_choice/unreachable_server.hpp"
 #include "temp_folder.hpp"
 
 namespace velmo {

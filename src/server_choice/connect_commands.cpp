@@ -1,16 +1,16 @@
-#include "server/connect_commands.hpp"
+#include "server_choice/connect_commands.hpp"
 
 #include <utility>
 
-#include "base/translate.hpp"
-#include "state/showing_main_window.hpp"
-#include "state/unread_count.hpp"
 #include "base/dropped_failure.hpp"
-#include "server/landing_page.hpp"
-#include "server/server_capability.hpp"
-#include "server/server_file.hpp"
-#include "server/server_views.hpp"
-#include "server/page_zoom.hpp"
+#include "base/translate.hpp"
+#include "presenting/showing_main_window.hpp"
+#include "presenting/unread_count.hpp"
+#include "server_choice/landing_page.hpp"
+#include "server_choice/page_zoom.hpp"
+#include "server_choice/server_capability.hpp"
+#include "server_choice/server_file.hpp"
+#include "server_choice/server_views.hpp"
 #include "shell/local_pages.hpp"
 
 namespace velmo {
