@@ -4,7 +4,6 @@
 #include <optional>
 
 #include "base/translate.hpp"
-#include "commands/app_version.hpp"
 #include "commands/notify.hpp"
 #include "commands/privacy_settings.hpp"
 #include "commands/set_badge.hpp"
@@ -140,7 +139,8 @@ Result<Json> run_retry_server(App& app, const Call& call, const Args&) {
     return nothing(retry_server(app));
 }
 
-Result<Json> run_app_version(App& app, const Call&, const Args&) { return Json(app_version(app)); }
+// The configured version itself, never one read from the server or the installed files.
+Result<Json> run_app_version(App& app, const Call&, const Args&) { return Json(std::string(app.config.version)); }
 
 // Rows of the same caller in the order of the server's grant.
 const std::array<CommandEntry, 14> COMMANDS{{

@@ -62,14 +62,14 @@ std::vector<ServerButton> strip_buttons(App& app, const ServerList& list) {
     return buttons;
 }
 
-// The list file and server.json follow the list.
-void save_list_later(App& app, const ServerList& list) {
-    report_failure(save_server_list(app, list), "cannot save the list of servers");
-    if (auto shown = shown_server(list)) report_failure(save_server(app, shown), "cannot save the server choice");
+void save_shown(App& app, const ServerOrigin& server) {
+    report_failure(save_server(app, server), "cannot save the server choice");
 }
 
-void save_shown_later(App& app, const ServerOrigin& server) {
-    report_failure(save_server(app, server), "cannot save the server choice");
+// The list file and server.json follow the list.
+void save_list(App& app, const ServerList& list) {
+    report_failure(save_server_list(app, list), "cannot save the list of servers");
+    if (auto shown = shown_server(list)) save_shown(app, *shown);
 }
 
 std::vector<std::string> listed_origins(const ServerList& list) {
@@ -130,9 +130,9 @@ Result<void> apply_server_change(App& app, const ServerListChange& change) {
     }
     if (change.show_view) ignore_in_passing(app.shell.act_on_window(*change.show_view, WindowAction::show_view));
     if (change.save_list) {
-        save_list_later(app, app.state.servers);
+        save_list(app, app.state.servers);
     } else if (auto shown = shown_server(app.state.servers); shown && change.save_shown) {
-        save_shown_later(app, *shown);
+        save_shown(app, *shown);
     }
     if (change.redraw) show_server_list(app);
     return loaded;

@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "base/result.hpp"
 #include "state/update_info.hpp"
@@ -10,6 +12,11 @@
 #include "updater/http_client.hpp"
 
 namespace velmo {
+
+// The announced total of a response: its Content-Length value when that is an unsigned
+// decimal number of visible ASCII characters (a leading "+" allowed) that fits 64 bits.
+// `value` is the header's field value with the surrounding blanks already removed.
+std::optional<std::uint64_t> announced_total(std::string_view value);
 
 // "`Download request failed with status: 404 Not Found`".
 std::string download_status_failure(long status, std::string_view reason);

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "updater/content_length.hpp"
+#include "updater/download.hpp"
 
 namespace velmo {
 namespace {
