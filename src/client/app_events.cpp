@@ -34,7 +34,7 @@ constexpr std::string_view POLICY_IGNORED_BODY = N_("The policy file {} cannot b
 // standard error and in a notification, and the run goes on as if it were absent.
 Policy policy_in_force(App& app) {
     const std::filesystem::path path{POLICY_FILE};
-    auto loaded = load_policy(path);
+    auto loaded = load_administrators_policy(path);
     if (loaded) return std::move(loaded).value();
     log_line(fill_placeholders(POLICY_IGNORED_LINE, {path.string(), loaded.error()}));
     notify_plain(app, translate(POLICY_IGNORED_TITLE),

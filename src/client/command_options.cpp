@@ -41,7 +41,7 @@ std::optional<OptionsAnswer> answer_command_options(const Config& config, const 
     if (given_option(given, VERBOSE_OPTION)) set_log_verbose(true);
     if (given_option(given, POLICIES_OPTION)) {
         const std::filesystem::path path{POLICY_FILE};
-        auto loaded = load_policy(path);
+        auto loaded = load_administrators_policy(path);
         return OptionsAnswer{loaded ? 0 : 1, describe_policy_file(path, loaded)};
     }
     return std::nullopt;

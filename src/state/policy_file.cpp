@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/administrators_path.hpp"
 #include "base/file_io.hpp"
 #include "base/log.hpp"
 #include "base/placeholders.hpp"
@@ -33,6 +34,7 @@ constexpr std::string_view BAD_LOCK = N_("\"lock_servers\" must be true or false
 constexpr std::string_view BAD_UPDATES = N_("\"updates\" must be \"on\" or \"off\"");
 constexpr std::string_view BAD_CERTIFICATES = N_("\"certificates\" must be a list of absolute paths of PEM files");
 constexpr std::string_view UNREADABLE = N_("it cannot be read");
+constexpr std::string_view OPEN_TO_USERS = N_("{} can be changed by users other than the administrator");
 constexpr std::string_view NO_POLICY = "No policy is in force ({} fixes nothing).\n";
 constexpr std::string_view IN_FORCE = "The policy in force, from {}:\n";
 
@@ -99,6 +101,34 @@ Result<Policy> load_policy(const std::filesystem::path& path) {
     auto text = read_file(path, POLICY_FILE_LIMIT);
     if (!text) return fail(translate(UNREADABLE));
     return read_policy(*text);
+}
+
+namespace {
+
+// The path, or where a missing one would be made, is the administrator's alone.
+Result<void> check_administrators_alone(const std::filesystem::path& path) {
+    std::filesystem::path existing = path;
+    std::error_code error;
+    while (existing.has_relative_path() && !std::filesystem::exists(std::filesystem::symlink_status(existing, error))) {
+        existing = existing.parent_path();
+    }
+    auto opened = open_administrators_path(existing, translate(OPEN_TO_USERS));
+    if (!opened) return fail(opened.error());
+    return {};
+}
+
+}  // namespace
+
+Result<Policy> load_administrators_policy(const std::filesystem::path& path) {
+    std::error_code error;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(path, error))) return Policy{};
+    if (auto alone = check_administrators_alone(path); !alone) return fail(alone.error());
+    auto loaded = load_policy(path);
+    if (!loaded) return loaded;
+    for (const auto& authority : loaded.value().certificates) {
+        if (auto alone = check_administrators_alone(authority); !alone) return fail(alone.error());
+    }
+    return loaded;
 }
 
 std::string policy_json(const Policy& policy) {

@@ -22,6 +22,11 @@ Result<Policy> read_policy(std::string_view text);
 // The policy the file fixes; an absent file is the empty policy.
 Result<Policy> load_policy(const std::filesystem::path& path);
 
+// The same for the administrator's file, which with the authority files it names must be
+// the administrator's alone: whoever else could change one could give every user of the
+// computer a server or an authority of their choosing.
+Result<Policy> load_administrators_policy(const std::filesystem::path& path);
+
 // The policy in force as administrators write it, members in the file's order.
 std::string policy_json(const Policy& policy);
 

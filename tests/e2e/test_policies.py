@@ -14,7 +14,7 @@ import unittest
 from desktop_host import DesktopHost
 from harness import ClientTestCase, binary, wait_until
 from local_server import REPORT_SCRIPT, TestServer, solid_page
-from policy_overlay import system_bundle_only, with_policy
+from policy_overlay import ORG_AUTHORITY, system_bundle_only, with_policy
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "net"))
 from https_server import make_certificates, trust_bundle  # noqa: E402
@@ -47,12 +47,12 @@ class PolicyTest(DesktopHost, ClientTestCase):
         self.addCleanup(self.server.stop)
         self.server.set_page("/channels/me", solid_page("#264653", script=SERVER_PAGE))
 
-    def with_policy(self, text, bundle=None):
+    def with_policy(self, text, bundle=None, authority=None):
         """The command that runs program under the policy text; [program, *arguments]."""
-        return with_policy(self.home, text, bundle or self.bundle)
+        return with_policy(self.home, text, bundle or self.bundle, authority)
 
-    def start_with_policy(self, text, *arguments, bundle=None):
-        program, *rest = self.with_policy(text, bundle)
+    def start_with_policy(self, text, *arguments, bundle=None, authority=None):
+        program, *rest = self.with_policy(text, bundle, authority)
         return self.start_client(*rest, binary(), *arguments, program=program)
 
     def tray_labels(self):
@@ -108,8 +108,9 @@ class PolicyTest(DesktopHost, ClientTestCase):
 
     def test_an_organisations_authority_in_the_policy_certifies_a_server_the_system_does_not_trust(self):
         # The system's own store knows nothing of the test authority; the policy names it.
-        policy = {"servers": [self.server.url], "lock_servers": True, "certificates": [str(self.home / "ca.pem")]}
-        client = self.start_with_policy(json.dumps(policy), bundle=system_bundle_only(self.home))
+        policy = {"servers": [self.server.url], "lock_servers": True, "certificates": [ORG_AUTHORITY]}
+        client = self.start_with_policy(json.dumps(policy), bundle=system_bundle_only(self.home),
+                                        authority=self.home / "ca.pem")
         reports = self.wait_reports(2)
         self.assertEqual(reports["loaded"]["href"], self.server.url + "channels/me")
         self.assertIn(LOCKED, reports["change"]["outcome"])
@@ -129,6 +130,14 @@ class PolicyTest(DesktopHost, ClientTestCase):
         shown = self.second_start(*broken[1:], binary(), "--policies", program=broken[0])
         self.assertEqual(shown.returncode, 1)
         self.assertEqual(shown.stdout, IGNORED_PREFIX + "it must be one JSON object\n")
+
+        # An authority anyone but the administrator could change would certify servers for
+        # every user of the computer.
+        open_authority = self.home / "ca.pem"
+        refused = self.with_policy(json.dumps({"certificates": [str(open_authority)]}))
+        shown = self.second_start(*refused[1:], binary(), "--policies", program=refused[0])
+        self.assertEqual(shown.returncode, 1)
+        self.assertRegex(shown.stdout, "^" + IGNORED_PREFIX + "/.* can be changed by users other than the administrator\n$")
 
         self.assertEqual(self.second_start("--policies").stdout,
                          "No policy is in force (/etc/velmo/policies.json fixes nothing).\n")

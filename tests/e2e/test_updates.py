@@ -29,7 +29,7 @@ import newer_build
 from desktop_host import DesktopHost
 from harness import ClientTestCase, binary, wait_until
 from local_server import REPORT_SCRIPT, Response, TestServer, solid_page
-from policy_overlay import system_bundle_only, with_policy
+from policy_overlay import ORG_AUTHORITY, system_bundle_only, with_policy
 
 SOURCE = pathlib.Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(SOURCE / "tests" / "net"))
@@ -256,8 +256,8 @@ class UpdatesTest(DesktopHost, ClientTestCase):
 
     def test_an_authority_the_policy_names_certifies_the_page_and_the_manifest_and_verbose_tells_the_check(self):
         # The system's own store knows nothing of the test authority.
-        policy = json.dumps({"certificates": [str(self.folder / "ca.pem")]})
-        program, *rest = with_policy(self.home, policy, system_bundle_only(self.home))
+        policy = json.dumps({"certificates": [ORG_AUTHORITY]})
+        program, *rest = with_policy(self.home, policy, system_bundle_only(self.home), self.folder / "ca.pem")
         client = self.start_client(*rest, self.bundle / "velmo", "--verbose", program=program)
         self.assertEqual(self.server.wait_report(timeout=60), {"version": OLD_VERSION})
         endpoint = self.server.url + MANIFEST_PATH[1:]

@@ -1,8 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <vector>
+
 #include <nlohmann/json.hpp>
 
 #include "app_fixture.hpp"
+#include "base/administrators_path.hpp"
 #include "state/policy_file.hpp"
 #include "temp_folder.hpp"
 
@@ -111,6 +120,72 @@ TEST_F(PolicyFileTest, AnUnreadableFileIsRefused) {
     ASSERT_FALSE(loaded.ok());
     EXPECT_EQ(describe_policy_file(file, loaded),
               "the policy file " + file.string() + " is ignored: it cannot be read\n");
+}
+
+// The administrator's file and the authorities it names are refused where anyone else could
+// change them or a folder above them. Needs root and a build folder that is root's alone.
+TEST(AdministratorsPolicyTest, OnlyFilesNoOneButTheAdministratorCanChangeAreInForce) {
+    namespace fs = std::filesystem;
+    testing::TempFolder temp{fs::read_symlink("/proc/self/exe").parent_path()};
+    fs::permissions(temp.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                     fs::perms::others_read | fs::perms::others_exec);
+    if (::geteuid() != 0 || !open_administrators_path(temp.path(), "{}").ok()) {
+        GTEST_SKIP() << "needs root and a build folder whose folders from / down are root's alone";
+    }
+    constexpr uid_t NOBODY = 65534;
+    const auto policy = temp.path() / "velmo" / "policies.json";
+    const auto authority = temp.path() / "authorities" / "org-ca.pem";
+    const auto missing = temp.path() / "authorities" / "missing.pem";
+    struct Case {
+        std::string_view name;
+        std::function<void()> change;
+        std::vector<fs::path> authorities;
+        std::optional<fs::path> refused;  // nullopt: in force
+    };
+    const Case cases[] = {
+        {"the administrator's files", [] {}, {authority}, std::nullopt},
+        {"a missing authority in the administrator's folder", [] {}, {missing}, std::nullopt},
+        {"a file others may write", [&] { fs::permissions(policy, fs::perms::others_write, fs::perm_options::add); },
+         {}, policy},
+        {"a folder the group may write",
+         [&] { fs::permissions(policy.parent_path(), fs::perms::group_write, fs::perm_options::add); }, {},
+         policy.parent_path()},
+        {"a file of another user", [&] { ASSERT_EQ(::chown(policy.c_str(), NOBODY, 0), 0); }, {}, policy},
+        {"a link to the administrator's file",
+         [&] {
+             fs::rename(policy, temp.path() / "real.json");
+             fs::create_symlink(temp.path() / "real.json", policy);
+         },
+         {}, policy},
+        {"an authority of another user", [&] { ASSERT_EQ(::chown(authority.c_str(), NOBODY, 0), 0); }, {authority},
+         authority},
+        {"a missing authority where others may make it",
+         [&] { fs::permissions(missing.parent_path(), fs::perms::others_write, fs::perm_options::add); }, {missing},
+         missing.parent_path()},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(policy.parent_path());
+        fs::remove_all(authority.parent_path());
+        write_text(authority, "not read here");
+        std::string authorities;
+        for (const auto& path : c.authorities) authorities += (authorities.empty() ? "\"" : ", \"") + path.string() + "\"";
+        write_text(policy, R"({"updates": "off", "certificates": [)" + authorities + "]}");
+        for (const auto& folder : {policy.parent_path(), authority.parent_path()}) {
+            fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                        fs::perms::others_read | fs::perms::others_exec);
+        }
+        c.change();
+        auto loaded = load_administrators_policy(policy);
+        if (!c.refused) {
+            ASSERT_TRUE(loaded.ok()) << c.name << ": " << loaded.error();
+            EXPECT_TRUE(loaded.value().updates_off) << c.name;
+            continue;
+        }
+        ASSERT_FALSE(loaded.ok()) << c.name;
+        EXPECT_EQ(loaded.error(), c.refused->string() + " can be changed by users other than the administrator")
+            << c.name;
+    }
+    EXPECT_EQ(load_administrators_policy(temp.path() / "absent.json").value(), Policy{});
 }
 
 }  // namespace
