@@ -1,11 +1,13 @@
 #include "bridge/page_request.hpp"
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 #include <optional>
 
 #include "base/dropped_failure.hpp"
 #include "base/placeholders.hpp"
+#include "commands/arguments.hpp"
 #include "commands/command_table.hpp"
 #include "grants/document_origin.hpp"
 #include "state/app.hpp"
@@ -46,10 +48,10 @@ Reply run_window_operation(WindowOperation operation, std::string_view label, Sh
 }
 
 // The call with its arguments read; nullopt when they are not JSON.
-std::optional<Call> read_call(const PageMessage& message) {
-    auto args = nlohmann::json::parse(message.args_json, nullptr, false);
-    if (args.is_discarded()) return std::nullopt;
-    return Call{.command = message.name, .args = std::move(args), .window_label = message.window_label,
+std::optional<Call> read_call(const PageMessage& message, const CommandEntry& entry) {
+    auto args = read_arguments(message.args_json, entry.parameters);
+    if (!args) return std::nullopt;
+    return Call{.command = message.name, .args = std::move(*args), .window_label = message.window_label,
                 .frame_url = message.frame_url};
 }
 
@@ -73,11 +75,28 @@ void handle_command(const PageMessage& message, const PageCallRoutes& routes, Re
     if (entry == nullptr || !page_allowed(routes.grants, message, command_permission(entry->name))) {
         return reply(refusal(NOT_ALLOWED_TEXT, message.name));
     }
-    if (message.args_json.size() > MAX_ARGUMENTS_BYTES) return reply(refusal(ARGUMENTS_TOO_LARGE_TEXT, message.name));
-    if (entry->runs_on == RunsOn::event_loop) return reply(run_call(message, read_call(message), routes.run_command));
-    // Large arguments are read on a worker; the command runs back on the loop.
-    routes.tasks.spawn([message, &tasks = routes.tasks, run = routes.run_command, reply = std::move(reply)] {
-        tasks.post([message, call = read_call(message), run, reply] { reply(run_call(message, call, run)); });
+    if (message.args_json.size() > arguments_limit(*entry)) {
+        return reply(refusal(ARGUMENTS_TOO_LARGE_TEXT, message.name));
+    }
+    if (message.args_json.size() <= SMALL_ARGUMENTS_BYTES) {
+        return reply(run_call(message, read_call(message, *entry), routes.run_command));
+    }
+    auto& in_flight = routes.large_calls[message.window_label];
+    if (in_flight >= MAX_LARGE_CALLS_PER_VIEW) return reply(refusal(TOO_MANY_CALLS_TEXT, message.name));
+    ++in_flight;
+    // Large arguments are read on a worker; the command runs back on the loop. The text is
+    // let go once read, so that a call holds its arguments once at a time.
+    routes.tasks.spawn([message = PageMessage(message), entry, &tasks = routes.tasks, &large_calls = routes.large_calls,
+                        run = routes.run_command, reply = std::move(reply)]() mutable {
+        auto call = read_call(message, *entry);
+        std::string().swap(message.args_json);
+        tasks.post([message = std::move(message), call = std::move(call), &large_calls, run = std::move(run),
+                    reply = std::move(reply)] {
+            if (auto found = large_calls.find(message.window_label); found != large_calls.end() && --found->second == 0) {
+                large_calls.erase(found);
+            }
+            reply(run_call(message, call, run));
+        });
     });
 }
 
@@ -91,6 +110,13 @@ Reply handle_window_operation(const PageMessage& message, const PageCallRoutes& 
 }
 
 }  // namespace
+
+std::size_t arguments_limit(const CommandEntry& entry) {
+    const bool picture = std::any_of(entry.parameters.begin(), entry.parameters.end(), [](const Parameter& parameter) {
+        return parameter.kind == ArgumentKind::optional_bytes;
+    });
+    return picture ? PICTURE_ARGUMENTS_BYTES : SMALL_ARGUMENTS_BYTES;
+}
 
 bool page_allowed(const GrantRegistry& grants, const PageMessage& message, std::string_view permission) {
     return origin_matches_address(message.frame_url, message.frame_origin) &&

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,7 @@
 #include "grants/grants.hpp"
 #include "grants/window_permissions.hpp"
 #include "shell/events.hpp"
+#include "shell/page_call_limits.hpp"
 #include "shell/shell.hpp"
 
 namespace velmo {
@@ -27,15 +29,17 @@ inline constexpr std::string_view WINDOW_NOT_ALLOWED_TEXT = "Window operation {}
 inline constexpr std::string_view UNKNOWN_WINDOW_OPERATION_TEXT = "Window operation {} not found";
 inline constexpr std::string_view MALFORMED_CALL_TEXT = "Malformed bridge call";
 inline constexpr std::string_view COMMAND_FAILED_TEXT = "Command {} failed";
-inline constexpr std::string_view ARGUMENTS_TOO_LARGE_TEXT = "The arguments of command {} are too large";
+
 
 // The message kinds the page's bridge object sends.
 inline constexpr std::string_view KIND_INVOKE = "invoke";
 inline constexpr std::string_view KIND_WINDOW = "window";
 
-// Largest arguments text read: far above the largest picture a page may send (2,000,000
-// bytes, up to four characters each as JSON), far below what would stall the event loop.
-inline constexpr std::size_t MAX_ARGUMENTS_BYTES = std::size_t{16} * 1024 * 1024;
+// The calls with large arguments each view has in progress, by view. The event loop's alone.
+using LargeCallsInFlight = std::map<std::string, unsigned, std::less<>>;
+
+// The largest arguments text the command accepts.
+std::size_t arguments_limit(const CommandEntry& entry);
 
 // Runs one granted command call; nullopt when no command has its name. Called on the
 // event-loop thread.
@@ -48,6 +52,7 @@ struct PageCallRoutes {
     Shell& shell;
     Tasks& tasks;
     CommandRunner run_command;
+    LargeCallsInFlight& large_calls;
 };
 
 // Whether the calling page may use the permission. The document's engine origin must be
@@ -58,9 +63,10 @@ struct PageCallRoutes {
 // successor unless both may.
 bool page_allowed(const GrantRegistry& grants, const PageMessage& message, std::string_view permission);
 
-// The whole way of one message: check, read the arguments, run, answer once. Called on the
-// event-loop thread; a command whose row runs on a worker reads its arguments and runs
-// there and answers from there, so that the page's other calls are answered meanwhile.
+// The whole way of one message: check, read the arguments (only the members the command
+// declares), run, answer once. Called on the event-loop thread; large arguments are read on
+// a worker and the command runs back on the loop, so that the page's other calls are
+// answered meanwhile.
 void handle_page_message(const PageMessage& message, const PageCallRoutes& routes, ReplyTo reply);
 
 }  // namespace velmo

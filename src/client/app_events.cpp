@@ -107,7 +107,7 @@ void AppEvents::page_message(const PageMessage& message, ReplyTo reply) {
         App caller = app;
         return dispatch(caller, call);
     };
-    handle_page_message(message, PageCallRoutes{app_.grants, app_.shell, app_.tasks, run_command}, std::move(reply));
+    handle_page_message(message, PageCallRoutes{app_.grants, app_.shell, app_.tasks, run_command, large_calls_}, std::move(reply));
 }
 
 DownloadAnswer AppEvents::download(const DownloadRequest& request) { return download_policy(app_, request); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bridge/page_request.hpp"
 #include "shell/events.hpp"
 #include "state/app.hpp"
 
@@ -32,6 +33,7 @@ public:
 private:
     App app_;
     StartFacts& facts_;
+    LargeCallsInFlight large_calls_;
 };
 
 }  // namespace velmo

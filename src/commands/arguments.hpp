@@ -25,6 +25,10 @@ inline constexpr std::string_view EXPECTED_U32_REASON = "invalid value: {}, expe
 inline constexpr std::string_view EXPECTED_BYTES_REASON = "invalid type: {}, expected null or an array of bytes";
 inline constexpr std::string_view EXPECTED_BYTE_REASON = "invalid value: {} at index {}, expected an integer from 0 to 255";
 
+// The arguments object of a call from its JSON text, with only the members the command
+// declares, an array of bytes kept as bytes (a binary value); nullopt when it is not JSON.
+std::optional<nlohmann::json> read_arguments(std::string_view text, std::span<const Parameter> declared);
+
 // Reads one parameter from the arguments object (any JSON value; a value that is not an
 // object has no members). The error is the full rejection text of the call.
 Result<Argument> decode_argument(const nlohmann::json& args, std::string_view command, const Parameter& parameter);

@@ -148,7 +148,7 @@ const std::array<CommandEntry, 14> COMMANDS{{
     {"connect", Caller::connect_page, URL_PARAMETERS, run_connect},
     {"cancel_connect", Caller::connect_page, {}, run_cancel_connect},
     {"startup_status", Caller::launch_page, {}, run_startup_status},
-    {"notify", Caller::server_integration, NOTIFY_PARAMETERS, run_notify, RunsOn::worker},
+    {"notify", Caller::server_integration, NOTIFY_PARAMETERS, run_notify},
     {"set_badge", Caller::server_integration, BADGE_PARAMETERS, run_set_badge},
     {"open_privacy_settings", Caller::server_integration, KIND_PARAMETERS, run_open_privacy_settings},
     {"change_server", Caller::server_page | Caller::unreachable_page, {}, run_change_server},

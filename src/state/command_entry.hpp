@@ -65,17 +65,12 @@ constexpr Callers operator|(Caller a, Caller b) { return Callers(a) | b; }
 // Runs with the parameters already decoded, in the order the entry declares them.
 using CommandBody = Result<nlohmann::ordered_json> (*)(App& app, const Call& call, const std::vector<Argument>& args);
 
-// Where a command's arguments are read: on the event-loop thread, or on a worker for
-// commands whose arguments may be large (a picture). The command itself always runs on
-// the event-loop thread; its slow work goes to a worker from there.
-enum class RunsOn { event_loop, worker };
-
 struct CommandEntry {
     std::string_view name;
     Callers callers;
     std::span<const Parameter> parameters;
+    // Runs on the event-loop thread; its slow work goes to a worker from there.
     CommandBody body;
-    RunsOn runs_on = RunsOn::event_loop;
 };
 
 // "allow-" or "deny-" followed by the name with each "_" written as "-".

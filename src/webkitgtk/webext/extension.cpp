@@ -2,15 +2,20 @@
 // forwards its calls to the UI process with the calling frame's address as the engine
 // knows it.
 
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include <gio/gio.h>
 #include <webkit2/webkit-web-extension.h>
 
-#include "webkitgtk/bridge_protocol.hpp"
+#include <nlohmann/json.hpp>
+
 #include "desktop/gobject_ptr.hpp"
+#include "shell/page_call_limits.hpp"
+#include "webkitgtk/bridge_protocol.hpp"
 
 extern "C" GResource* velmo_webext_get_resource(void);
 extern "C" void velmo_webext_register_resource(void);
@@ -92,20 +97,48 @@ void settle(JSCValue* settler, bool ok, const char* json) {
     if (jsc_context_get_exception(context) != nullptr) jsc_context_clear_exception(context);
 }
 
+// The calls with large arguments each page has sent and not had answered, by page.
+std::map<guint64, unsigned>& large_calls_in_flight() {
+    static std::map<guint64, unsigned> in_flight;
+    return in_flight;
+}
+
+// A call on its way: the page's function that settles its promise, and whether it counts
+// among its page's large calls.
+struct PendingCall {
+    desktop::GObjectPtr<JSCValue> settler;
+    guint64 page_id = 0;
+    bool large = false;
+
+    ~PendingCall() {
+        if (!large) return;
+        auto& in_flight = large_calls_in_flight();
+        if (auto found = in_flight.find(page_id); found != in_flight.end() && --found->second == 0) in_flight.erase(found);
+    }
+};
+
+// The rejection text, as a JSON string, with the command's name in place of "{}".
+std::string refusal(std::string_view pattern, const char* name) {
+    std::string text(pattern);
+    text.replace(text.find("{}"), 2, name);
+    return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
 void reply_arrived(GObject* source, GAsyncResult* result, gpointer data) {
-    auto settler = desktop::adopt(static_cast<JSCValue*>(data));
+    const std::unique_ptr<PendingCall> pending(static_cast<PendingCall*>(data));
+    JSCValue* settler = pending->settler.get();
     GError* raw_error = nullptr;
     auto reply = desktop::adopt(webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(source), result, &raw_error));
     std::unique_ptr<GError, ErrorFree> error(raw_error);
     GVariant* parameters = reply ? webkit_user_message_get_parameters(reply.get()) : nullptr;
     if (parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE(REPLY_FORMAT))) {
-        settle(settler.get(), false, UNDELIVERED_REPLY);
+        settle(settler, false, UNDELIVERED_REPLY);
         return;
     }
     gboolean ok = FALSE;
     const char* json = nullptr;
     g_variant_get(parameters, "(b&s)", &ok, &json);
-    settle(settler.get(), ok, json);
+    settle(settler, ok, json);
 }
 
 bool valid_text(const char* text) { return text != nullptr && g_utf8_validate(text, -1, nullptr); }
@@ -125,6 +158,24 @@ void send_call(const char* kind, const char* name, const char* args, JSCValue* s
         settle(settler, false, FRAME_GONE_REPLY);
         return;
     }
+    // What the UI process would refuse is refused here, before it is copied there.
+    const std::size_t size = std::strlen(args);
+    if (size > PICTURE_ARGUMENTS_BYTES) {
+        settle(settler, false, refusal(ARGUMENTS_TOO_LARGE_TEXT, name).c_str());
+        return;
+    }
+    auto pending = std::make_unique<PendingCall>();
+    pending->settler = desktop::retain(settler);
+    pending->page_id = installation.page_id;
+    if (size > SMALL_ARGUMENTS_BYTES) {
+        auto& in_flight = large_calls_in_flight()[installation.page_id];
+        if (in_flight >= MAX_LARGE_CALLS_PER_VIEW) {
+            settle(settler, false, refusal(TOO_MANY_CALLS_TEXT, name).c_str());
+            return;
+        }
+        ++in_flight;
+        pending->large = true;
+    }
     const char* frame_url = webkit_frame_get_uri(frame.get());
     std::string current = valid_text(frame_url) ? frame_url : "";
     std::string installed = valid_text(installation.installed_url.c_str()) ? installation.installed_url : "";
@@ -132,7 +183,7 @@ void send_call(const char* kind, const char* name, const char* args, JSCValue* s
     GVariant* parameters =
         g_variant_new(CALL_FORMAT, kind, name, args, current.c_str(), installed.c_str(), origin.c_str());
     WebKitUserMessage* message = webkit_user_message_new(CALL_MESSAGE, parameters);
-    webkit_web_page_send_message_to_view(page, message, nullptr, reply_arrived, g_object_ref(settler));
+    webkit_web_page_send_message_to_view(page, message, nullptr, reply_arrived, pending.release());
 }
 
 void free_installation(gpointer data) {

@@ -92,7 +92,8 @@ protected:
     GrantRegistry grants{built_in_capabilities(), command_permissions()};
     RecordingCommands events;
     testing::FakeShell shell;
-    PageCallRoutes routes{grants, shell, shell, [this](const Call& call) { return events.run(call); }};
+    LargeCallsInFlight large_calls;
+    PageCallRoutes routes{grants, shell, shell, [this](const Call& call) { return events.run(call); }, large_calls};
 };
 
 TEST_F(BridgeTest, CallsReachTheDispatcherOnlyWhenGranted) {
@@ -132,8 +133,8 @@ TEST_F(BridgeTest, CallsReachTheDispatcherOnlyWhenGranted) {
 }
 
 TEST_F(BridgeTest, TheCallCarriesTheEnginesCallerAndTheArguments) {
-    invoke("main", SERVER_PAGE, "notify", R"({"title":"t","tag":1})");
-    EXPECT_THAT(events.calls, ElementsAre(R"(notify {"tag":1,"title":"t"} main )" + std::string(SERVER_PAGE)));
+    invoke("main", SERVER_PAGE, "notify", R"({"title":"t","body":"b"})");
+    EXPECT_THAT(events.calls, ElementsAre(R"(notify {"body":"b","title":"t"} main )" + std::string(SERVER_PAGE)));
 }
 
 TEST_F(BridgeTest, BothTheCurrentAndTheInstallingDocumentMustBeGranted) {
@@ -278,9 +279,9 @@ TEST_F(BridgeTest, TheWindowsOwnAddressMustBeCoveredByTheSameGrant) {
     EXPECT_THAT(window_calls(), IsEmpty());
 }
 
-TEST_F(BridgeTest, ArgumentsAreReadOnlyForAGrantedCallAndOnlyUpToTheLimit) {
+TEST_F(BridgeTest, ArgumentsAreReadOnlyForAGrantedCallAndOnlyUpToTheCommandsLimit) {
     // Not JSON at all: an ungranted caller is refused before anything is parsed.
-    const std::string huge(MAX_ARGUMENTS_BYTES + 1, '[');
+    const std::string huge(PICTURE_ARGUMENTS_BYTES + 1, '[');
     Reply ungranted = invoke("main", "https://other.example/", "notify", huge.c_str());
     EXPECT_EQ(ungranted.value, "Command notify not allowed by ACL");
     Reply unknown = invoke("main", SERVER_PAGE, "no_such_command", huge.c_str());
@@ -289,14 +290,27 @@ TEST_F(BridgeTest, ArgumentsAreReadOnlyForAGrantedCallAndOnlyUpToTheLimit) {
     Reply too_large = invoke("main", SERVER_PAGE, "notify", huge.c_str());
     EXPECT_FALSE(too_large.ok);
     EXPECT_EQ(too_large.value, "The arguments of command notify are too large");
+    // A command that takes no picture accepts only small arguments.
+    const std::string padded = R"({"junk":")" + std::string(SMALL_ARGUMENTS_BYTES, 'x') + R"("})";
+    EXPECT_EQ(invoke("main", SERVER_PAGE, "app_version", padded.c_str()).value,
+              "The arguments of command app_version are too large");
+    EXPECT_THAT(events.calls, IsEmpty());
 
-    // The largest picture a page may send, written as JSON, is well within the limit.
+    // The largest picture a page may send, written as JSON, is within the limit.
     std::string picture = R"({"title":"t","body":"b","image":[)";
     for (int i = 0; i < 2'000'000; ++i) picture += i == 0 ? "255" : ",255";
     picture += "]}";
-    ASSERT_LT(picture.size(), MAX_ARGUMENTS_BYTES);
+    ASSERT_LT(picture.size(), PICTURE_ARGUMENTS_BYTES);
     EXPECT_TRUE(invoke("main", SERVER_PAGE, "notify", picture.c_str()).ok);
     EXPECT_THAT(events.calls, ::testing::SizeIs(1));
+}
+
+// Members a command does not declare are skipped while reading, whatever their size.
+TEST_F(BridgeTest, OnlyTheDeclaredMembersAreKept) {
+    const std::string junk = R"({"title":"t","extra":{"deep":[1,2,3]},"body":"b","more":")" + std::string(100'000, 'x') +
+                             R"("})";
+    EXPECT_TRUE(invoke("main", SERVER_PAGE, "notify", junk.c_str()).ok);
+    EXPECT_THAT(events.calls, ElementsAre(R"(notify {"body":"b","title":"t"} main http://localhost:3000/channels/me)"));
 }
 
 // A page's close puts the main window away, never ends the client.
@@ -310,27 +324,35 @@ TEST_F(BridgeTest, APagesCloseHidesOrMinimisesTheMainWindow) {
     }
 }
 
-// Large calls wait for a worker; a cheap call made meanwhile is answered at once, on the
+// Large calls are read on a worker, a few per view at a time; the rest of a flood is refused
+// at once instead of queued, and a cheap call made meanwhile is answered at once, on the
 // event loop, before any of them.
-TEST_F(BridgeTest, ACheapCallIsAnsweredWhileLargeNotificationsWaitForAWorker) {
+TEST_F(BridgeTest, AFloodOfLargeCallsIsBoundedAndACheapCallIsAnsweredMeanwhile) {
     std::string large = R"({"title":"t","body":"b","image":[)";
-    for (int i = 0; i < 200'000; ++i) large += i == 0 ? "137" : ",80";
+    for (int i = 0; i < 20'000; ++i) large += i == 0 ? "137" : ",80";
     large += "]}";
+    ASSERT_GT(large.size(), SMALL_ARGUMENTS_BYTES);
     std::vector<std::string> answered;
-    auto answer_as = [&](std::string name) { return [&answered, name](Reply) { answered.push_back(name); }; };
-    for (int i = 0; i < 20; ++i) {
-        handle_page_message(message("main", "invoke", "notify", large.c_str(), SERVER_PAGE), routes,
-                            answer_as("notify"));
+    auto answer_as = [&](std::string name) {
+        return [&answered, name](Reply reply) { answered.push_back(reply.ok ? name : reply.value.get<std::string>()); };
+    };
+    const std::string refused = "Command notify refused: this page has too many calls with large arguments in progress";
+    const unsigned sent = MAX_LARGE_CALLS_PER_VIEW + 3;
+    for (unsigned i = 0; i < sent; ++i) {
+        handle_page_message(message("main", "invoke", "notify", large.c_str(), SERVER_PAGE), routes, answer_as("notify"));
     }
-    handle_page_message(message("main", "invoke", "app_version", "{}", SERVER_PAGE), routes,
-                        answer_as("app_version"));
-    EXPECT_EQ(answered, std::vector<std::string>{"app_version"});
-    EXPECT_EQ(shell.queued_tasks.size(), 20u);
-    EXPECT_THAT(events.calls, ElementsAre(::testing::StartsWith("app_version ")));
+    handle_page_message(message("main", "invoke", "app_version", "{}", SERVER_PAGE), routes, answer_as("app_version"));
+    EXPECT_EQ(answered, (std::vector<std::string>{refused, refused, refused, "app_version"}));
+    EXPECT_EQ(shell.queued_tasks.size(), std::size_t{MAX_LARGE_CALLS_PER_VIEW});
 
     shell.run_queued_tasks();
-    EXPECT_EQ(answered.size(), 21u);
-    EXPECT_EQ(events.calls.size(), 21u);
+    EXPECT_EQ(answered.size(), sent + 1);
+    EXPECT_EQ(std::count(answered.begin(), answered.end(), "notify"), MAX_LARGE_CALLS_PER_VIEW);
+    // Once answered, the view may send large calls again.
+    handle_page_message(message("main", "invoke", "notify", large.c_str(), SERVER_PAGE), routes, answer_as("notify"));
+    shell.run_queued_tasks();
+    EXPECT_EQ(answered.back(), "notify");
+    EXPECT_THAT(large_calls, IsEmpty());
 }
 
 }  // namespace

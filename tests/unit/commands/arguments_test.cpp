@@ -1,11 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <vector>
+
 #include "commands/arguments.hpp"
 
 namespace velmo {
 namespace {
 
 using nlohmann::json;
+
+// The arguments as the parser gives them, and as the bridge reads them (only the declared
+// members, bytes kept as bytes): each table holds for both.
+std::vector<json> both_readings(const char* args, ArgumentKind kind) {
+    const Parameter declared[] = {{"k", kind}};
+    return {json::parse(args), read_arguments(args, declared).value()};
+}
 
 struct AcceptedCase {
     const char* args;
@@ -26,9 +36,11 @@ TEST(ArgumentsTest, AcceptsEachKindAsWritten) {
         {R"({"k":"x","other":[1.5]})", ArgumentKind::string, std::string("x")},
     };
     for (const auto& c : cases) {
-        auto value = decode_argument(json::parse(c.args), "cmd", {"k", c.kind});
-        ASSERT_TRUE(value) << c.args << ": " << value.error();
-        EXPECT_EQ(value.value(), c.expected) << c.args;
+        for (const auto& args : both_readings(c.args, c.kind)) {
+            auto value = decode_argument(args, "cmd", {"k", c.kind});
+            ASSERT_TRUE(value) << c.args << ": " << value.error();
+            EXPECT_EQ(value.value(), c.expected) << c.args;
+        }
     }
 }
 
@@ -61,10 +73,31 @@ TEST(ArgumentsTest, RefusesWithTheKeyTheCommandAndTheReason) {
         {R"({"k":[null]})", ArgumentKind::optional_bytes, "invalid value: null at index 0, expected an integer from 0 to 255"},
     };
     for (const auto& c : cases) {
-        auto value = decode_argument(json::parse(c.args), "cmd", {"k", c.kind});
-        ASSERT_FALSE(value) << c.args;
-        EXPECT_EQ(value.error(), std::string("invalid args `k` for command `cmd`: ") + c.reason) << c.args;
+        for (const auto& args : both_readings(c.args, c.kind)) {
+            auto value = decode_argument(args, "cmd", {"k", c.kind});
+            ASSERT_FALSE(value) << c.args;
+            EXPECT_EQ(value.error(), std::string("invalid args `k` for command `cmd`: ") + c.reason) << c.args;
+        }
     }
+}
+
+TEST(ArgumentsTest, TheBridgeKeepsOnlyTheDeclaredMembersAndBytesAsBytes) {
+    const Parameter declared[] = {{"title", ArgumentKind::string}, {"image", ArgumentKind::optional_bytes}};
+    struct Case {
+        const char* args;
+        std::optional<json> kept;
+    };
+    const Case cases[] = {
+        {R"({"title":"t","junk":{"deep":[1,{"k":[2]}]},"image":[1,2],"more":"x"})",
+         json{{"title", "t"}, {"image", json::binary({1, 2})}}},
+        {R"({"image":[1,[2]],"title":["a"]})", json{{"image", json::array({1, json::array({2})})}, {"title", json::array({"a"})}}},
+        {R"({"title":"a","title":"b"})", json{{"title", "b"}}},
+        {R"([1,2])", json::array({1, 2})},
+        {R"("text")", json("text")},
+        {R"({"title":)", std::nullopt},
+        {R"({"junk":[1,2]} trailing)", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(read_arguments(c.args, declared), c.kept) << c.args;
 }
 
 TEST(ArgumentsTest, KeysAreMatchedExactlyAndNonObjectsHaveNoMembers) {
