@@ -235,7 +235,8 @@ class HostilePagesTest(ClientTestCase):
                 self.assertEqual(reports[context]["results"], results)
         self.assertEqual(reports["version"]["value"], "0.3.6")
         self.assertEqual(reports["touched"].get("value"), "0.3.6", reports["touched"])
-        self.assertEqual(reports["huge-ungranted"]["outcome"], ACL.format("notify"))
+        # Arguments beyond every command's limit never leave the web process, granted or not.
+        self.assertEqual(reports["huge-ungranted"]["outcome"], "The arguments of command notify are too large")
         self.assertEqual(reports["huge-granted"]["outcome"], "The arguments of command notify are too large")
         self.assertEqual(json.loads((self.app_config_dir / "server.json").read_text())["url"], self.server.url)
 
