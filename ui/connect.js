@@ -83,9 +83,9 @@
       .then((answer) => {
         if (typeof answer.url === "string") field.value = answer.url;
         else field.value = answer.dev ? DEV_SERVER : "";
-        if (answer.back === true && typeof answer.url === "string") backTo = answer.url;
-        // A page for another server to keep open leads back to the server shown before.
-        if (answer.adding === true && typeof answer.back_to === "string") backTo = answer.back_to;
+        // The way back leads to the server shown, also when the field holds another one typed.
+        if (typeof answer.back_to === "string") backTo = answer.back_to;
+        else if (answer.back === true && typeof answer.url === "string") backTo = answer.url;
         if (answer.tray === false) hint.textContent = NO_TRAY_HINT;
         // Back from a server tried that did not load: the text typed, to correct, and why.
         if (typeof answer.error === "string") showError(answer.error);

@@ -80,6 +80,8 @@ CurrentServer current_server(App& app, std::string_view window_label) {
         auto server = connected ? connected : saved;
         if (server) page.url = server->url_text();
         page.back = connected.has_value();
+        // The field may hold what was typed for another server.
+        if (connected) page.back_to = connected->url_text();
     }
     take_ended_attempt(app, page);
     return page;

@@ -19,8 +19,9 @@ struct CurrentServer {
     bool back = false;
     // The desktop shows the tray icon, so the page can point to its menu.
     bool tray = false;
-    // The page is for a server to add to those open; back_to is the one shown before.
+    // The page is for a server to add to those open.
     bool adding = false;
+    // The server the way back leads to: the one shown.
     std::optional<std::string> back_to;
     // Why the server tried last did not load, when it did not; url is then what was typed.
     std::optional<std::string> error;

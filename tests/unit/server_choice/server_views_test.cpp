@@ -322,6 +322,7 @@ TEST_F(ServerViewsTest, AServerWhosePageDoesNotLoadIsNeitherListedNorSaved) {
     current = call("current_server", "{}", "main/2", "velmo-ui://app/index.html");
     EXPECT_EQ(current->value["url"], "third.example/team/x");
     EXPECT_EQ(current->value["back"], true);
+    EXPECT_EQ(current->value["back_to"], SECOND);
 
     // Cancel brings the page back afresh with the text, and no reason.
     ASSERT_TRUE(connect(app, "main/2", "third.example"));
