@@ -83,10 +83,13 @@
       .then((answer) => {
         if (typeof answer.url === "string") field.value = answer.url;
         else field.value = answer.dev ? DEV_SERVER : "";
-        if (answer.back === true && typeof answer.url === "string") backTo = answer.url;
-        // A page for another server to keep open leads back to the server shown before.
-        if (answer.adding === true && typeof answer.back_to === "string") backTo = answer.back_to;
+        // The way back leads to the server shown, also when the field holds another one typed.
+        if (typeof answer.back_to === "string") backTo = answer.back_to;
+        else if (answer.back === true && typeof answer.url === "string") backTo = answer.url;
         if (answer.tray === false) hint.textContent = NO_TRAY_HINT;
+        // Back from a server tried that did not load: the text typed, to correct, and why.
+        if (typeof answer.error === "string") showError(answer.error);
+        showLeftOut(field.value);
         showSecondButton();
       })
       .catch(() => {})
@@ -119,10 +122,10 @@
     }
   }
 
+  // The note about what is left out of the address stays until the text changes.
   function setIdle() {
     connecting = false;
     form.removeAttribute("aria-busy");
-    note.hidden = true;
     button.disabled = false;
     button.textContent = CONNECT_LABEL;
     showSecondButton();
@@ -155,9 +158,13 @@
     else if (backTo !== null) goBack();
   }
 
-  function showFailure(failure) {
-    errorLine.textContent = failureText(failure);
+  function showError(text) {
+    errorLine.textContent = text;
     field.setAttribute("aria-invalid", "true");
+  }
+
+  function showFailure(failure) {
+    showError(failureText(failure));
     setIdle();
     field.focus();
   }
@@ -197,6 +204,9 @@
   addTitleBar();
   prefill();
   form.addEventListener("submit", submit);
+  field.addEventListener("input", () => {
+    note.hidden = true;
+  });
   secondButton.addEventListener("click", secondAction);
   document.addEventListener("keydown", (event) => {
     if (event.key !== "Escape" || secondButton.hidden) return;

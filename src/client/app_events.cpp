@@ -85,7 +85,11 @@ bool AppEvents::page_load_failed(std::string_view view, std::string_view url, Lo
         return false;
     }
     open_waiting_servers_soon(app_);
-    if (!show_unreachable_page(app_, url, failure, certificate)) return false;
+    // A server just tried from the connect page is not the user's yet: the connect page
+    // says what went wrong.
+    if (!end_failed_attempt(app_, view, url, failure, certificate.has_value()) &&
+        !show_unreachable_page(app_, url, failure, certificate))
+        return false;
     if (view == MAIN_WINDOW) mark_main_loaded(app_, PageLoad::finished);
     return true;
 }

@@ -14,6 +14,7 @@ ShellSettings shell_settings() {
             },
         .options = command_options(),
         .answer_options = [](const std::vector<std::string>& given) { return answer_command_options(app_config(), given); },
+        .see_help = translate(SEE_HELP_TEXT),
     };
 }
 

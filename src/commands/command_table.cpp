@@ -52,11 +52,11 @@ Result<Json> run_current_server(App& app, const Call& call, const Args&) {
     result["dev"] = server.dev;
     result["back"] = server.back;
     result["tray"] = server.tray;
+    // The server tried last did not load: url is the text typed, error the reason.
+    if (server.error) result["error"] = *server.error;
     // The page adds a server to those open: empty, with the way back to the one shown.
-    if (server.adding) {
-        result["adding"] = true;
-        result["back_to"] = optional_json(server.back_to);
-    }
+    if (server.adding) result["adding"] = true;
+    if (server.back_to) result["back_to"] = *server.back_to;
     return result;
 }
 

@@ -16,7 +16,6 @@ namespace {
 
 // Exit status for a command line that cannot be understood, as the shells' tools use it.
 constexpr int USAGE_STATUS = 2;
-constexpr const char* SEE_HELP = "Run \"%s --help\" to see the options.\n";
 constexpr const char* PARAMETERS = "[LINK\xE2\x80\xA6]";
 
 struct Parsing {
@@ -70,7 +69,9 @@ std::optional<int> answer_command_line(const Config& config, const ShellSettings
     if (!parsing.parsed) {
         // GApplication has said which option it did not understand.
         g_autofree char* program = g_path_get_basename(argc > 0 ? argv[0] : "velmo");
-        std::fprintf(stderr, desktop::SEE_HELP, program);
+        std::string line = settings.see_help;
+        if (const auto at = line.find("{}"); at != std::string::npos) line.replace(at, 2, program);
+        std::fprintf(stderr, "%s\n", line.c_str());
         return status == 0 ? 0 : desktop::USAGE_STATUS;
     }
     if (!parsing.answer) return std::nullopt;

@@ -1,7 +1,6 @@
 #include "server_choice/server_views.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <utility>
 
 #include "base/dropped_failure.hpp"
@@ -12,6 +11,7 @@
 #include "server_choice/server_capability.hpp"
 #include "server_choice/server_file.hpp"
 #include "server_choice/server_list_file.hpp"
+#include "server_choice/strip_face.hpp"
 #include "shell/local_pages.hpp"
 #include "state/command_entry.hpp"
 
@@ -22,37 +22,53 @@ std::string numbered(std::string_view prefix, std::size_t index) {
     return std::string(prefix).append(std::to_string(index + 1));
 }
 
-std::string initial_of(std::string_view host) {
-    for (const char c : host) {
-        if (std::isalnum(static_cast<unsigned char>(c))) return std::string(1, static_cast<char>(std::toupper(c)));
+// The servers the strip shows buttons for, the one being tried in place of another as that
+// other.
+std::vector<ServerOrigin> strip_servers(const ServerList& list) {
+    std::vector<ServerOrigin> servers;
+    for (std::size_t i = 0; i < list.servers.size(); ++i) {
+        if (!is_attempted(list, i)) {
+            servers.push_back(list.servers[i].origin);
+        } else if (list.connecting->previous) {
+            servers.push_back(list.connecting->previous->origin);
+        }
     }
-    return host.empty() ? std::string() : std::string(1, host.front());
+    return servers;
 }
 
 std::vector<ServerButton> strip_buttons(App& app, const ServerList& list) {
     std::vector<ServerButton> buttons;
     if (!list.shows_strip()) return buttons;
     const bool locked = app.facts.policy.lock_servers;
-    const std::size_t count = list.servers.size();
+    // An added server being tried is the last, and has no place among the others yet.
+    const std::size_t count = list.servers.size() - (list.connecting && list.connecting->added ? 1 : 0);
+    const auto servers = strip_servers(list);
     for (std::size_t i = 0; i < count; ++i) {
-        const auto& server = list.servers[i];
+        // A server being tried is not listed yet: an added one has no button, one tried in
+        // place of another leaves that one's.
+        if (is_attempted(list, i) && !list.connecting->previous) continue;
+        const auto& server = is_attempted(list, i) ? *list.connecting->previous : list.servers[i];
         const std::string host = server.origin.url().host();
         ServerButton button;
         button.view = server.view;
-        button.initial = initial_of(server.origin.url().hostname());
+        button.initial = strip_letters(server.origin, servers);
+        button.colour = strip_colour(server.origin);
         button.tooltip = host;
         button.accessible_name =
             server.unread == 0 ? fill_placeholders(SERVER_BUTTON_NAME, {host})
                                : fill_placeholders(translate(SERVER_BUTTON_NAME_WITH_COUNT), {host, std::to_string(server.unread)});
         button.count = server.unread;
-        button.shown = i == list.shown && !list.adding;
+        button.shown = i == list.shown && !list.adding && !(list.connecting && list.connecting->added);
         button.item = numbered(SHOW_SERVER_ITEM_PREFIX, i);
+        button.menu.push_back(MenuItem{numbered(SERVER_NAME_ITEM_PREFIX, i), host, false});
+        button.menu.push_back(MenuItem{});
         button.menu.push_back(MenuItem{numbered(MOVE_UP_ITEM_PREFIX, i), translate(MOVE_UP_LABEL), i > 0});
         button.menu.push_back(MenuItem{numbered(MOVE_DOWN_ITEM_PREFIX, i), translate(MOVE_DOWN_LABEL), i + 1 < count});
         if (!locked) {
             button.menu.push_back(MenuItem{});
             button.confirmed_item = numbered(REMOVE_ITEM_PREFIX, i);
             button.menu.push_back(MenuItem{button.confirmed_item, translate(REMOVE_SERVER_LABEL)});
+            button.question_title = translate(REMOVE_SERVER_TITLE);
             button.question = fill_placeholders(translate(REMOVE_SERVER_QUESTION), {host});
             button.confirm_label = translate(REMOVE_LABEL);
             button.cancel_label = translate(CANCEL_LABEL);

@@ -19,9 +19,10 @@
 
 namespace velmo {
 
-inline constexpr std::string_view MOVE_UP_LABEL = N_("Move Up");
-inline constexpr std::string_view MOVE_DOWN_LABEL = N_("Move Down");
-inline constexpr std::string_view REMOVE_SERVER_LABEL = N_("Remove Server\u2026");
+inline constexpr std::string_view MOVE_UP_LABEL = N_("Move up");
+inline constexpr std::string_view MOVE_DOWN_LABEL = N_("Move down");
+inline constexpr std::string_view REMOVE_SERVER_LABEL = N_("Remove server\u2026");
+inline constexpr std::string_view REMOVE_SERVER_TITLE = N_("Remove server");
 inline constexpr std::string_view REMOVE_SERVER_QUESTION =
     N_("Remove {} from the list? Its cookies and other data on this computer are removed as well.");
 inline constexpr std::string_view REMOVE_LABEL = N_("Remove");
@@ -39,6 +40,8 @@ inline constexpr std::string_view ADD_SERVER_LABEL = N_("Add server\u2026");
 MenuItem add_server_item();
 
 // The items of the strip's menus, with the position from 1 after the prefix.
+// The first item of a strip button's menu, which names its server and does nothing.
+inline constexpr std::string_view SERVER_NAME_ITEM_PREFIX = "server-name-";
 inline constexpr std::string_view MOVE_UP_ITEM_PREFIX = "move-up-server-";
 inline constexpr std::string_view MOVE_DOWN_ITEM_PREFIX = "move-down-server-";
 inline constexpr std::string_view REMOVE_ITEM_PREFIX = "remove-server-";

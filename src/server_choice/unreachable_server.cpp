@@ -75,8 +75,6 @@ bool show_unreachable_page(App& app, std::string_view address, LoadFailure failu
     const auto& previous = app.state.server_failure;
     const unsigned repeats = previous && previous->server == *server && previous->retried ? previous->repeats + 1 : 0;
     app.state.server_failure = ServerFailure{*server, std::string(address), failure, false, repeats, certificate};
-    // A server chosen on the connect page that fails is not the choice yet.
-    fail_connection(app.state.servers);
     return app.shell.navigate_window(shown_view(app), local_page_url(UNREACHABLE_PAGE)).ok();
 }
 
@@ -85,7 +83,11 @@ std::optional<UnreachableServer> unreachable_server(App& app) {
     if (!server) return std::nullopt;
     auto failure = current_failure(app, *server);
     if (!failure) return std::nullopt;
-    const auto delay = static_cast<unsigned>(next_try_delay(failure->repeats).count());
+    // A name that does not resolve will not by waiting: it is tried again when the network
+    // changes, or when the user asks.
+    const auto delay = failure->reason == LoadFailure::name_not_resolved
+                           ? 0u
+                           : static_cast<unsigned>(next_try_delay(failure->repeats).count());
     UnreachableServer page{server->origin_text(), translate(failure_text(failure->reason)), failure->repeats, delay,
                            !app.facts.policy.lock_servers, std::nullopt};
     if (failure->certificate) page.certificate = certificate_facts(*failure->certificate);
@@ -103,7 +105,6 @@ Result<void> retry_server(App& app) {
     } else {
         address = server->url_text();
     }
-    retry_connection(app.state.servers);
     if (app.state.server_failure) app.state.server_failure->retried = true;
     return app.shell.navigate_window(shown_view(app), address);
 }

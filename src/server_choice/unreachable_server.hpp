@@ -79,7 +79,7 @@ struct UnreachableServer {
     std::string reason;
     // How many presses of "Try again" in a row ended the same way.
     unsigned repeats = 0;
-    // When the page tries the server again by itself, in seconds from now.
+    // When the page tries the server again by itself, in seconds from now; 0 never.
     unsigned next_try_seconds = 0;
     // Whether the page offers "Change server…": not where the administrator locked it.
     bool can_change_server = true;

@@ -11,10 +11,10 @@
 
 namespace velmo {
 
-// A flag option: --name, described in one line of --help.
+// A flag option: --name, described in one line of --help in the user's language.
 struct CommandOption {
     std::string_view name;
-    std::string_view description;
+    std::string description;
 };
 
 // A start that ends at once, before anything is shown: its exit status and what it

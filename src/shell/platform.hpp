@@ -26,6 +26,8 @@ struct ShellSettings {
     // The command line's options, and what they ask of a start.
     std::vector<CommandOption> options;
     OptionsDecision answer_options;
+    // Said on standard error after an option that was not understood; "{}" is the program.
+    std::string see_help;
 };
 
 // The desktop, and its event loop, to which workers post their results.

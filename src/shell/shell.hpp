@@ -112,8 +112,9 @@ struct ViewOptions {
 struct ServerButton {
     // The view the button stands for; it shows the view's icon once the engine has one.
     std::string view;
-    // Shown in place of the icon until then.
+    // Shown in place of the icon until then, on the colour ("#rrggbb").
     std::string initial;
+    std::string colour;
     std::string tooltip;
     // What a screen reader says for the button.
     std::string accessible_name;
@@ -126,6 +127,7 @@ struct ServerButton {
     std::vector<MenuItem> menu;
     // The menu item that is chosen only after the user confirms the question.
     std::string confirmed_item;
+    std::string question_title;
     std::string question;
     std::string confirm_label;
     std::string cancel_label;

@@ -2,9 +2,11 @@
 
 // The application handle that every routine, command and hook receives.
 
+#include <optional>
 #include <span>
 #include <string_view>
 
+#include "state/ended_attempt.hpp"
 #include "state/handoff.hpp"
 #include "state/opening_budget.hpp"
 #include "state/pending_update.hpp"
@@ -36,6 +38,8 @@ struct SharedState {
     // The servers kept open, each in a view of the main window, the one shown, the page for
     // adding one and a server chosen that has not answered yet. The event loop's alone.
     ServerList servers;
+    // The last server tried from the connect page and given up, until the page has shown it.
+    std::optional<EndedAttempt> ended_attempt;
 };
 
 struct App {

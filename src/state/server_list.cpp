@@ -32,6 +32,19 @@ void follow_with(ServerListChange& change, ServerListChange later) {
     change.offer_adding_in_tray = change.offer_adding_in_tray || later.offer_adding_in_tray;
 }
 
+// Turning to another server gives up one that has not answered: the view it was tried in
+// goes back to the server it replaced.
+ServerListChange leave_attempt(ServerList& list) {
+    if (!list.connecting) return {};
+    const bool in_place = !list.connecting->added && list.connecting->previous;
+    auto change = cancel_connection(list);
+    if (in_place) {
+        const auto& back = list.servers[list.shown];
+        change.loads.push_back(ServerLoad{back.view, back.origin, true});
+    }
+    return change;
+}
+
 }  // namespace
 
 std::optional<std::size_t> index_of(const ServerList& list, const ServerOrigin& server) {
@@ -115,21 +128,22 @@ std::size_t add_server(ServerList& list, ServerOrigin server) {
 
 ServerListChange add_server_in_view(ServerList& list, std::string_view view, ServerOrigin server) {
     if (auto listed = index_of(list, server)) return show_server(list, *listed);
+    ConnectAttempt attempt{server, {}, std::nullopt, true, list.shown};
     list.servers.push_back(ListedServer{server, 0, std::string(view), false});
     list.shown = list.servers.size() - 1;
-    // The connect page's view is the new server's now.
+    // The connect page's view is the new server's while it is tried.
     list.adding.reset();
+    list.connecting = std::move(attempt);
     ServerListChange change;
     change.loads.push_back(ServerLoad{std::string(view), std::move(server), true});
-    change.save_list = true;
-    change.redraw = true;
-    change.offer_adding_in_tray = true;
     return change;
 }
 
 ServerListChange remove_server(ServerList& list, std::size_t index) {
     // Its view forgets the server's data, so it must be there.
     auto change = open_waiting_servers(list);
+    if (is_attempted(list, index)) return change;
+    follow_with(change, leave_attempt(list));
     if (!list.several_listed() || index >= list.servers.size()) return change;
     auto removed = list.servers[index];
     list.servers.erase(list.servers.begin() + static_cast<std::ptrdiff_t>(index));
@@ -149,7 +163,8 @@ ServerListChange remove_server(ServerList& list, std::size_t index) {
 }
 
 ServerListChange move_server(ServerList& list, std::size_t index, MoveDirection direction) {
-    if (index >= list.servers.size()) return {};
+    // A server being tried has no place in the list yet.
+    if (list.connecting || index >= list.servers.size()) return {};
     if (direction == MoveDirection::up && index == 0) return {};
     if (direction == MoveDirection::down && index + 1 >= list.servers.size()) return {};
     const std::size_t other = direction == MoveDirection::up ? index - 1 : index + 1;
@@ -167,6 +182,7 @@ ServerListChange move_server(ServerList& list, std::size_t index, MoveDirection 
 
 ServerListChange show_server(ServerList& list, std::size_t index) {
     auto change = open_waiting_servers(list);
+    if (index != list.shown) follow_with(change, leave_attempt(list));
     follow_with(change, cancel_adding(list));
     if (index >= list.servers.size() || index == list.shown) return change;
     list.shown = index;
@@ -206,11 +222,9 @@ ServerListChange replace_shown_server(ServerList& list, ServerOrigin server) {
         follow_with(change, show_server(list, *listed));
         return change;
     }
-    auto& shown = list.servers[list.shown];
-    if (!(shown.origin == server)) shown = ListedServer{server, 0, std::move(shown.view), false};
-    change.loads.push_back(ServerLoad{shown.view, std::move(server), true});
-    change.save_list = true;
-    change.redraw = true;
+    const std::string view = before.view;
+    begin_connection(list, server);
+    change.loads.push_back(ServerLoad{view, std::move(server), true});
     return change;
 }
 
@@ -258,11 +272,13 @@ ServerListChange open_waiting_servers(ServerList& list) {
 }
 
 ServerListChange begin_connection(ServerList& list, ServerOrigin server) {
-    std::optional<ListedServer> previous;
+    // A second attempt replaces one that never answered; what was before both stays.
+    ConnectAttempt attempt{server, {}, std::nullopt, false, 0};
     if (list.connecting) {
-        previous = std::move(list.connecting->previous);
+        attempt = std::move(*list.connecting);
+        attempt.server = server;
     } else if (list.shown < list.servers.size()) {
-        previous = list.servers[list.shown];
+        attempt.previous = list.servers[list.shown];
     }
     if (list.shown < list.servers.size()) {
         auto& shown = list.servers[list.shown];
@@ -270,36 +286,49 @@ ServerListChange begin_connection(ServerList& list, ServerOrigin server) {
     } else {
         add_server(list, server);
     }
-    list.connecting = ConnectAttempt{std::move(server), std::move(previous), false};
+    list.connecting = std::move(attempt);
     return {};
 }
 
+bool on_attempted_server(const ServerList& list, std::string_view address) {
+    return list.connecting && on_server(list.connecting->server, address);
+}
+
+bool is_attempted(const ServerList& list, std::size_t index) { return list.connecting && index == list.shown; }
+
 ServerListChange confirm_connection(ServerList& list, std::string_view address) {
-    if (!list.connecting || list.connecting->failed || !on_server(list.connecting->server, address)) return {};
+    if (!on_attempted_server(list, address)) return {};
+    const bool added = list.connecting->added;
     list.connecting.reset();
     ServerListChange change;
-    change.save_shown = true;
+    if (added || list.several_listed()) {
+        change.save_list = true;
+        change.redraw = true;
+        change.offer_adding_in_tray = added;
+    } else {
+        change.save_shown = true;
+    }
     return change;
-}
-
-void fail_connection(ServerList& list) {
-    if (list.connecting) list.connecting->failed = true;
-}
-
-void retry_connection(ServerList& list) {
-    if (list.connecting) list.connecting->failed = false;
 }
 
 ServerListChange cancel_connection(ServerList& list) {
     auto attempt = std::exchange(list.connecting, std::nullopt);
     if (!attempt || list.shown >= list.servers.size()) return {};
-    if (attempt->previous) {
+    ServerListChange change;
+    change.redraw = list.shows_strip();
+    if (attempt->added) {
+        // Its view shows the page for adding a server again.
+        list.adding = list.servers[list.shown].view;
+        list.servers.erase(list.servers.begin() + static_cast<std::ptrdiff_t>(list.shown));
+        list.shown = std::min(attempt->back_to, list.servers.size() - 1);
+        change.redraw = true;
+    } else if (attempt->previous) {
         list.servers[list.shown] = std::move(*attempt->previous);
     } else {
         list.servers.erase(list.servers.begin() + static_cast<std::ptrdiff_t>(list.shown));
         list.shown = 0;
     }
-    return {};
+    return change;
 }
 
 ServerListChange set_unread(ServerList& list, const ServerOrigin& server, std::uint32_t count) {

@@ -33,15 +33,19 @@ struct ListedServer {
     bool waiting = false;
 };
 
-// A server the user chose on the connect page whose pages have not loaded yet. The saved
-// choice stays as it was until they do, so giving up on the new server (Cancel, "Change
-// server…", quitting) leaves the user where they were.
+// A server the user chose on the connect page whose pages have not loaded yet. Nothing is
+// saved, listed on the strip or shown as chosen until they do, so giving up on the new
+// server (Cancel, a failed load, "Change server…", quitting) leaves the user where they were.
 struct ConnectAttempt {
     ServerOrigin server;
-    // The server shown before, as it was listed; nothing when there was none.
+    // What the user typed, for the connect page to show again if the attempt ends.
+    std::string typed;
+    // The server it took the place of, as it was listed; nothing when there was none.
     std::optional<ListedServer> previous;
-    // Its last load failed; a later one that finishes may still make it the choice.
-    bool failed = false;
+    // It was added beside the servers listed (at shown), in the view of the page for adding
+    // one; back_to is the server shown before.
+    bool added = false;
+    std::size_t back_to = 0;
 };
 
 struct ServerList {
@@ -135,8 +139,9 @@ std::size_t add_server(ServerList& list, ServerOrigin server);
 
 // Every operation returns what is left to do; an empty change when nothing changed.
 
-// Adds the server the adding view's connect page named, in that view, and shows it. Listed
-// already, it is shown where it is.
+// Tries the server the adding view's connect page named, in that view, and shows it; it
+// is listed once its page has loaded (confirm_connection). Listed already, it is shown
+// where it is.
 ServerListChange add_server_in_view(ServerList& list, std::string_view view, ServerOrigin server);
 // Takes the server at index out; the one shown stays shown, or, when it was the one
 // removed, its neighbour (the next, else the one before). The last server stays.
@@ -150,9 +155,9 @@ ServerListChange show_server(ServerList& list, std::size_t index);
 // Shows the next or the previous server, going round at the ends; nothing with fewer than two.
 ServerListChange show_next_server(ServerList& list);
 ServerListChange show_previous_server(ServerList& list);
-// Puts the server in the place of the one shown ("Change server…"). Listed elsewhere
-// already, it is shown there and the view of the one it would have replaced goes back to
-// its server.
+// Tries the server in the place of the one shown ("Change server…"); it replaces it once
+// its page has loaded. Listed elsewhere already, it is shown there and the view of the one
+// it would have replaced goes back to its server.
 ServerListChange replace_shown_server(ServerList& list, ServerOrigin server);
 // Opens the connect page for one more server in a view of its own, or shows it when it is
 // open. Nothing without a server shown or while one has not answered.
@@ -166,13 +171,16 @@ ServerListChange open_waiting_servers(ServerList& list);
 // attempt replaces one that never answered; the server before both stays the one to go
 // back to.
 ServerListChange begin_connection(ServerList& list, ServerOrigin server);
-// A page of the attempted server has loaded at the address: it is the choice now, saved.
+// A page of the attempted server has loaded at the address: it is the choice now, listed
+// and saved.
 ServerListChange confirm_connection(ServerList& list, std::string_view address);
-// The attempted server's page failed to load, or is tried again.
-void fail_connection(ServerList& list);
-void retry_connection(ServerList& list);
-// Gives up the attempt that has not answered, with the server before it shown again.
+// Gives up the attempt that has not answered, with the server before it shown again; an
+// added server's view is the page for adding one again.
 ServerListChange cancel_connection(ServerList& list);
+// The address is on the server being tried.
+bool on_attempted_server(const ServerList& list, std::string_view address);
+// The server listed at index is one being tried, not yet the user's.
+bool is_attempted(const ServerList& list, std::size_t index);
 
 // Sets the count of the listed server; nothing when it is not listed or the count is the same.
 ServerListChange set_unread(ServerList& list, const ServerOrigin& server, std::uint32_t count);

@@ -13,6 +13,7 @@ constexpr const char* ITEM_KEY = "velmo-strip-item";
 constexpr const char* LABEL_KEY = "velmo-strip-initial";
 constexpr const char* BADGE_KEY = "velmo-strip-badge";
 constexpr const char* ICON_KEY = "velmo-strip-icon";
+constexpr const char* COLOUR_KEY = "velmo-strip-colour";
 // On a view whose icon changes are watched, the strip's box.
 constexpr const char* WATCHED_KEY = "velmo-strip-watched";
 constexpr const char* STRIP_KEY = "velmo-strip";
@@ -56,16 +57,59 @@ std::size_t index_of(GtkWidget* widget) {
     return static_cast<std::size_t>(GPOINTER_TO_SIZE(g_object_get_data(G_OBJECT(widget), INDEX_KEY)));
 }
 
-// The page's icon at the strip's size; null while the engine has none.
+// The size of an icon as the engine gives it: a bitmap, or a drawing (an SVG icon) with
+// its extents.
+bool icon_size(cairo_surface_t* surface, double& width, double& height) {
+    if (cairo_surface_get_type(surface) == CAIRO_SURFACE_TYPE_IMAGE) {
+        width = cairo_image_surface_get_width(surface);
+        height = cairo_image_surface_get_height(surface);
+    } else if (cairo_surface_get_type(surface) == CAIRO_SURFACE_TYPE_RECORDING) {
+        cairo_rectangle_t extents{};
+        if (cairo_recording_surface_get_extents(surface, &extents)) {
+            width = extents.width;
+            height = extents.height;
+        } else {
+            double x = 0;
+            double y = 0;
+            cairo_recording_surface_ink_extents(surface, &x, &y, &width, &height);
+        }
+    } else {
+        return false;
+    }
+    return width > 0 && height > 0;
+}
+
+// The page's icon at the strip's size, drawn from whatever surface the engine has; null
+// while it has none.
 desktop::GObjectPtr<GdkPixbuf> icon_of(WebKitWebView* view) {
     cairo_surface_t* surface = view != nullptr ? webkit_web_view_get_favicon(view) : nullptr;
-    if (surface == nullptr || cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE) return {};
-    const int width = cairo_image_surface_get_width(surface);
-    const int height = cairo_image_surface_get_height(surface);
-    if (width <= 0 || height <= 0) return {};
-    auto full = desktop::adopt(gdk_pixbuf_get_from_surface(surface, 0, 0, width, height));
-    if (!full) return {};
-    return desktop::adopt(gdk_pixbuf_scale_simple(full.get(), ICON_SIZE, ICON_SIZE, GDK_INTERP_BILINEAR));
+    double width = 0;
+    double height = 0;
+    if (surface == nullptr || !icon_size(surface, width, height)) return {};
+    cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, ICON_SIZE, ICON_SIZE);
+    cairo_t* cr = cairo_create(target);
+    cairo_scale(cr, ICON_SIZE / width, ICON_SIZE / height);
+    cairo_set_source_surface(cr, surface, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    auto icon = desktop::adopt(gdk_pixbuf_get_from_surface(target, 0, 0, ICON_SIZE, ICON_SIZE));
+    cairo_surface_destroy(target);
+    return icon;
+}
+
+// The button's own colour, over the strip's style.
+void paint_button(GtkWidget* button, const std::string& colour) {
+    auto* old = static_cast<GtkCssProvider*>(g_object_get_data(G_OBJECT(button), COLOUR_KEY));
+    GtkStyleContext* style = gtk_widget_get_style_context(button);
+    if (old != nullptr) gtk_style_context_remove_provider(style, GTK_STYLE_PROVIDER(old));
+    g_object_set_data(G_OBJECT(button), COLOUR_KEY, nullptr);
+    if (colour.empty()) return;
+    GtkCssProvider* provider = gtk_css_provider_new();
+    const std::string css = "button { background-color: " + colour + "; }";
+    gtk_css_provider_load_from_data(provider, css.c_str(), -1, nullptr);
+    gtk_style_context_add_provider(style, GTK_STYLE_PROVIDER(provider), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+    g_object_set_data_full(G_OBJECT(button), COLOUR_KEY, provider, g_object_unref);
 }
 
 }  // namespace
@@ -165,6 +209,7 @@ void ServerStrip::update(std::size_t index, GtkWidget* button) {
     gtk_label_set_text(GTK_LABEL(badge), badge_text(entry.count).c_str());
     gtk_widget_set_visible(badge, entry.count > 0 ? TRUE : FALSE);
     gtk_widget_set_tooltip_text(button, entry.tooltip.c_str());
+    paint_button(button, entry.colour);
     atk_object_set_name(gtk_widget_get_accessible(button), entry.accessible_name.c_str());
     GtkStyleContext* style = gtk_widget_get_style_context(button);
     if (entry.shown) {
@@ -272,8 +317,12 @@ void ServerStrip::ask(std::size_t index) {
     const ServerButton& entry = entries_[index];
     GtkWidget* dialog = gtk_message_dialog_new(window_, GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s",
                                                entry.question.c_str());
+    gtk_window_set_title(GTK_WINDOW(dialog), entry.question_title.c_str());
+    gtk_window_set_resizable(GTK_WINDOW(dialog), FALSE);
+    gtk_window_set_type_hint(GTK_WINDOW(dialog), GDK_WINDOW_TYPE_HINT_DIALOG);
     gtk_dialog_add_button(GTK_DIALOG(dialog), entry.cancel_label.c_str(), GTK_RESPONSE_CANCEL);
-    gtk_dialog_add_button(GTK_DIALOG(dialog), entry.confirm_label.c_str(), GTK_RESPONSE_ACCEPT);
+    GtkWidget* confirm = gtk_dialog_add_button(GTK_DIALOG(dialog), entry.confirm_label.c_str(), GTK_RESPONSE_ACCEPT);
+    gtk_style_context_add_class(gtk_widget_get_style_context(confirm), GTK_STYLE_CLASS_DESTRUCTIVE_ACTION);
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
     gtk_window_set_role(GTK_WINDOW(dialog), "confirm-remove-server");
     gtk_window_set_destroy_with_parent(GTK_WINDOW(dialog), TRUE);

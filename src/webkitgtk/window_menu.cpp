@@ -106,6 +106,11 @@ void WindowMenu::pop_up(GtkWidget* anchor) {
             gtk_widget_set_sensitive(entry, item->enabled ? TRUE : FALSE);
             g_object_set_data_full(G_OBJECT(entry), ITEM_ID_KEY, g_strdup(item->id.c_str()), g_free);
             g_signal_connect(entry, "activate", G_CALLBACK(on_item_activated), this);
+            // The key that quits from any of the client's windows shows beside its item.
+            if (item->id == quit_item_) {
+                gtk_accel_label_set_accel(GTK_ACCEL_LABEL(gtk_bin_get_child(GTK_BIN(entry))), GDK_KEY_q,
+                                          GDK_CONTROL_MASK);
+            }
         }
         gtk_menu_shell_append(GTK_MENU_SHELL(menu), entry);
     }

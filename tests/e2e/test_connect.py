@@ -253,17 +253,86 @@ class ConnectTest(ClientTestCase):
         self.assertNotIn("Connecting", text)
         self.assertEqual(self.saved_url(), self.server.url)
 
-        # Trying again and waiting: the page about the server says it did not answer.
+        # Trying again and waiting: the connect page says it did not answer, with the way back.
         self.click(*self.field_above_button(main))
         self.key("Return")
         started = time.monotonic()
         text = wait_until(lambda: (t := self.page_text(main)) and DID_NOT_ANSWER in t and t, ANSWER_LIMIT + 30,
-                          "the page about the silent server")
+                          "the connect page to tell of the silent server")
         self.assertLess(time.monotonic() - started, ANSWER_LIMIT + 30)
-        self.assertIn(silent.url.rstrip("/"), text)
+        self.assertIn(silent.url.removeprefix("http://").rstrip("/"), text)
+        self.assertIn(f"Back to 127.0.0.1:{self.server.port}", text)
         self.keep_screenshot(main, "connect-no-answer")
         self.assertEqual(self.saved_url(), self.server.url, "a server that never answered is not the choice")
 
+
+    def connect_button(self, window):
+        """The middle of the Connect button while it is idle (a long run of the brand colour)."""
+        shot = self.screenshot(window)
+        x0, y0, _, _ = self.geometry(window)
+        for y in range(shot.height):
+            xs = [x for x in range(0, shot.width, 2)
+                  if all(abs(a - b) <= 12 for a, b in zip(shot.pixel(x, y), BRAND))]
+            if len(xs) > 100:
+                return x0 + (xs[0] + xs[-1]) // 2, y0 + y + 20
+        raise AssertionError("no Connect button")
+
+    def wait_painted_connecting(self, window):
+        """The page as painted while it connects: the Connect button faded, no long run of
+        the brand colour left."""
+        wait_until(lambda: self.screenshot(window).fraction_near(BRAND, 6) < 0.005, 10,
+                   "the page to be painted connecting")
+
+    def wait_painted_idle(self, window):
+        # Within a few seconds, far short of the limit that would end the load anyway.
+        def idle():
+            shot = self.screenshot(window)
+            return shot.fraction_near(BRAND, 6) > 0.005 and shot.fraction_near(CARD, 6) > 0.05
+        wait_until(idle, 10, "the page to be painted idle again")
+
+    # Known fault, not fixed yet: once the engine has begun loading the server in a process of
+    # its own, the window's picture stays as it was after Cancel or Escape, although the page
+    # itself is idle (its text says so), and even with the view hidden for a while.
+    @unittest.expectedFailure
+    def test_escape_and_cancel_while_connecting_from_a_servers_page_show_the_idle_page(self):
+        silent = SilentServer().start()
+        self.addCleanup(silent.stop)
+        self.choose_server(self.server.url)
+        before = self.read_server_file()
+        self.start_client()
+        main = self.wait_window("main")
+        self.assertEqual(self.server.wait_report(60)["href"], self.server.url + "channels/me")
+        self.wait_connect_page(main)  # the server's page asked for another server
+
+        # Escape while the silent server is being reached: the window shows the idle page.
+        cancel_at = self.connect_button(main)
+        cancel_at = (cancel_at[0], cancel_at[1] + 52)  # the second button, just below
+        self.key("ctrl+a")
+        self.type_text(silent.url)
+        self.key("Return")
+        self.wait_painted_connecting(main)
+        wait_until(lambda: silent.connections > 0, 30, "the silent server to be reached")
+        self.key("Escape")
+        self.wait_painted_idle(main)
+        self.assertEqual(self.read_server_file(), before)
+
+        # Back to the server, then "Change server…" from the window's own menu, and Cancel
+        # clicked this time.
+        self.key("Escape")
+        self.wait_server_page(main)
+        self.press(main, "F10")
+        time.sleep(0.5)
+        self._x(["xdotool", "key", "Return"])
+        self.wait_connect_page(main)
+        self.key("ctrl+a")
+        self.type_text(silent.url)
+        self.key("Return")
+        self.wait_painted_connecting(main)
+        self.click(*cancel_at)
+        self.wait_painted_idle(main)
+        text = self.wait_page_text(main, f"Back to 127.0.0.1:{self.server.port}")
+        self.assertNotIn("Connecting", text)
+        self.assertEqual(self.read_server_file(), before)
 
     def test_https_to_a_plain_http_server_says_so(self):
         self.choose_server(self.server.url)

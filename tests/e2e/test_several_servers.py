@@ -4,16 +4,19 @@ each server's rights kept to its own view, the list kept across a restart, and r
 server with its cookies. A client with one server keeps its files as they were."""
 
 import json
+import subprocess
 import time
 
 from desktop_host import DesktopHost
-from harness import ClientTestCase, wait_until
+from harness import CLIPBOARD_READER, ClientTestCase, wait_until
 from local_server import REPORT_SCRIPT, TestServer, png, solid_page
 
 FIRST_COLOUR = (0x2A, 0x9D, 0x8F)
 SECOND_COLOUR = (0xE7, 0x6F, 0x51)
 SURFACE = (0x1A, 0x1B, 0x1F)
 ICON_COLOUR = (0xFF, 0xD1, 0x66)
+STRIP = (0x11, 0x12, 0x14)
+NOT_OVER_HTTPS = "It does not answer over https"
 ADD_SERVER = "Add server\u2026"
 CHANGE_SERVER = "Change server\u2026"
 # The middle of the strip's first button, and the distance to the next one.
@@ -128,6 +131,34 @@ class SeveralServersTest(DesktopHost, ClientTestCase):
         x, y = left + STRIP_X, top + STRIP_Y + position * STRIP_STEP
         self._x(["xdotool", "mousemove", "--sync", str(x), str(y), "click", str(button)])
 
+    def connect_page_text(self, main):
+        """The connect page's text as the user can select and copy it (clicked right of the card,
+        away from the strip)."""
+        _, _, width, height = self.geometry(main)
+        self.click(main, width - 12, height - 12)
+        self.key("ctrl+a", "ctrl+c")
+        time.sleep(0.3)
+        self.click(main, width - 12, height - 12)
+        return self.copied_text()
+
+    def copied_text(self):
+        return subprocess.run(["/usr/bin/python3", "-c", CLIPBOARD_READER], env=self.env, capture_output=True,
+                              text=True, timeout=30).stdout
+
+    def wait_connect_page_text(self, main, part):
+        return wait_until(lambda: (text := self.connect_page_text(main)) and part in text and text, 30,
+                          f"the connect page to say {part!r}")
+
+    def files(self):
+        return [path.read_bytes() if path.exists() else None for path in (self.server_file, self.list_file)]
+
+    def button_face(self, main, position):
+        """The inside of a strip button, without its border (which marks the one shown)."""
+        shot = self.screenshot(main)
+        return [shot.pixel(x, y) for y in range(STRIP_Y + position * STRIP_STEP - 12,
+                                                STRIP_Y + position * STRIP_STEP + 12, 2)
+                for x in range(STRIP_X - 12, STRIP_X + 12, 2)]
+
     # ---- tests ----
 
     def test_two_servers_side_by_side(self):
@@ -234,3 +265,54 @@ class SeveralServersTest(DesktopHost, ClientTestCase):
         self.assertEqual(self.server_file.read_bytes(), before)
         self.assertFalse(self.list_file.exists())
         self.assertFalse((self.app_cache_dir / "webkit" / "icons").exists())
+
+    # Adding or changing to a server whose page does not load lists and saves nothing.
+    def test_a_failed_add_and_a_failed_change_leave_the_files_as_they_were(self):
+        self.choose_server(self.server.url)
+        self.start_client()
+        main = self.wait_window("main")
+        self.loaded(self.server)
+        before = self.files()
+        # Typed without a scheme, https is tried: the server speaks plain http only.
+        typed = f"127.0.0.1:{self.second.port}"
+        self.add_server(main, typed)
+        text = self.wait_connect_page_text(main, NOT_OVER_HTTPS)
+        self.assertIn(typed, text)
+        self.assertEqual(self.files(), before)
+        self.assertTrue(self.near(self.strip_pixel(main, 1), STRIP, 6), "no button for the server that failed")
+        # The way back leads to the server the user had.
+        self.key("Escape")
+        self.shows(main, FIRST_COLOUR)
+        self.assertEqual(self.files(), before)
+
+        # With two servers listed, "Change server…" to one that fails keeps both files.
+        self.add_server(main, self.second_url)
+        self.loaded(self.second)
+        self.shows(main, SECOND_COLOUR)
+        wait_until(lambda: self.list_file.exists(), 30, "the list file")
+        time.sleep(1)
+        before = self.files()
+        self.press(main, "F10")
+        time.sleep(0.5)
+        self.key("Return")
+        time.sleep(1)
+        self.key("ctrl+a")
+        self._x(["xdotool", "type", "--clearmodifiers", "--delay", "30", typed])
+        self.key("Return")
+        self.wait_connect_page_text(main, NOT_OVER_HTTPS)
+        self.assertEqual(self.files(), before)
+        self.key("Escape")
+        self.shows(main, SECOND_COLOUR)
+        self.assertEqual(self.files(), before)
+
+    def test_two_servers_on_one_host_get_different_buttons(self):
+        self.choose_server(self.server.url)
+        self.start_client()
+        main = self.wait_window("main")
+        self.loaded(self.server)
+        self.second.set_response("/favicon.ico", b"", status=404, content_type="text/plain")
+        self.add_server(main, f"http://127.0.0.1:{self.second.port}/")
+        self.loaded(self.second)
+        self.shows(main, SECOND_COLOUR)
+        time.sleep(1)
+        self.assertNotEqual(self.button_face(main, 0), self.button_face(main, 1))

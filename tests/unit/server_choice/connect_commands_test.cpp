@@ -113,15 +113,15 @@ TEST_F(ConnectCommandsTest, TheChoiceIsSavedWhenTheChosenServersPageHasLoaded) {
     constexpr std::string_view NEW_FILE = R"({"url":"https://chat.example.com/"})";
     struct Case {
         std::string_view name;
-        std::vector<std::string_view> steps;  // "connect", "fail", "retry", or an address that finished
+        std::vector<std::string_view> steps;  // "connect", "fail", "certificate", "retry", or an address that finished
         std::string_view want_file;
     };
     const Case cases[] = {
         {"the server's page", {"connect", "https://chat.example.com/channels/me"}, NEW_FILE},
         {"a page of another origin", {"connect", "velmo-ui://app/index.html", "https://old.example.com/"}, OLD_FILE},
         {"the load failed", {"connect", "fail", "https://chat.example.com/channels/me"}, OLD_FILE},
-        {"it failed, then Try again loaded it", {"connect", "fail", "retry", "https://chat.example.com/channels/me"},
-         NEW_FILE},
+        {"an untrusted certificate, then Try again loaded it",
+         {"connect", "certificate", "retry", "https://chat.example.com/channels/me"}, NEW_FILE},
         {"no server was chosen in this run", {"https://old.example.com/channels/me"}, OLD_FILE},
     };
     for (const auto& c : cases) {
@@ -133,7 +133,13 @@ TEST_F(ConnectCommandsTest, TheChoiceIsSavedWhenTheChosenServersPageHasLoaded) {
             if (step == "connect") {
                 ASSERT_TRUE(connect(app, "main", "chat.example.com"));
             } else if (step == "fail") {
-                ASSERT_TRUE(show_unreachable_page(app, "https://chat.example.com/channels/me", LoadFailure::timed_out));
+                ASSERT_TRUE(end_failed_attempt(app, "main", "https://chat.example.com/channels/me",
+                                               LoadFailure::timed_out, false));
+            } else if (step == "certificate") {
+                // The page about an unreachable server explains the certificate; the attempt goes on.
+                ASSERT_FALSE(end_failed_attempt(app, "main", "https://chat.example.com/channels/me", LoadFailure::tls,
+                                                true));
+                ASSERT_TRUE(show_unreachable_page(app, "https://chat.example.com/channels/me", LoadFailure::tls));
             } else if (step == "retry") {
                 ASSERT_TRUE(retry_server(app));
             } else {
@@ -144,7 +150,7 @@ TEST_F(ConnectCommandsTest, TheChoiceIsSavedWhenTheChosenServersPageHasLoaded) {
     }
 }
 
-TEST_F(ConnectCommandsTest, CancelGoesBackToThePreviousServerAndStopsTheLoad) {
+TEST_F(ConnectCommandsTest, CancelGoesBackToThePreviousServerOnAFreshConnectPage) {
     shell.run_tasks_inline = true;
     ASSERT_TRUE(connect(app, "main", "chat.example.com"));
     // A second try replaces the first; the way back still leads to the server before both.
@@ -152,7 +158,8 @@ TEST_F(ConnectCommandsTest, CancelGoesBackToThePreviousServerAndStopsTheLoad) {
     shell.clear_calls();
 
     ASSERT_TRUE(cancel_connect(app, "main"));
-    EXPECT_THAT(shell.calls(), ElementsAre("stop_loading_window main"));
+    // A fresh page, not the one left waiting, which the engine may no longer draw.
+    EXPECT_THAT(shell.calls(), ElementsAre("navigate_window main velmo-ui://app/index.html"));
     EXPECT_EQ(state_url(), OLD_SERVER);
     EXPECT_FALSE(state.servers.connecting.has_value());
 

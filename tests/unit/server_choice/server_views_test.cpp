@@ -14,6 +14,7 @@
 #include "server_choice/connect_commands.hpp"
 #include "server_choice/page_zoom.hpp"
 #include "server_choice/server_views.hpp"
+#include "server_choice/unreachable_server.hpp"
 #include "temp_folder.hpp"
 #include "updater/update_check.hpp"
 
@@ -42,7 +43,22 @@ protected:
     void add_second() {
         handle_tray_menu(app, ADD_SERVER_ITEM);
         ASSERT_TRUE(connect(app, "main/2", SECOND));
+        page_loaded("main/2");
         shell.run_queued_tasks();
+    }
+
+    // The page the view was sent to has loaded.
+    void page_loaded(std::string view) {
+        AppEvents(app, facts).page_load(view, PageLoad::finished, shell.window_urls.at(view));
+    }
+
+    // The page the view was sent to could not be loaded; whether the client showed a page about it.
+    bool page_failed(std::string view, LoadFailure failure) {
+        return AppEvents(app, facts).page_load_failed(view, shell.window_urls.at(view), failure, std::nullopt);
+    }
+
+    std::string file_or_nothing(std::string_view name) {
+        return read_text(config / name).value_or("(none)");
     }
 
     std::optional<Reply> call(std::string command, const char* args, std::string view, std::string frame) {
@@ -71,6 +87,12 @@ TEST_F(ServerViewsTest, AddingAServerKeepsTheFirstRunningAndShowsTheSecondInAVie
     EXPECT_EQ(shell.window_urls.at("main/2"), std::string(SECOND) + "channels/me");
     EXPECT_EQ(shell.window_urls.at("main"), std::string(FIRST) + "channels/me");  // untouched
     EXPECT_EQ(shown_server(app.state.servers)->url_text(), SECOND);
+    // Listed and saved only once its page has loaded.
+    shell.run_queued_tasks();
+    EXPECT_FALSE(std::filesystem::exists(config / "servers.json"));
+    EXPECT_EQ(read_text(config / "server.json"), first_file);
+    EXPECT_EQ(shell.strip.size(), 1u);
+    page_loaded("main/2");
     shell.run_queued_tasks();
     EXPECT_EQ(read_text(config / "servers.json"), R"({"servers":[")" + std::string(FIRST) + R"(",")" +
                                                       std::string(SECOND) + R"("]})");
@@ -79,6 +101,13 @@ TEST_F(ServerViewsTest, AddingAServerKeepsTheFirstRunningAndShowsTheSecondInAVie
     ASSERT_EQ(shell.strip.size(), 2u);
     EXPECT_TRUE(shell.strip[1].shown);
     EXPECT_EQ(shell.strip[1].tooltip, "second.example");
+    // Without icons the buttons show letters that tell them apart; the menu names the server.
+    EXPECT_EQ(shell.strip[0].initial, "FI");
+    EXPECT_EQ(shell.strip[1].initial, "SE");
+    EXPECT_FALSE(shell.strip[1].colour.empty());
+    ASSERT_FALSE(shell.strip[1].menu.empty());
+    EXPECT_EQ(shell.strip[1].menu.front().label, "second.example");
+    EXPECT_FALSE(shell.strip[1].menu.front().enabled);
 }
 
 // A browser sign-in finished while "Add server…" is open goes through the same switch as
@@ -212,12 +241,14 @@ TEST_F(ServerViewsTest, RemovingAServerForgetsItsDataAndLeavesTheClientWithOneSe
     handle_tray_menu(app, ADD_SERVER_ITEM);
     EXPECT_THAT(shell.calls_starting("show_view"), ElementsAre("show_view main"));
     ASSERT_TRUE(connect(app, "main", FIRST));
+    page_loaded("main");
     EXPECT_EQ(shell.window_urls.at("main"), std::string(FIRST) + "channels/me");
     EXPECT_EQ(shell.window_urls.at("main/2"), std::string(SECOND) + "channels/me");
 
     // A server on the host of another listed one leaves the cookies they share.
     handle_tray_menu(app, ADD_SERVER_ITEM);
     ASSERT_TRUE(connect(app, "main/3", "https://second.example:8443/"));
+    page_loaded("main/3");
     shell.clear_calls();
     handle_tray_menu(app, "remove-server-3");
     EXPECT_THAT(shell.calls_starting("remove_view"), ElementsAre("remove_view main/3 "));
@@ -248,6 +279,59 @@ TEST_F(ServerViewsTest, AServerThatFailsOutOfSightIsTriedAgainWhenShown) {
     EXPECT_TRUE(shell.calls_starting("navigate_window").empty());
     handle_tray_menu(app, "show-server-1");
     EXPECT_THAT(shell.calls_starting("navigate_window"), ElementsAre("navigate_window main " + first_page));
+}
+
+// A server added or put in the place of the one shown whose page does not load is neither
+// listed nor saved: the connect page comes back with the reason and the text typed, once.
+TEST_F(ServerViewsTest, AServerWhosePageDoesNotLoadIsNeitherListedNorSaved) {
+    start_with(FIRST);
+    const auto before = file_or_nothing("server.json");
+    handle_tray_menu(app, ADD_SERVER_ITEM);
+    ASSERT_TRUE(connect(app, "main/2", "127.0.0.1:18081"));
+    EXPECT_TRUE(page_failed("main/2", LoadFailure::not_tls));
+    EXPECT_EQ(shell.window_urls.at("main/2"), "velmo-ui://app/index.html");
+    EXPECT_EQ(shown_view(app), "main/2");
+    EXPECT_EQ(shown_server(state.servers)->url_text(), FIRST);
+    ASSERT_EQ(shell.strip.size(), 1u);
+    shell.run_queued_tasks();
+    EXPECT_EQ(file_or_nothing("server.json"), before);
+    EXPECT_EQ(file_or_nothing("servers.json"), "(none)");
+    auto current = call("current_server", "{}", "main/2", "velmo-ui://app/index.html");
+    ASSERT_TRUE(current && current->ok);
+    EXPECT_EQ(current->value["url"], "127.0.0.1:18081");
+    EXPECT_EQ(current->value["error"], "No connection to 127.0.0.1:18081. " + std::string(NOT_TLS_TEXT));
+    EXPECT_EQ(current->value["back_to"], FIRST);
+    current = call("current_server", "{}", "main/2", "velmo-ui://app/index.html");
+    EXPECT_FALSE(current->value.contains("error")) << "said once";
+
+    // With two listed, "Change server…" to one that fails leaves both files and the strip.
+    ASSERT_TRUE(connect(app, "main/2", SECOND));
+    page_loaded("main/2");
+    shell.run_queued_tasks();
+    const auto listed = file_or_nothing("servers.json");
+    const auto shown = file_or_nothing("server.json");
+    handle_tray_menu(app, CHANGE_ITEM);
+    ASSERT_TRUE(connect(app, "main/2", "third.example/team/x"));
+    EXPECT_EQ(shell.strip.at(1).tooltip, "second.example");
+    EXPECT_TRUE(page_failed("main/2", LoadFailure::name_not_resolved));
+    shell.run_queued_tasks();
+    EXPECT_EQ(file_or_nothing("servers.json"), listed);
+    EXPECT_EQ(file_or_nothing("server.json"), shown);
+    EXPECT_EQ(shown_server(state.servers)->url_text(), SECOND);
+    EXPECT_EQ(shell.window_urls.at("main/2"), "velmo-ui://app/index.html");
+    current = call("current_server", "{}", "main/2", "velmo-ui://app/index.html");
+    EXPECT_EQ(current->value["url"], "third.example/team/x");
+    EXPECT_EQ(current->value["back"], true);
+    EXPECT_EQ(current->value["back_to"], SECOND);
+
+    // Cancel brings the page back afresh with the text, and no reason.
+    ASSERT_TRUE(connect(app, "main/2", "third.example"));
+    ASSERT_TRUE(call("cancel_connect", "{}", "main/2", "velmo-ui://app/index.html"));
+    EXPECT_EQ(shell.window_urls.at("main/2"), "velmo-ui://app/index.html");
+    EXPECT_EQ(shown_server(state.servers)->url_text(), SECOND);
+    current = call("current_server", "{}", "main/2", "velmo-ui://app/index.html");
+    EXPECT_EQ(current->value["url"], "third.example");
+    EXPECT_FALSE(current->value.contains("error"));
 }
 
 TEST_F(ServerViewsTest, EscapeOnTheAddingPageGoesBackToTheServerShown) {
@@ -345,6 +429,8 @@ TEST_F(ServerViewsTest, TheTrayOffersAddingOnceASecondServerIsListed) {
     handle_tray_menu(app, ADD_SERVER_ITEM);
     EXPECT_TRUE(shell.calls_starting("set_menu_item add-server").empty());  // still one server
     ASSERT_TRUE(connect(app, "main/2", SECOND));
+    EXPECT_TRUE(shell.calls_starting("set_menu_item add-server").empty());  // not listed yet
+    page_loaded("main/2");
     EXPECT_THAT(shell.calls_starting("set_menu_item add-server"),
                 ::testing::Contains("set_menu_item add-server Add server\u2026 enabled in_tray"));
 }
@@ -360,6 +446,7 @@ TEST_F(ServerViewsTest, EachServerKeepsItsOwnZoom) {
     EXPECT_DOUBLE_EQ(handle_zoom(app, "main/2", ZoomRequest::in, 1.25), 1.5);
     EXPECT_EQ(read_text(config / "zoom.json"), R"({"level":1.25})");
     ASSERT_TRUE(connect(app, "main/2", SECOND));
+    page_loaded("main/2");
 
     EXPECT_DOUBLE_EQ(handle_zoom(app, "main/2", ZoomRequest::in, 1.25), 1.5);
     EXPECT_DOUBLE_EQ(handle_zoom(app, "main", ZoomRequest::reset, 1.25), 1.0);

@@ -130,6 +130,16 @@ TEST_F(UnreachableServerTest, TheNetworkComingBackTriesAgainOnlyFromTheUnreachab
     EXPECT_EQ(unreachable_server(app)->next_try_seconds, 10u);
 }
 
+// A name that does not resolve is not tried by the page's clock, only when the network
+// changes.
+TEST_F(UnreachableServerTest, ANameThatDoesNotResolveWaitsForTheNetworkToChange) {
+    ASSERT_TRUE(events.page_load_failed("main", LANDING, LoadFailure::name_not_resolved, std::nullopt));
+    EXPECT_EQ(unreachable_server(app)->next_try_seconds, 0u);
+    shell.clear_calls();
+    events.network_back();
+    EXPECT_THAT(shell.calls_starting("navigate_window"), ElementsAre(std::string("navigate_window main ") + LANDING));
+}
+
 TEST_F(UnreachableServerTest, ThePageOffersNoOtherServerWhereTheAdministratorLockedIt) {
     ASSERT_TRUE(events.page_load_failed("main", LANDING, LoadFailure::refused, std::nullopt));
     EXPECT_TRUE(unreachable_server(app)->can_change_server);

@@ -116,6 +116,7 @@ TEST(ServerListTest, ChangingTheServerReplacesTheShownOneUnlessItIsListed) {
     replace_shown_server(list, origin("d"));
     EXPECT_EQ(describe(list), "a [d] c");
     EXPECT_EQ(list.servers[1].unread, 0u);
+    confirm_connection(list, "https://d/");
     replace_shown_server(list, origin("c"));
     EXPECT_EQ(describe(list), "a d [c]");
 
@@ -226,11 +227,11 @@ TEST(ServerListTest, EachOperationSaysWhatIsLeftToDo) {
          "-main/4, show main/2, redraw"},
         {"add in the adding view", three_servers(true),
          [](ServerList& l) { return add_server_in_view(l, "main/4", origin("d")); }, "a b c [d]",
-         "load main/4 new, save list, redraw, offer"},
+         "load main/4 new"},
         {"add one listed", three_servers(true), [](ServerList& l) { return add_server_in_view(l, "main/4", origin("a")); },
          "[a] b c", "-main/4, show main, save list, redraw"},
         {"replace the shown", three_servers(), [](ServerList& l) { return replace_shown_server(l, origin("d")); },
-         "a [d] c", "load main/2 new, save list, redraw"},
+         "a [d] c", "load main/2 new"},
         {"replace with one listed", three_servers(),
          [](ServerList& l) { return replace_shown_server(l, origin("c")); }, "a b [c]",
          "load main/2, show main/3, save list, redraw"},
@@ -279,35 +280,47 @@ TEST(ServerListTest, AViewShowsItsOwnServerOrTheOneServer) {
     }
 }
 
-// A server chosen on the connect page becomes the one server until it answers; giving it
-// up brings back the one before, as it was.
+// A server chosen on the connect page takes its place on trial until its page loads; giving
+// it up brings back what was before, as it was. Until then nothing is saved.
 TEST(ServerListTest, AConnectionIsConfirmedOnlyByItsOwnFinishedPage) {
     const struct {
         const char* name;
         ServerList list;
-        std::vector<std::string> steps;  // "connect X", "fail", "retry", "cancel", or a finished address
+        std::vector<std::string> steps;  // "connect X", "add X", "replace X", "cancel", or a finished address
         std::string want_list;
         std::string want_effects;  // of the last step
     } cases[] = {
         {"confirmed", list_of({"a"}), {"connect d", "https://d/channels/me"}, "[d]", "save shown"},
         {"another origin", list_of({"a"}), {"connect d", "https://a/"}, "[d]", ""},
-        {"failed", list_of({"a"}), {"connect d", "fail", "https://d/"}, "[d]", ""},
-        {"failed, then retried", list_of({"a"}), {"connect d", "fail", "retry", "https://d/"}, "[d]", "save shown"},
         {"cancelled", list_of({"a"}), {"connect d", "connect e", "cancel"}, "[a]", ""},
         {"cancelled without a server before", ServerList{}, {"connect d", "cancel"}, "", ""},
         {"no attempt", list_of({"a"}), {"https://a/"}, "[a]", ""},
+        {"added, confirmed", three_servers(true), {"add d", "https://d/"}, "a b c [d]", "save list, redraw, offer"},
+        {"added, cancelled", three_servers(true), {"add d", "cancel"}, "a [b] c", "redraw"},
+        {"added, another tried in its place, cancelled", three_servers(true), {"add d", "replace e", "cancel"},
+         "a [b] c", "redraw"},
+        {"added, another confirmed in its place", three_servers(true), {"add d", "replace e", "https://e/"},
+         "a b c [e]", "save list, redraw, offer"},
+        {"added, then another server shown", three_servers(true), {"add d", "show 0"}, "[a] b c",
+         "-main/4, show main, save list, redraw"},
+        {"replaced, confirmed", three_servers(), {"replace d", "https://d/"}, "a [d] c", "save list, redraw"},
+        {"replaced, cancelled", three_servers(), {"replace d", "cancel"}, "a [b] c", "redraw"},
+        {"replaced, then another server shown", three_servers(), {"replace d", "show 2"}, "a b [c]",
+         "load main/2 new, show main/3, save list, redraw"},
     };
     for (const auto& c : cases) {
         auto list = c.list;
-        if (!list.servers.empty()) list.servers.front().unread = 5;
+        if (!list.servers.empty()) list.servers[list.shown].unread = 5;
         ServerListChange last;
         for (const auto& step : c.steps) {
             if (step.starts_with("connect ")) {
                 last = begin_connection(list, origin(step.substr(8)));
-            } else if (step == "fail") {
-                fail_connection(list);
-            } else if (step == "retry") {
-                retry_connection(list);
+            } else if (step.starts_with("add ")) {
+                last = add_server_in_view(list, "main/4", origin(step.substr(4)));
+            } else if (step.starts_with("replace ")) {
+                last = replace_shown_server(list, origin(step.substr(8)));
+            } else if (step.starts_with("show ")) {
+                last = show_server(list, std::stoul(step.substr(5)));
             } else if (step == "cancel") {
                 last = cancel_connection(list);
             } else {
@@ -316,10 +329,31 @@ TEST(ServerListTest, AConnectionIsConfirmedOnlyByItsOwnFinishedPage) {
         }
         EXPECT_EQ(describe(list), c.want_list) << c.name;
         EXPECT_EQ(effects(last), c.want_effects) << c.name;
-        if (c.want_list == "[a]") {
-            EXPECT_EQ(list.servers.front().unread, 5u) << c.name;
+        if (c.want_list == "[a]" || c.want_list == "a [b] c") {
+            EXPECT_EQ(list.servers[list.shown].unread, 5u) << c.name;
         }
     }
+}
+
+// An added server being tried has no button; one tried in place of another leaves that
+// other's, until its page has loaded.
+TEST(ServerListTest, AServerBeingTriedIsNotListedYet) {
+    auto added = three_servers(true);
+    add_server_in_view(added, "main/4", origin("d"));
+    EXPECT_TRUE(is_attempted(added, 3));
+    EXPECT_FALSE(is_attempted(added, 1));
+    EXPECT_EQ(server_in_view(added, "main/4")->url().host(), "d");
+    EXPECT_FALSE(move_server(added, 2, MoveDirection::down));
+    cancel_connection(added);
+    EXPECT_EQ(added.adding, std::optional<std::string>("main/4"));
+    EXPECT_FALSE(added.connecting);
+
+    auto replaced = three_servers();
+    replace_shown_server(replaced, origin("d"));
+    EXPECT_TRUE(is_attempted(replaced, 1));
+    EXPECT_EQ(replaced.connecting->previous->origin.url().host(), "b");
+    EXPECT_TRUE(on_attempted_server(replaced, "https://d/x"));
+    EXPECT_FALSE(on_attempted_server(replaced, "https://b/x"));
 }
 
 }  // namespace
