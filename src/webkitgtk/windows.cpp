@@ -1,10 +1,12 @@
 #include "webkitgtk/windows.hpp"
 
+
 #include <filesystem>
 
+#include "desktop/callback_guard.hpp"
+#include "shell/local_pages.hpp"
 #include "webkitgtk/benchmark_title.hpp"
 #include "webkitgtk/bridge_host.hpp"
-#include "desktop/callback_guard.hpp"
 #include "webkitgtk/context_menu.hpp"
 #include "webkitgtk/display_traits.hpp"
 #include "webkitgtk/engine_settings.hpp"
@@ -246,6 +248,9 @@ Result<void> Windows::navigate(std::string_view label, std::string_view url) {
     if (entry == nullptr) {
         const auto [owner, view] = find_view(label);
         if (owner == nullptr) return fail(NO_WINDOW);
+        // A server in a view of its own is on its way to the strip: its page's icon is kept
+        // from its first load, which comes before the strip has a button for it.
+        if (!is_local_page(url)) keep_page_icons_soon();
         load_by_client(view, std::string(url));
         return {};
     }
@@ -353,6 +358,7 @@ Result<void> Windows::add_view(const ViewOptions& request) {
         return {};
     }
     if (find(request.label) != nullptr || views_.contains(request.label)) return fail(VIEW_EXISTS);
+    if (!is_local_page(request.url)) keep_page_icons_soon();
     make_room(*owner);
     WebKitWebView* view = make_view(request.label, *owner, true);
     gtk_stack_add_named(GTK_STACK(owner->stack), GTK_WIDGET(view), request.label.c_str());
