@@ -1,6 +1,5 @@
 #include "webkitgtk/windows.hpp"
 
-
 #include <filesystem>
 
 #include "desktop/callback_guard.hpp"
