@@ -7,6 +7,7 @@
 
 #include "state/handoff.hpp"
 #include "state/opening_budget.hpp"
+#include "state/page_processes.hpp"
 #include "state/pending_update.hpp"
 #include "state/saved_files.hpp"
 #include "state/server_failure.hpp"
@@ -36,6 +37,8 @@ struct SharedState {
     // The servers kept open, each in a view of the main window, the one shown, the page for
     // adding one and a server chosen that has not answered yet. The event loop's alone.
     ServerList servers;
+    // The processes of the views' pages that ended or stopped answering.
+    PageProcesses page_processes;
 };
 
 struct App {
