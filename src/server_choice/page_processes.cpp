@@ -106,6 +106,7 @@ void page_process_ended(App& app, std::string_view view, PageProcessEnd reason, 
 
 void page_responsive(App& app, std::string_view view, bool responsive) {
     view = view_or_main(view);
+    log_step(fill_placeholders(responsive ? PAGE_ANSWERS_LINE : PAGE_NOT_ANSWERING_LINE, {named(app, view)}));
     auto& process = app.state.page_processes[std::string(view)];
     if (responsive) {
         process.unresponsive = false;

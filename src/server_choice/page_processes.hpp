@@ -32,6 +32,9 @@ inline constexpr std::string_view RELOAD_PAGE_ITEM_PREFIX = "reload-page-";
 
 // The journal's line, with the server (or the view) and the reason in the engine's terms.
 inline constexpr std::string_view PAGE_ENDED_LINE = "the page of {} ended: {}";
+// Steps told only in a verbose run.
+inline constexpr std::string_view PAGE_NOT_ANSWERING_LINE = "the page of {} does not answer";
+inline constexpr std::string_view PAGE_ANSWERS_LINE = "the page of {} answers again";
 inline constexpr std::string_view CRASHED_REASON = "its process crashed or was killed";
 inline constexpr std::string_view OUT_OF_MEMORY_REASON = "the engine ended its process for using too much memory";
 inline constexpr std::string_view ENDED_BY_CLIENT_REASON = "the client ended its process to reload it";

@@ -395,6 +395,8 @@ void Windows::add_notice_bar(Entry& entry) {
     if (entry.bar) return;
     GtkWindow* window = entry.window.get();
     auto content = desktop::retain(gtk_bin_get_child(GTK_BIN(window)));
+    // The page keeps the keyboard: the move out of the window and back loses the focus.
+    GtkWidget* focus = gtk_window_get_focus(window);
     entry.overlay = gtk_overlay_new();
     if (content) {
         gtk_container_remove(GTK_CONTAINER(window), content.get());
@@ -406,6 +408,7 @@ void Windows::add_notice_bar(Entry& entry) {
     gtk_overlay_add_overlay(GTK_OVERLAY(entry.overlay), entry.bar->widget());
     gtk_container_add(GTK_CONTAINER(window), entry.overlay);
     gtk_widget_show(entry.overlay);
+    if (focus != nullptr) gtk_widget_grab_focus(focus);
 }
 
 void Windows::show_notice_of_shown_view(Entry& entry) {

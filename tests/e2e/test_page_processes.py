@@ -213,7 +213,7 @@ class PageProcessesTest(ClientTestCase):
 
     def test_a_stopped_page_is_offered_a_reload(self):
         self.choose_server(self.server.url)
-        client = self.start_client(env={"VELMO_TEST_UNRESPONSIVE_MS": str(PATIENCE_MS)})
+        client = self.start_client("--verbose", env={"VELMO_TEST_UNRESPONSIVE_MS": str(PATIENCE_MS)})
         main = self.wait_window("main")
         load = self.next_report(self.server, "loaded")["load"]
         wait_until(lambda: self.screenshot(main).fraction_near(FIRST_COLOUR) > 0.8, 30, "the page")
@@ -225,7 +225,7 @@ class PageProcessesTest(ClientTestCase):
             deadline = time.monotonic() + 60
             while not self.top_band_differs(main, FIRST_COLOUR):
                 self.assertLess(time.monotonic(), deadline, "no bar offered to reload the page")
-                self.click(main, 300, 300)
+                self.press(main, "shift")
                 time.sleep(1)
 
         stop_until_offered()
