@@ -42,6 +42,8 @@ std::vector<Capability> built_in_capabilities() {
         // The main window's own title bar serves it; it needs no window operation.
         local_capability("unreachable-server", MAIN_WINDOW,
                          permissions_for(command_table(), Caller::unreachable_page), pages({UNREACHABLE_PAGE})),
+        local_capability("stopped-page", MAIN_WINDOW, permissions_for(command_table(), Caller::stopped_page),
+                         pages({STOPPED_PAGE})),
     };
 }
 

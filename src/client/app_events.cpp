@@ -18,6 +18,7 @@
 #include "presenting/notifications.hpp"
 #include "presenting/showing_main_window.hpp"
 #include "server_choice/connect_commands.hpp"
+#include "server_choice/page_processes.hpp"
 #include "server_choice/page_zoom.hpp"
 #include "server_choice/server_views.hpp"
 #include "server_choice/unreachable_server.hpp"
@@ -121,7 +122,14 @@ void AppEvents::download_finished(std::string_view path) { announce_download(app
 void AppEvents::network_back() {
     retry_unreachable_server(app_);
     retry_failed_out_of_sight(app_);
+    recheck_shown_page(app_);
 }
+
+void AppEvents::view_process_ended(std::string_view view, PageProcessEnd reason) {
+    page_process_ended(app_, view, reason);
+}
+
+void AppEvents::view_responsive(std::string_view view, bool responsive) { page_responsive(app_, view, responsive); }
 
 ContextMenuItems AppEvents::context_menu(const ContextMenuTarget& target) { return context_menu_items(target); }
 

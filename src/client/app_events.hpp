@@ -29,6 +29,8 @@ public:
     void download_finished(std::string_view path) override;
     ContextMenuItems context_menu(const ContextMenuTarget& target) override;
     void network_back() override;
+    void view_process_ended(std::string_view view, PageProcessEnd reason) override;
+    void view_responsive(std::string_view view, bool responsive) override;
 
 private:
     App app_;

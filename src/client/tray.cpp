@@ -10,6 +10,7 @@
 #include "presenting/showing_main_window.hpp"
 #include "presenting/unread_count.hpp"
 #include "server_choice/connect_commands.hpp"
+#include "server_choice/page_processes.hpp"
 #include "server_choice/server_views.hpp"
 #include "updater/background_checks.hpp"
 #include "updater/pending_install.hpp"
@@ -117,6 +118,7 @@ void handle_tray_menu(App& app, std::string_view id) {
         ignore_in_passing(add_server_page(app));
     } else if (handle_server_item(app, id)) {
         show_main_window(app);
+    } else if (reload_page_item(app, id)) {
     } else if (id == CHECK_UPDATES_ITEM && !app.facts.policy.updates_off) {
         check_for_update(app, true, [](App& app, const std::string& reason) {
             notify_plain(app, translate(COULD_NOT_CHECK), reason);

@@ -9,6 +9,7 @@
 #include "commands/set_badge.hpp"
 #include "handoff/browser_login.hpp"
 #include "server_choice/connect_commands.hpp"
+#include "server_choice/page_processes.hpp"
 #include "server_choice/server_views.hpp"
 #include "server_choice/unreachable_server.hpp"
 #include "updater/update_commands.hpp"
@@ -139,11 +140,21 @@ Result<Json> run_retry_server(App& app, const Call& call, const Args&) {
     return nothing(retry_server(app));
 }
 
+Result<Json> run_stopped_server(App& app, const Call& call, const Args&) {
+    Json result = Json::object();
+    result["server"] = optional_json(stopped_server(app, call.window_label));
+    return result;
+}
+
+Result<Json> run_reload_server(App& app, const Call& call, const Args&) {
+    return nothing(reload_stopped_page(app, call.window_label));
+}
+
 // The configured version itself, never one read from the server or the installed files.
 Result<Json> run_app_version(App& app, const Call&, const Args&) { return Json(std::string(app.config.version)); }
 
 // Rows of the same caller in the order of the server's grant.
-const std::array<CommandEntry, 14> COMMANDS{{
+const std::array<CommandEntry, 16> COMMANDS{{
     {"current_server", Caller::connect_page, {}, run_current_server},
     {"connect", Caller::connect_page, URL_PARAMETERS, run_connect},
     {"cancel_connect", Caller::connect_page, {}, run_cancel_connect},
@@ -158,6 +169,8 @@ const std::array<CommandEntry, 14> COMMANDS{{
     {"begin_browser_login", Caller::server_page, {}, run_begin_browser_login},
     {"unreachable_server", Caller::unreachable_page, {}, run_unreachable_server},
     {"retry_server", Caller::unreachable_page | Caller::connect_page, {}, run_retry_server},
+    {"stopped_server", Caller::stopped_page, {}, run_stopped_server},
+    {"reload_server", Caller::stopped_page, {}, run_reload_server},
 }};
 
 }  // namespace

@@ -18,4 +18,12 @@ void restore_launch_options(GApplicationCommandLine* command_line, std::vector<s
     if (launch_options_of(command_line).background) arguments.emplace_back(BACKGROUND_OPTION);
 }
 
+std::optional<std::chrono::milliseconds> unresponsive_patience_for_tests() {
+    const char* value = g_getenv("VELMO_TEST_UNRESPONSIVE_MS");
+    if (value == nullptr) return std::nullopt;
+    const auto milliseconds = g_ascii_strtoull(value, nullptr, 10);
+    if (milliseconds == 0) return std::nullopt;
+    return std::chrono::milliseconds(milliseconds);
+}
+
 }  // namespace velmo::desktop

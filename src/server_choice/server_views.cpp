@@ -7,6 +7,7 @@
 #include "base/placeholders.hpp"
 #include "presenting/unread_count.hpp"
 #include "server_choice/landing_page.hpp"
+#include "server_choice/page_processes.hpp"
 #include "server_choice/page_zoom.hpp"
 #include "server_choice/server_capability.hpp"
 #include "server_choice/server_file.hpp"
@@ -144,7 +145,10 @@ Result<void> apply_server_change(App& app, const ServerListChange& change) {
         if (loaded && !opened) loaded = std::move(opened);
         ignore_in_passing(app.shell.set_view_zoom(load.view, load_zoom_level(app, load.server)));
     }
-    if (change.show_view) ignore_in_passing(app.shell.act_on_window(*change.show_view, WindowAction::show_view));
+    if (change.show_view) {
+        ignore_in_passing(app.shell.act_on_window(*change.show_view, WindowAction::show_view));
+        page_shown(app, *change.show_view);
+    }
     if (change.save_list) {
         save_list(app, app.state.servers);
     } else if (auto shown = shown_server(app.state.servers); shown && change.save_shown) {
@@ -171,6 +175,8 @@ Result<void> grant_view_pages(App& app, std::string_view view) {
         {"main-window" + suffix, {std::string(view)}, {}, true, std::move(connect_page), {std::string(CONNECT_PAGE)}},
         {"unreachable-server" + suffix, {std::string(view)}, {}, true,
          permissions_for(app.commands, Caller::unreachable_page), {std::string(UNREACHABLE_PAGE)}},
+        {"stopped-page" + suffix, {std::string(view)}, {}, true, permissions_for(app.commands, Caller::stopped_page),
+         {std::string(STOPPED_PAGE)}},
     };
     for (const auto& capability : capabilities) {
         if (auto added = app.grants.add(capability); !added) return added;

@@ -48,6 +48,10 @@ struct UntrustedCertificate {
 // request to open them.
 enum class LinkRoad { first_start, second_start, open_request };
 
+// Why the process a view's page ran in ended: it crashed or was killed, the engine ended it
+// for using too much memory, or the client asked for it (WindowAction::end_page_process).
+enum class PageProcessEnd { crashed, out_of_memory, ended_by_client };
+
 // How far the load of a window's top document has come: asked for, answered by the server
 // (the new document is in place), done.
 enum class PageLoad { started, committed, finished };
@@ -152,6 +156,12 @@ public:
     // The network is available again, or the computer has woken from sleep: what failed to
     // connect may connect now. After set-up only.
     virtual void network_back() = 0;
+
+    // The process that ran the view's page has ended; the view shows its last frame until it
+    // loads a page again. A view is named as in page_load.
+    virtual void view_process_ended(std::string_view view, PageProcessEnd reason) = 0;
+    // The engine found the process of the view's page no longer answering, or answering again.
+    virtual void view_responsive(std::string_view view, bool responsive) = 0;
 };
 
 }  // namespace velmo

@@ -13,6 +13,8 @@ inline constexpr std::string_view LOCAL_ORIGIN = "velmo-ui://app";
 inline constexpr std::string_view CONNECT_PAGE = "index.html";
 inline constexpr std::string_view LAUNCH_PAGE = "updater.html";
 inline constexpr std::string_view UNREACHABLE_PAGE = "unreachable.html";
+// Shown in place of a server's page whose process keeps ending.
+inline constexpr std::string_view STOPPED_PAGE = "stopped.html";
 
 // Whether the address, written out as the engine or the client's URL parser writes it, is
 // one of the built-in pages: on the client's own origin, with no port or user of its own.

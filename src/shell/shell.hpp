@@ -4,6 +4,7 @@
 // Behaviour code sees only these types; the engine backend (src/webkitgtk, on the desktop
 // services of src/desktop) and the recording fake used by the unit tests implement it.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -171,6 +172,9 @@ struct StartFacts {
     std::optional<std::string> sandbox_unavailable;
     // The system-wide policy; the core reads it at set-up, before anything is shown.
     Policy policy;
+    // How long a shown page's process may go without answering before the client offers to
+    // reload it; nullopt: the client's own time. Only the end-to-end tests shorten it.
+    std::optional<std::chrono::milliseconds> unresponsive_patience;
 };
 
 // What the core settles once, at set-up, before the first window: the counterpart of StartFacts.
@@ -212,6 +216,17 @@ enum class WindowAction {
     stop_loading,
     // Puts the view (ViewOptions::label) in the place of the one its window shows.
     show_view,
+    // Ends the process the view's page runs in, as one that stopped answering needs before
+    // its page can load again; ShellEvents::view_process_ended follows.
+    end_page_process,
+};
+
+// A bar over a view's page, with one button that chooses the item (ShellEvents::item_chosen).
+// It is shown while its view is, and never takes the focus from the page.
+struct ViewNotice {
+    std::string text;
+    std::string button_label;
+    std::string item;
 };
 
 class Shell {
@@ -236,6 +251,8 @@ public:
     virtual Result<void> remove_view(std::string_view label, std::string_view forget_origin) = 0;
     // The strip of servers along the window's left edge; no buttons: no strip.
     virtual Result<void> set_server_strip(std::string_view window, std::vector<ServerButton> buttons) = 0;
+    // The notice over the view's page (a window's label names its first view); none: no notice.
+    virtual Result<void> set_view_notice(std::string_view view, std::optional<ViewNotice> notice) = 0;
     // The zoom level of a view created with one (WindowOptions::zoom, ViewOptions::zoom);
     // the window's label names its first view.
     virtual Result<void> set_view_zoom(std::string_view label, double level) = 0;

@@ -9,6 +9,7 @@
 #include "state/ended_attempt.hpp"
 #include "state/handoff.hpp"
 #include "state/opening_budget.hpp"
+#include "state/page_processes.hpp"
 #include "state/pending_update.hpp"
 #include "state/saved_files.hpp"
 #include "state/server_failure.hpp"
@@ -40,6 +41,8 @@ struct SharedState {
     ServerList servers;
     // The last server tried from the connect page and given up, until the page has shown it.
     std::optional<EndedAttempt> ended_attempt;
+    // The processes of the views' pages that ended or stopped answering.
+    PageProcesses page_processes;
 };
 
 struct App {

@@ -38,10 +38,11 @@ using Bytes = std::vector<std::uint8_t>;
 using Argument = std::variant<std::string, std::uint32_t, std::optional<Bytes>>;
 
 // Which pages may call a command: the built-in connect page, the built-in launch page, the
-// server's pages, or the built-in page for an unreachable server. The server's grant lists
+// server's pages, the built-in page for an unreachable server, or the built-in page shown in
+// place of a server's page that keeps stopping. The server's grant lists
 // its desktop integrations, then the window operations, then the rest of its commands,
 // each group in table order.
-enum class Caller { connect_page, launch_page, server_integration, server_page, unreachable_page };
+enum class Caller { connect_page, launch_page, server_integration, server_page, unreachable_page, stopped_page };
 
 // One caller, or several joined with |.
 class Callers {

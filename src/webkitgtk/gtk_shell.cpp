@@ -63,7 +63,8 @@ GtkShell::GtkShell(const Config& config, const ShellSettings& settings, std::vec
       settings_(settings),
       facts_{.config_dir = desktop::user_config_dir(config.identifier),
              .cache_dir = desktop::user_cache_dir(config.identifier),
-             .arguments = std::move(arguments)},
+             .arguments = std::move(arguments),
+             .unresponsive_patience = desktop::unresponsive_patience_for_tests()},
       geometry_(settings.window_state.never_remembered, settings.window_state.applied_on_reveal),
       // Without a private place the engine keeps its data in memory only.
       web_context_(make_web_context(desktop::private_folder(desktop::user_data_dir(config.identifier)),
@@ -265,6 +266,10 @@ Result<void> GtkShell::remove_view(std::string_view label, std::string_view forg
 
 Result<void> GtkShell::set_server_strip(std::string_view window, std::vector<ServerButton> buttons) {
     return loop_.run([&] { return windows_->set_server_strip(window, std::move(buttons)); });
+}
+
+Result<void> GtkShell::set_view_notice(std::string_view view, std::optional<ViewNotice> notice) {
+    return loop_.run([&] { return windows_->set_view_notice(view, std::move(notice)); });
 }
 
 Result<void> GtkShell::set_view_zoom(std::string_view label, double level) {

@@ -44,6 +44,7 @@ public:
     Result<void> add_view(const ViewOptions& options) override;
     Result<void> remove_view(std::string_view label, std::string_view forget_origin) override;
     Result<void> set_server_strip(std::string_view window, std::vector<ServerButton> buttons) override;
+    Result<void> set_view_notice(std::string_view view, std::optional<ViewNotice> notice) override;
     Result<void> set_view_zoom(std::string_view label, double level) override;
     Result<void> show_unread(std::uint32_t count, std::string_view tooltip) override;
     Result<void> create_tray(const TrayOptions& request) override;

@@ -3,6 +3,7 @@
 #include "webkitgtk/bridge_host.hpp"
 #include "webkitgtk/engine_settings.hpp"
 #include "webkitgtk/local_scheme.hpp"
+#include "webkitgtk/memory_pressure.hpp"
 #include "webkitgtk/sandbox.hpp"
 
 namespace velmo::webkitgtk {
@@ -21,7 +22,12 @@ desktop::GObjectPtr<WebKitWebContext> make_web_context(const std::optional<std::
     } else {
         data = desktop::adopt(webkit_website_data_manager_new_ephemeral());
     }
-    auto context = desktop::adopt(webkit_web_context_new_with_website_data_manager(data.get()));
+    // The settings are the network process's from its start, and the context's construct-only.
+    WebKitMemoryPressureSettings* memory = page_memory_pressure_settings();
+    webkit_website_data_manager_set_memory_pressure_settings(memory);
+    auto context = desktop::adopt(WEBKIT_WEB_CONTEXT(g_object_new(
+        WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data.get(), "memory-pressure-settings", memory, nullptr)));
+    webkit_memory_pressure_settings_free(memory);
     if (data_dir && cache_dir) {
         const auto cookies = (*data_dir / "webkit" / "cookies.sqlite").string();
         webkit_cookie_manager_set_persistent_storage(webkit_web_context_get_cookie_manager(context.get()),

@@ -9,9 +9,12 @@
 #include "webkitgtk/context_menu.hpp"
 #include "webkitgtk/display_traits.hpp"
 #include "webkitgtk/engine_settings.hpp"
+#include "webkitgtk/notice_bar.hpp"
 #include "webkitgtk/page_hooks.hpp"
+#include "webkitgtk/page_process_watch.hpp"
 #include "webkitgtk/reload_keys.hpp"
 #include "webkitgtk/server_strip.hpp"
+#include "webkitgtk/shown_view.hpp"
 #include "webkitgtk/site_data.hpp"
 #include "webkitgtk/spelling.hpp"
 #include "webkitgtk/window_background.hpp"
@@ -61,6 +64,11 @@ struct Windows::Entry {
     std::unique_ptr<ServerStrip> strip{};
     // The first view shows nothing, waiting to be taken by add_view.
     bool first_view_spare = false;
+    // Made with the first notice: the overlay over the window's content, and its bar.
+    GtkWidget* overlay = nullptr;  // owned by the window
+    std::unique_ptr<NoticeBar> bar{};
+    // The notices of the window's views, by view label.
+    std::map<std::string, ViewNotice, std::less<>> notices{};
 };
 
 struct Windows::View {
@@ -117,6 +125,7 @@ Result<void> Windows::create(const WindowOptions& request) {
     connect_context_menu(view, request.policy_hooks ? events_ : nullptr);
     if (request.policy_hooks) {
         connect_page_hooks(view, window, request.label, *events_);
+        watch_page_process(view, request.label, *events_);
         add_reload_keys(window, view);
         if (web_notifications_ != nullptr) web_notifications_->watch(view);
         follow_page_title_for_benchmarks(window, view);
@@ -177,6 +186,7 @@ Result<void> Windows::act(std::string_view label, WindowAction action) {
         case WindowAction::apply_geometry: geometry_.apply(label, window); break;
         case WindowAction::stop_loading: webkit_web_view_stop_loading(view); break;
         case WindowAction::show_view: show_view(*entry, view); break;
+        case WindowAction::end_page_process: webkit_web_view_terminate_web_process(view); break;
     }
     return {};
 }
@@ -317,11 +327,12 @@ void Windows::make_room(Entry& entry) {
         std::make_unique<ServerStrip>(window, *events_, [this](std::string_view label) { return find_view(label).second; });
     // The first view keeps its page and its process while it moves into the stack.
     auto view = desktop::retain(GTK_WIDGET(entry.view));
-    gtk_container_remove(GTK_CONTAINER(window), view.get());
+    GtkWidget* holder = gtk_widget_get_parent(view.get());
+    gtk_container_remove(GTK_CONTAINER(holder), view.get());
     gtk_stack_add_named(GTK_STACK(entry.stack), view.get(), entry.label.c_str());
     gtk_box_pack_start(GTK_BOX(box), entry.strip->widget(), FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(box), entry.stack, TRUE, TRUE, 0);
-    gtk_container_add(GTK_CONTAINER(window), box);
+    gtk_container_add(GTK_CONTAINER(holder), box);
     gtk_widget_show(entry.stack);
     gtk_widget_show(box);
     g_signal_connect(window, "key-press-event", G_CALLBACK(on_strip_key), &entry);
@@ -338,6 +349,7 @@ WebKitWebView* Windows::make_view(const std::string& label, Entry& owner, bool p
     connect_context_menu(view, policy_hooks ? events_ : nullptr);
     if (policy_hooks) {
         connect_page_hooks(view, owner.window.get(), label, *events_);
+        watch_page_process(view, label, *events_);
         if (web_notifications_ != nullptr) web_notifications_->watch(view);
         enable_spell_checking_at_first_key(view);
     }
@@ -372,11 +384,68 @@ void Windows::show_view(Entry& entry, WebKitWebView* view) {
     if (entry.stack == nullptr) return;
     gtk_stack_set_visible_child(GTK_STACK(entry.stack), GTK_WIDGET(view));
     gtk_widget_grab_focus(GTK_WIDGET(view));
+    show_notice_of_shown_view(entry);
+}
+
+std::string Windows::shown_label(const Entry& entry) const {
+    WebKitWebView* shown = shown_view_beside(entry.view);
+    if (shown == entry.view) return entry.label;
+    for (const auto& [label, view] : views_) {
+        if (view->view == shown) return label;
+    }
+    return entry.label;
+}
+
+void Windows::add_notice_bar(Entry& entry) {
+    if (entry.bar) return;
+    GtkWindow* window = entry.window.get();
+    auto content = desktop::retain(gtk_bin_get_child(GTK_BIN(window)));
+    // The page keeps the keyboard: the move out of the window and back loses the focus.
+    GtkWidget* focus = gtk_window_get_focus(window);
+    entry.overlay = gtk_overlay_new();
+    if (content) {
+        gtk_container_remove(GTK_CONTAINER(window), content.get());
+        gtk_container_add(GTK_CONTAINER(entry.overlay), content.get());
+    }
+    entry.bar = std::make_unique<NoticeBar>([this](std::string_view item) {
+        if (events_ != nullptr) events_->item_chosen(item);
+    });
+    gtk_overlay_add_overlay(GTK_OVERLAY(entry.overlay), entry.bar->widget());
+    gtk_container_add(GTK_CONTAINER(window), entry.overlay);
+    gtk_widget_show(entry.overlay);
+    if (focus != nullptr) gtk_widget_grab_focus(focus);
+}
+
+void Windows::show_notice_of_shown_view(Entry& entry) {
+    const auto notice = entry.notices.find(shown_label(entry));
+    if (notice == entry.notices.end()) {
+        if (entry.bar) entry.bar->hide();
+        return;
+    }
+    add_notice_bar(entry);
+    entry.bar->show(notice->second);
+}
+
+Result<void> Windows::set_view_notice(std::string_view label, std::optional<ViewNotice> notice) {
+    const auto [entry, view] = find_view(label);
+    if (entry == nullptr) return fail(NO_WINDOW);
+    if (notice) {
+        entry->notices.insert_or_assign(std::string(label), std::move(*notice));
+    } else {
+        const auto found = entry->notices.find(label);
+        if (found != entry->notices.end()) entry->notices.erase(found);
+    }
+    show_notice_of_shown_view(*entry);
+    return {};
 }
 
 Result<void> Windows::remove_view(std::string_view label, std::string_view forget_origin) {
     const auto [entry, view] = find_view(label);
     if (entry == nullptr) return fail(NO_WINDOW);
+    if (const auto notice = entry->notices.find(label); notice != entry->notices.end()) {
+        entry->notices.erase(notice);
+        show_notice_of_shown_view(*entry);
+    }
     if (view == entry->view) {
         // The window's own view stays, empty, for the next view to take.
         entry->first_view_spare = true;

@@ -50,6 +50,7 @@ public:
     Result<void> remove_view(std::string_view label, std::string_view forget_origin);
     Result<void> set_server_strip(std::string_view window, std::vector<ServerButton> buttons);
     Result<void> set_view_zoom(std::string_view label, double level);
+    Result<void> set_view_notice(std::string_view label, std::optional<ViewNotice> notice);
 
     // Destroys every window, without close requests.
     void close_all();
@@ -78,7 +79,13 @@ private:
     void appear(std::string_view label);
     void show(Entry& entry);
     // Puts the view in the place of the one the window shows.
-    static void show_view(Entry& entry, WebKitWebView* view);
+    void show_view(Entry& entry, WebKitWebView* view);
+    // The label of the view the window shows.
+    std::string shown_label(const Entry& entry) const;
+    // The bar shows the notice of the view shown, if it has one.
+    void show_notice_of_shown_view(Entry& entry);
+    // The window's content goes under an overlay that carries the notice bar.
+    void add_notice_bar(Entry& entry);
     static void bring_forward(GtkWindow* window);
     static void start_dragging(const Entry& entry);
     static void ask_to_close(GtkWindow* window);

@@ -73,6 +73,7 @@ std::string_view operation_name(WindowAction action) {
         case WindowAction::apply_geometry: return "apply_window_geometry";
         case WindowAction::stop_loading: return "stop_loading_window";
         case WindowAction::show_view: return "show_view";
+        case WindowAction::end_page_process: return "end_page_process";
     }
     return "unknown";
 }
@@ -119,6 +120,13 @@ Result<void> FakeShell::set_server_strip(std::string_view window, std::vector<Se
     auto result = record("set_server_strip", join("set_server_strip", window) + " " + std::to_string(buttons.size()));
     if (result) strip = std::move(buttons);
     return result;
+}
+
+Result<void> FakeShell::set_view_notice(std::string_view view, std::optional<ViewNotice> notice) {
+    if (!window_urls.contains(std::string(view))) return fail("no such view");
+    if (!notice) return record("set_view_notice", join("clear_view_notice", view));
+    return record("set_view_notice",
+                  join(join(join(join("set_view_notice", view), notice->text), notice->button_label), notice->item));
 }
 
 Result<void> FakeShell::set_view_zoom(std::string_view label, double level) {

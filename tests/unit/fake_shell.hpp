@@ -21,7 +21,8 @@ class FakeShell : public Shell, public Tasks {
 public:
     // Calls made so far, e.g. "show_window main", "show_unread 3 TOOLTIP", "navigate_window main URL";
     // a window action is written "<action>_window <label>" ("apply_window_geometry main",
-    // "show_view main/2"); an exit with a relaunch is written "restart <program>".
+    // "show_view main/2", "end_page_process main"); a notice "set_view_notice VIEW TEXT LABEL ITEM"
+    // or "clear_view_notice VIEW"; an exit with a relaunch is written "restart <program>".
     std::vector<std::string> calls() const;
     void clear_calls();
     // Calls whose line starts with the prefix.
@@ -61,6 +62,7 @@ public:
     Result<void> add_view(const ViewOptions& options) override;
     Result<void> remove_view(std::string_view label, std::string_view forget_origin) override;
     Result<void> set_server_strip(std::string_view window, std::vector<ServerButton> buttons) override;
+    Result<void> set_view_notice(std::string_view view, std::optional<ViewNotice> notice) override;
     Result<void> set_view_zoom(std::string_view label, double level) override;
     Result<void> show_unread(std::uint32_t count, std::string_view tooltip) override;
     Result<void> create_tray(const TrayOptions& request) override;

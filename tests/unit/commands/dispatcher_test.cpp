@@ -22,14 +22,14 @@ protected:
     }
 };
 
-TEST_F(DispatcherTest, TheTableHasTheFourteenCommandsWithTheirPermissions) {
+TEST_F(DispatcherTest, TheTableHasTheSixteenCommandsWithTheirPermissions) {
     std::vector<std::string> names;
     for (const auto& entry : command_table()) names.emplace_back(entry.name);
     std::sort(names.begin(), names.end());
     EXPECT_THAT(names, ElementsAre("app_version", "begin_browser_login", "cancel_connect", "change_server", "connect",
                                    "current_server", "install_update", "notify", "open_privacy_settings",
-                                   "retry_server", "set_badge", "startup_status", "unreachable_server",
-                                   "update_status"));
+                                   "reload_server", "retry_server", "set_badge", "startup_status",
+                                   "stopped_server", "unreachable_server", "update_status"));
     EXPECT_EQ(permission_for_command("open_privacy_settings"), "allow-open-privacy-settings");
     EXPECT_EQ(command_refusal("set_badge"), "deny-set-badge");
     for (const char* unknown : {"App_version", "app-version", "app_version ", "", "allow-app-version"}) {
