@@ -3,7 +3,9 @@
 // The application handle that every routine, command and hook receives.
 
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "state/handoff.hpp"
 #include "state/opening_budget.hpp"
@@ -36,6 +38,9 @@ struct SharedState {
     // The servers kept open, each in a view of the main window, the one shown, the page for
     // adding one and a server chosen that has not answered yet. The event loop's alone.
     ServerList servers;
+    // The origins whose pages may show the web's notifications: every listed server's and the
+    // server last granted.
+    std::vector<std::string> web_notification_origins;
 };
 
 struct App {

@@ -353,14 +353,6 @@ Result<void> GtkShell::show_notification(const Notification& notification) {
     return {};
 }
 
-Result<void> GtkShell::allow_web_notifications(std::vector<std::string> origins) {
-    return loop_.run([&]() -> Result<void> {
-        if (!web_notifications_) return fail(NOT_RUNNING);
-        web_notifications_->allow(std::move(origins));
-        return {};
-    });
-}
-
 Result<void> GtkShell::open_url(std::string_view url) { return desktop::open_with_default_handler(url); }
 
 Result<void> GtkShell::open_privacy_settings(PrivacyPane pane) {

@@ -50,7 +50,6 @@ public:
     Result<void> set_menu_item(const MenuItem& item) override;
     bool tray_host_present() override;
     Result<void> show_notification(const Notification& notification) override;
-    Result<void> allow_web_notifications(std::vector<std::string> origins) override;
 
     Result<void> open_url(std::string_view url) override;
     Result<void> open_privacy_settings(PrivacyPane pane) override;
