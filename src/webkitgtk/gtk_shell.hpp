@@ -17,6 +17,7 @@
 #include "desktop/loop_thread.hpp"
 #include "desktop/network_watch.hpp"
 #include "desktop/notification_service.hpp"
+#include "desktop/session_bus.hpp"
 #include "desktop/tray.hpp"
 #include "webkitgtk/web_notifications.hpp"
 #include "webkitgtk/window_state.hpp"
@@ -74,7 +75,7 @@ private:
     desktop::GObjectPtr<WebKitWebContext> web_context_;
     std::unique_ptr<Windows> windows_;
     // Made as the loop starts, kept until the shell is gone.
-    desktop::GObjectPtr<GDBusConnection> bus_;  // null without a session bus
+    std::unique_ptr<desktop::SessionBus> session_bus_;
     std::string launcher_uri_;
     std::unique_ptr<desktop::Tray> tray_;
     std::unique_ptr<desktop::NotificationService> notifications_;
