@@ -216,13 +216,14 @@ class Shell {
 public:
     virtual ~Shell() = default;
 
-    // Windows, found by label. Operations requested from a worker thread are carried out
-    // on the event-loop thread; an operation on a window that does not exist fails.
+    // Called on the event-loop thread only, except where a comment says otherwise; a call
+    // from another thread fails (or answers nothing) and is logged.
+
+    // Windows, found by label; an operation on a window that does not exist fails.
     virtual Result<void> create_window(const WindowOptions& options) = 0;
     virtual Result<void> act_on_window(std::string_view label, WindowAction action) = 0;
     virtual Result<void> navigate_window(std::string_view label, std::string_view url) = 0;
     // What the window or view shows now; a window or view that does not exist shows nothing.
-    // Answered directly when asked on the event-loop thread (the policy hooks run there).
     virtual WindowNow window_now(std::string_view label) = 0;
     // Once, during set-up, before the first window is created.
     virtual Result<void> configure(StartSettings settings) = 0;
