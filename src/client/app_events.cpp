@@ -9,6 +9,7 @@
 #include "client/deep_links.hpp"
 #include "client/downloads.hpp"
 #include "client/lifecycle.hpp"
+#include "client/page_permissions.hpp"
 #include "client/setup.hpp"
 #include "client/tray.hpp"
 #include "client/window_policies.hpp"
@@ -95,7 +96,7 @@ bool AppEvents::page_load_failed(std::string_view view, std::string_view url, Lo
     return true;
 }
 
-MediaAnswer AppEvents::media_request(const MediaRequest& request) { return media_answer(app_, request); }
+PermissionDecision AppEvents::permission(const PermissionRequest& request) { return permission_answer(app_, request); }
 
 double AppEvents::zoom(std::string_view label, ZoomRequest request, double current) {
     return handle_zoom(app_, label, request, current);

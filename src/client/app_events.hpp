@@ -20,7 +20,7 @@ public:
     void page_load(std::string_view view, PageLoad stage, std::string_view url) override;
     bool page_load_failed(std::string_view view, std::string_view url, LoadFailure failure,
                           const std::optional<UntrustedCertificate>& certificate) override;
-    MediaAnswer media_request(const MediaRequest& request) override;
+    PermissionDecision permission(const PermissionRequest& request) override;
     double zoom(std::string_view label, ZoomRequest request, double current) override;
     void item_chosen(std::string_view id) override;
     void links(std::vector<std::string> arguments, LinkRoad road) override;

@@ -55,29 +55,4 @@ NavigationDecision navigation_policy(App& app, const NavigationRequest& request)
     return NavigationDecision::refuse;
 }
 
-MediaDecision media_permission_policy(App& app, MediaKind kind, std::string_view view) {
-    // Only the devices a call needs are granted silently; the screen always asks.
-    if (kind != MediaKind::microphone && kind != MediaKind::camera) return MediaDecision::ask_user;
-    auto shown = app.shell.window_now(view_or_main(view)).url;
-    if (!shown) return MediaDecision::ask_user;
-    auto parsed = url::parse(*shown);
-    if (parsed && on_connected_server(app, parsed.value(), view)) return MediaDecision::grant;
-    return MediaDecision::ask_user;
-}
-
-MediaAnswer media_answer(App& app, const MediaRequest& request) {
-    bool granted = !request.kinds.empty();
-    for (const MediaKind kind : request.kinds) {
-        granted = granted && media_permission_policy(app, kind, request.view) == MediaDecision::grant;
-    }
-    if (granted) return MediaAnswer{MediaDecision::grant, {}};
-    return MediaAnswer{MediaDecision::ask_user, prompt_origin(request.page_url)};
-}
-
-std::string prompt_origin(std::string_view page_url) {
-    auto parsed = url::parse(page_url);
-    if (!parsed || parsed.value().origin() == "null") return std::string(page_url);
-    return parsed.value().origin();
-}
-
 }  // namespace velmo

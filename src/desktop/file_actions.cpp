@@ -39,21 +39,22 @@ void on_shown(GObject* source, GAsyncResult* result, gpointer data) {
 
 }  // namespace
 
-void show_in_folder(const std::filesystem::path& file) {
-    auto folder = std::make_unique<std::filesystem::path>(file.parent_path());
-    g_autoptr(GDBusConnection) bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-    const auto uri = uri_of(file);
-    if (bus == nullptr || uri.empty()) return open_or_report(*folder);
-    const char* items[] = {uri.c_str(), nullptr};
-    g_dbus_connection_call(bus, FILE_MANAGER_NAME, FILE_MANAGER_PATH, FILE_MANAGER_INTERFACE, SHOW_ITEMS,
-                           g_variant_new("(^ass)", items, ""), nullptr, G_DBUS_CALL_FLAGS_NONE,
-                           FILE_MANAGER_TIMEOUT_MS, nullptr, on_shown, folder.release());
+void show_in_folder(const std::filesystem::path& file, SessionBus& bus) {
+    bus.with([file](GDBusConnection* connection) {
+        auto folder = std::make_unique<std::filesystem::path>(file.parent_path());
+        const auto uri = uri_of(file);
+        if (connection == nullptr || uri.empty()) return open_or_report(*folder);
+        const char* items[] = {uri.c_str(), nullptr};
+        g_dbus_connection_call(connection, FILE_MANAGER_NAME, FILE_MANAGER_PATH, FILE_MANAGER_INTERFACE, SHOW_ITEMS,
+                               g_variant_new("(^ass)", items, ""), nullptr, G_DBUS_CALL_FLAGS_NONE,
+                               FILE_MANAGER_TIMEOUT_MS, nullptr, on_shown, folder.release());
+    });
 }
 
-void carry_out(FileAction action, const std::filesystem::path& file) {
+void carry_out(FileAction action, const std::filesystem::path& file, SessionBus& bus) {
     switch (action) {
         case FileAction::open: return open_or_report(file);
-        case FileAction::show_in_folder: return show_in_folder(file);
+        case FileAction::show_in_folder: return show_in_folder(file, bus);
     }
 }
 

@@ -19,18 +19,15 @@ public:
     void close();
     bool on_loop() const;
 
-    // Runs work on the event-loop thread: directly, as the core calls only from there. A
-    // caller on another thread is logged and waits for the loop to run it.
+    // Runs work on the event-loop thread, where every call to the desktop comes from. A call
+    // from another thread is refused and logged: touching the toolkit there would be a fault.
     Result<void> run(std::function<Result<void>()> work);
-    // As run, for a query answered with a value.
+    // As run, for a query answered with a value; if_refused off the loop.
     template <class T>
-    T ask(std::function<T()> query, T if_closed) {
-        T answer = if_closed;
-        const auto result = run([&]() -> Result<void> {
-            answer = query();
-            return {};
-        });
-        return result.ok() ? answer : if_closed;
+    T ask(std::function<T()> query, T if_refused) {
+        if (on_loop()) return query();
+        refuse_off_loop();
+        return if_refused;
     }
     // Queues work for the event-loop thread without waiting.
     void post(std::function<void()> work);
@@ -38,6 +35,8 @@ public:
     void post_after(std::chrono::milliseconds delay, std::function<void()> work);
 
 private:
+    static void refuse_off_loop();
+
     std::atomic<std::thread::id> loop_id_{};
     std::atomic<bool> closed_{false};
 };

@@ -18,18 +18,19 @@ NetworkWatch::NetworkWatch(std::function<void()> back)
       available_(g_network_monitor_get_network_available(monitor_)),
       connectivity_(g_network_monitor_get_connectivity(monitor_)) {
     changed_handler_ = g_signal_connect(monitor_, "network-changed", G_CALLBACK(on_network_changed), this);
-    // A session without a system bus (a container, a test) only misses the wake-ups.
-    system_bus_ = adopt(g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, nullptr));
-    if (system_bus_) {
+    // A session without a system bus (a container, a test) only misses the wake-ups. Work
+    // waiting for the bus never runs once it is gone, so this outlives the wait.
+    system_bus_.with([this](GDBusConnection* bus) {
+        if (bus == nullptr) return;
         sleep_subscription_ = g_dbus_connection_signal_subscribe(
-            system_bus_.get(), LOGIN_MANAGER, LOGIN_MANAGER_INTERFACE, PREPARE_FOR_SLEEP, LOGIN_MANAGER_PATH,
-            nullptr, G_DBUS_SIGNAL_FLAGS_NONE, on_prepare_for_sleep, this, nullptr);
-    }
+            bus, LOGIN_MANAGER, LOGIN_MANAGER_INTERFACE, PREPARE_FOR_SLEEP, LOGIN_MANAGER_PATH, nullptr,
+            G_DBUS_SIGNAL_FLAGS_NONE, on_prepare_for_sleep, this, nullptr);
+    });
 }
 
 NetworkWatch::~NetworkWatch() {
     if (changed_handler_ != 0) g_signal_handler_disconnect(monitor_, changed_handler_);
-    if (sleep_subscription_ != 0) g_dbus_connection_signal_unsubscribe(system_bus_.get(), sleep_subscription_);
+    if (sleep_subscription_ != 0) g_dbus_connection_signal_unsubscribe(system_bus_.now(), sleep_subscription_);
 }
 
 // The monitor also tells of changes that leave the network as it was (a route added);

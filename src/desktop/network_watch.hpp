@@ -7,7 +7,7 @@
 
 #include <gio/gio.h>
 
-#include "desktop/gobject_ptr.hpp"
+#include "desktop/session_bus.hpp"
 
 namespace velmo::desktop {
 
@@ -29,7 +29,7 @@ private:
     gulong changed_handler_ = 0;
     bool available_;
     GNetworkConnectivity connectivity_;
-    GObjectPtr<GDBusConnection> system_bus_;  // null without a system bus
+    SharedBus system_bus_{G_BUS_TYPE_SYSTEM};  // its own: only the wake-ups need it
     guint sleep_subscription_ = 0;
 };
 

@@ -11,7 +11,6 @@
 #include <libnotify/notify.h>
 
 #include "desktop/callback_guard.hpp"
-#include "desktop/file_actions.hpp"
 #include "desktop/gobject_ptr.hpp"
 
 namespace velmo::desktop {
@@ -78,9 +77,10 @@ struct OnScreen {
 // A notification is kept until the service reports it closed, so that its click still
 // reaches the client.
 struct NotificationService::Worker {
-    Worker(std::string entry, std::function<void()> on_activated)
+    Worker(std::string entry, std::function<void()> on_activated, FileChosen on_file_chosen)
         : desktop_entry(std::move(entry)),
           activated(std::move(on_activated)),
+          file_chosen(std::move(on_file_chosen)),
           context(g_main_context_new()),
           loop(g_main_loop_new(context.get(), FALSE)) {}
 
@@ -245,7 +245,9 @@ struct NotificationService::Worker {
         const auto* target = static_cast<const ButtonTarget*>(data);
         std::lock_guard lock(target->worker->handlers_mutex);
         if (target->worker->stopped) return;
-        guard_callback([&] { carry_out(target->action, target->file); });
+        guard_callback([&] {
+            if (target->worker->file_chosen) target->worker->file_chosen(target->action, target->file);
+        });
     }
 
     static void free_button(gpointer data) { std::unique_ptr<ButtonTarget> target(static_cast<ButtonTarget*>(data)); }
@@ -264,6 +266,7 @@ struct NotificationService::Worker {
 
     const std::string desktop_entry;
     const std::function<void()> activated;
+    const FileChosen file_chosen;
     std::unique_ptr<GMainContext, MainContextUnref> context;
     std::unique_ptr<GMainLoop, MainLoopUnref> loop;
     std::optional<ServiceCapabilities> capabilities;  // worker only
@@ -278,8 +281,8 @@ struct NotificationService::Worker {
 
 // The library honours the first name it is given; later calls are answered as already done.
 NotificationService::NotificationService(std::string_view app_name, std::string_view desktop_entry,
-                                         std::function<void()> activated)
-    : worker_(std::make_shared<Worker>(std::string(desktop_entry), std::move(activated))) {
+                                         std::function<void()> activated, FileChosen file_chosen)
+    : worker_(std::make_shared<Worker>(std::string(desktop_entry), std::move(activated), std::move(file_chosen))) {
     if (!notify_is_initted()) notify_init(std::string(app_name).c_str());
     std::thread([worker = worker_] { worker->run(); }).detach();
 }

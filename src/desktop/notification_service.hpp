@@ -32,11 +32,16 @@ struct NotificationExtras {
     std::function<void()> clicked;
 };
 
+// A button of a notification was chosen, to do the action with the file.
+using FileChosen = std::function<void(FileAction, const std::filesystem::path&)>;
+
 class NotificationService {
 public:
     // Event-loop thread; names the application to the notification service. activated runs
-    // on the worker thread whenever the user clicks a notification.
-    NotificationService(std::string_view app_name, std::string_view desktop_entry, std::function<void()> activated);
+    // on the worker thread whenever the user clicks a notification, file_chosen whenever the
+    // user chooses one of its buttons.
+    NotificationService(std::string_view app_name, std::string_view desktop_entry, std::function<void()> activated,
+                        FileChosen file_chosen);
     // A display that the service is slow to answer is left to finish on its own; no click
     // handler runs once this returns.
     ~NotificationService();

@@ -1,9 +1,11 @@
 #include "desktop/tray.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <utility>
 
+#include "base/log.hpp"
 #include "desktop/dbusmenu_menu.hpp"
 #include "desktop/gobject_ptr.hpp"
 #include "desktop/tray_host_watch.hpp"
@@ -18,17 +20,32 @@ constexpr const char* NO_TRAY = "there is no tray icon";
 constexpr const char* TRAY_EXISTS = "the tray icon exists already";
 constexpr const char* NO_MENU_ITEM = "there is no menu item with that id";
 
-// The session bus is already open for the application itself, so this does not wait.
-GObjectPtr<GDBusConnection> session_bus() {
-    return adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
-}
+constexpr const char* NO_TRAY_ITEM = "the tray icon could not be registered";
 
 }  // namespace
 
 struct Tray::Impl {
     Impl(const Config& config, ShellEvents& events, std::string icon_name)
-        : config(config), events(events), icon_name(std::move(icon_name)), bus(session_bus()) {
-        if (bus) host_watch = std::make_unique<TrayHostWatch>(bus.get());
+        : config(config), events(events), icon_name(std::move(icon_name)) {}
+
+    Result<void> make_item(const TrayOptions& request) {
+        g_autoptr(GError) error = nullptr;
+        item = TrayItem::create(bus.get(), item_info(request), request.tooltip, item_handlers(), &error);
+        if (!item) return fail(error != nullptr ? error->message : TRAY_EXISTS);
+        item->set_attention(attention);
+        return {};
+    }
+
+    // An icon created before the bus arrived is registered now.
+    void bus_arrived(GDBusConnection* connection) {
+        if (connection != nullptr) {
+            bus = retain(connection);
+            host_watch = std::make_unique<TrayHostWatch>(connection);
+            if (waiting) {
+                if (auto made = make_item(*waiting); !made) log_line(std::string(NO_TRAY_ITEM) + ": " + made.error());
+            }
+        }
+        waiting.reset();
     }
 
     TrayItemInfo item_info(const TrayOptions& request) const {
@@ -50,7 +67,10 @@ struct Tray::Impl {
     const Config& config;
     ShellEvents& events;
     const std::string icon_name;
-    GObjectPtr<GDBusConnection> bus;  // null without a session bus
+    GObjectPtr<GDBusConnection> bus;  // null until the session bus is there, and without one
+    bool bus_answered = false;
+    // The icon asked for before the bus arrived.
+    std::optional<TrayOptions> waiting;
     bool created = false;
     bool attention = false;
     std::unique_ptr<DbusmenuMenu> menu;
@@ -60,8 +80,15 @@ struct Tray::Impl {
     std::unique_ptr<TrayHostWatch> host_watch;  // null without a session bus
 };
 
-Tray::Tray(const Config& config, ShellEvents& events, std::string icon_name)
-    : impl_(std::make_unique<Impl>(config, events, std::move(icon_name))) {}
+Tray::Tray(const Config& config, ShellEvents& events, std::string icon_name, SessionBus& bus)
+    : impl_(std::make_shared<Impl>(config, events, std::move(icon_name))) {
+    bus.with([impl = std::weak_ptr<Impl>(impl_)](GDBusConnection* connection) {
+        if (auto alive = impl.lock()) {
+            alive->bus_answered = true;
+            alive->bus_arrived(connection);
+        }
+    });
+}
 
 Tray::~Tray() = default;
 
@@ -73,12 +100,10 @@ Result<void> Tray::create(const TrayOptions& request) {
     auto menu = std::make_unique<DbusmenuMenu>(MENU_PATH, request.menu,
                                                [&events](std::string_view id) { events.item_chosen(id); });
     if (impl_->bus) {
-        g_autoptr(GError) error = nullptr;
-        impl_->item = TrayItem::create(impl_->bus.get(), impl_->item_info(request), request.tooltip, impl_->item_handlers(),
-                                       &error);
-        if (!impl_->item) return fail(error != nullptr ? error->message : TRAY_EXISTS);
+        if (auto made = impl_->make_item(request); !made) return made;
+    } else if (!impl_->bus_answered) {
+        impl_->waiting = request;
     }
-    if (impl_->item) impl_->item->set_attention(impl_->attention);
     impl_->menu = std::move(menu);
     impl_->window_only = request.window_only_items;
     impl_->created = true;
@@ -90,6 +115,7 @@ bool Tray::host_present() const { return impl_->host_watch && impl_->host_watch-
 Result<void> Tray::set_tooltip(std::string_view text) {
     if (!impl_->created) return fail(NO_TRAY);
     if (impl_->item) impl_->item->set_tooltip(std::string(text));
+    if (impl_->waiting) impl_->waiting->tooltip = text;
     return {};
 }
 

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "base/config.hpp"
+#include "desktop/session_bus.hpp"
 #include "shell/events.hpp"
 #include "shell/shell.hpp"
 
@@ -18,8 +19,9 @@ class Tray {
 public:
     // Event-loop thread, once the loop runs; events outlives the object. A click on the
     // icon reopens the application; a menu item goes to item_chosen. icon_name is the themed
-    // name where the application's icon is installed, empty to send the pixels alone.
-    Tray(const Config& config, ShellEvents& events, std::string icon_name);
+    // name where the application's icon is installed, empty to send the pixels alone. The
+    // icon shows once the session bus has arrived; without one there is none.
+    Tray(const Config& config, ShellEvents& events, std::string icon_name, SessionBus& bus);
     ~Tray();
     Tray(const Tray&) = delete;
     Tray& operator=(const Tray&) = delete;
@@ -38,7 +40,7 @@ public:
 
 private:
     struct Impl;
-    std::unique_ptr<Impl> impl_;
+    std::shared_ptr<Impl> impl_;
 };
 
 }  // namespace velmo::desktop

@@ -1,6 +1,5 @@
 #include "server_choice/server_capability.hpp"
 
-#include "base/dropped_failure.hpp"
 #include "grants/window_permissions.hpp"
 #include "shell/local_pages.hpp"
 #include "state/command_entry.hpp"
@@ -58,7 +57,7 @@ Capability server_capability(const ServerOrigin& server, std::span<const Command
 Result<void> register_server_capability(App& app, const ServerOrigin& server) {
     if (auto added = app.grants.add(server_capability(server, app.commands)); !added) return added;
     // The pages notify through the web's own API as well as through notify.
-    ignore_in_passing(app.shell.allow_web_notifications({server.origin_text()}));
+    app.state.web_notification_origins = {server.origin_text()};
     return {};
 }
 

@@ -189,7 +189,7 @@ Result<void> grant_listed_server(App& app, const ServerOrigin& server, std::stri
     auto origins = listed_origins(app.state.servers);
     if (std::find(origins.begin(), origins.end(), server.origin_text()) == origins.end())
         origins.push_back(server.origin_text());
-    ignore_in_passing(app.shell.allow_web_notifications(std::move(origins)));
+    app.state.web_notification_origins = std::move(origins);
     return {};
 }
 
@@ -198,7 +198,7 @@ Result<void> open_listed_servers(App& app) {
     for (const auto& server : list.servers) {
         if (auto granted = grant_server_in_view(app, server.origin, server.view); !granted) return granted;
     }
-    ignore_in_passing(app.shell.allow_web_notifications(listed_origins(list)));
+    app.state.web_notification_origins = listed_origins(list);
     for (std::size_t i = 0; i < list.servers.size(); ++i) list.servers[i].waiting = i != list.shown;
     show_server_list(app);
     App copy = app;

@@ -20,8 +20,6 @@
 namespace velmo {
 
 enum class NavigationDecision { allow, refuse };
-enum class MediaKind { microphone, camera, display, other };
-enum class MediaDecision { grant, ask_user };
 enum class ZoomRequest { in, out, reset };
 // Why a window's page could not be loaded, in the terms the user can act on: not_tls is an
 // https request that met a server speaking something else (plain http, mostly);
@@ -69,18 +67,43 @@ struct NavigationRequest {
     std::string view;
 };
 
-// A page's request for capture devices, and the answer: granted, or the origin to name
-// when the user is asked.
-struct MediaRequest {
-    std::vector<MediaKind> kinds;
-    std::string page_url;  // the address the window shows
+// What a page may ask of the engine: the web's notifications; capture devices (a request
+// for several names each, other_capture one the engine cannot tell); the list of devices;
+// locking the pointer; the user's location; reading the clipboard; protected media keys;
+// its cookies where they would be third-party; installing plug-ins; anything else.
+enum class PermissionKind {
+    notifications,
+    camera,
+    microphone,
+    screen,
+    other_capture,
+    device_info,
+    pointer_lock,
+    location,
+    clipboard_read,
+    media_keys,
+    storage_access,
+    plugins,
+    other,
+};
+// The user is asked only about capture devices; the engine denies any other request so answered.
+enum class PermissionAnswer { allow, deny, ask_user };
+
+// A page's request for a permission. The origin that counts is page_url's: the address of
+// the view's document, or only an origin where the engine names no more.
+struct PermissionRequest {
+    std::vector<PermissionKind> kinds;
+    std::string page_url;
     // The view asking (ViewOptions::label; the window's label for its first view).
     std::string view;
 };
 
-struct MediaAnswer {
-    MediaDecision decision = MediaDecision::ask_user;
+struct PermissionDecision {
+    PermissionAnswer answer = PermissionAnswer::ask_user;
+    // The origin the prompt names when the user is asked.
     std::string origin;
+
+    friend bool operator==(const PermissionDecision&, const PermissionDecision&) = default;
 };
 
 // One message of a page's bridge object, as the web process sent it. The addresses and
@@ -132,7 +155,8 @@ public:
     // A certificate comes with failures of its trust.
     virtual bool page_load_failed(std::string_view view, std::string_view url, LoadFailure failure,
                                   const std::optional<UntrustedCertificate>& certificate) = 0;
-    virtual MediaAnswer media_request(const MediaRequest& request) = 0;
+    // A page of such a view asks for a permission; answered at once.
+    virtual PermissionDecision permission(const PermissionRequest& request) = 0;
     // The user zooms a window created with a zoom level; returns the level to show.
     virtual double zoom(std::string_view label, ZoomRequest request, double current) = 0;
 

@@ -38,7 +38,7 @@ struct WindowOptions {
     bool focused = false;
     // Value of the title-bar marker put on every page of the window; empty: no marker script.
     std::string titlebar_marker;
-    // The window's navigation, new-window, page-load and capture-device hooks go to ShellEvents.
+    // The window's navigation, new-window, page-load and permission hooks go to ShellEvents.
     bool policy_hooks = false;
     // The page's zoom level (1 is 100 %); set: the user may zoom it, and each request goes
     // to ShellEvents::zoom.
@@ -233,13 +233,14 @@ class Shell {
 public:
     virtual ~Shell() = default;
 
-    // Windows, found by label. Operations requested from a worker thread are carried out
-    // on the event-loop thread; an operation on a window that does not exist fails.
+    // Called on the event-loop thread only, except where a comment says otherwise; a call
+    // from another thread fails (or answers nothing) and is logged.
+
+    // Windows, found by label; an operation on a window that does not exist fails.
     virtual Result<void> create_window(const WindowOptions& options) = 0;
     virtual Result<void> act_on_window(std::string_view label, WindowAction action) = 0;
     virtual Result<void> navigate_window(std::string_view label, std::string_view url) = 0;
     // What the window or view shows now; a window or view that does not exist shows nothing.
-    // Answered directly when asked on the event-loop thread (the policy hooks run there).
     virtual WindowNow window_now(std::string_view label) = 0;
     // Once, during set-up, before the first window is created.
     virtual Result<void> configure(StartSettings settings) = 0;
@@ -268,13 +269,10 @@ public:
     // Whether the desktop shows tray icons now (a host is registered with the tray watcher).
     virtual bool tray_host_present() = 0;
     // Shows one desktop notification attributed to the application. Never waits for the
-    // desktop: displays are queued, a bounded number of them, and shown one at a time.
+    // desktop: displays are queued, a bounded number of them, and shown one at a time. The
+    // pages' own notifications (the web's Notification API), where ShellEvents::permission
+    // allows them, go through the same display.
     virtual Result<void> show_notification(const Notification& notification) = 0;
-    // The origins whose pages may show notifications of their own (the web's Notification
-    // API), through the same display as show_notification; replaces the earlier list. The
-    // pages of every other origin are refused without asking the user.
-    virtual Result<void> allow_web_notifications(std::vector<std::string> origins) = 0;
-
     // Opens an address with the desktop's default handler; waits until it is launched.
     virtual Result<void> open_url(std::string_view url) = 0;
     // Opens the desktop's own settings where the user allows or refuses the device.

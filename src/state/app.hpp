@@ -4,7 +4,9 @@
 
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "state/ended_attempt.hpp"
 #include "state/handoff.hpp"
@@ -43,6 +45,9 @@ struct SharedState {
     std::optional<EndedAttempt> ended_attempt;
     // The processes of the views' pages that ended or stopped answering.
     PageProcesses page_processes;
+    // The origins whose pages may show the web's notifications: every listed server's and the
+    // server last granted.
+    std::vector<std::string> web_notification_origins;
 };
 
 struct App {

@@ -13,6 +13,7 @@
 #include "desktop/callback_guard.hpp"
 #include "desktop/command_line.hpp"
 #include "desktop/desktop.hpp"
+#include "desktop/file_actions.hpp"
 #include "webkitgtk/downloads.hpp"
 #include "webkitgtk/extra_authorities.hpp"
 #include "desktop/launch_options.hpp"
@@ -163,13 +164,16 @@ void GtkShell::on_open(GApplication*, GFile** files, gint count, gchar*, gpointe
 
 void GtkShell::start() {
     started_ = true;
-    bus_ = desktop::adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
+    session_bus_ = std::make_unique<desktop::SessionBus>();
     launcher_uri_ = desktop::launcher_app_uri(std::string(config_.identifier).append(DESKTOP_FILE_SUFFIX));
-    tray_ = std::make_unique<desktop::Tray>(config_, *events_, installed_icon_name(config_.identifier));
+    tray_ = std::make_unique<desktop::Tray>(config_, *events_, installed_icon_name(config_.identifier), *session_bus_);
     // A click on a notification brings the application forward, as activating it again does.
-    notifications_ = std::make_unique<desktop::NotificationService>(config_.product_name, config_.identifier, [this] {
-        loop_.post([this] { desktop::guard_callback([&] { events_->reopen(); }); });
-    });
+    notifications_ = std::make_unique<desktop::NotificationService>(
+        config_.product_name, config_.identifier,
+        [this] { loop_.post([this] { desktop::guard_callback([&] { events_->reopen(); }); }); },
+        [this](FileAction action, const std::filesystem::path& file) {
+            loop_.post([this, action, file] { desktop::carry_out(action, file, *session_bus_); });
+        });
     web_notifications_ = std::make_unique<WebNotifications>(web_context_.get(), *notifications_, loop_);
     windows_->set_web_notifications(web_notifications_.get());
     colour_scheme_ =
@@ -227,7 +231,7 @@ void GtkShell::restart_into(Relaunch relaunch) const {
     // The new process must find the application's bus name free, or it would hand its
     // start over to this one, which is ending. The bus answers ReleaseName only once the
     // name is gone.
-    g_autoptr(GDBusConnection) bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    GDBusConnection* bus = session_bus_ ? session_bus_->now() : nullptr;
     if (bus != nullptr) {
         g_autoptr(GVariant) released = g_dbus_connection_call_sync(
             bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ReleaseName",
@@ -313,7 +317,15 @@ Result<void> GtkShell::show_unread(std::uint32_t count, std::string_view tooltip
         if (tray_) tray_->set_mentions(count);
         const auto badge_count = count == 0 ? std::nullopt : std::optional(count);
         Result<void> badge = fail(NO_SESSION_BUS);
-        if (bus_) badge = desktop::send_launcher_update(bus_.get(), launcher_uri_, badge_count);
+        if (session_bus_ && session_bus_->now() != nullptr) {
+            badge = desktop::send_launcher_update(session_bus_->now(), launcher_uri_, badge_count);
+        } else if (session_bus_ && !session_bus_->answered()) {
+            // The latest count goes out once the bus is there.
+            session_bus_->with([uri = launcher_uri_, badge_count](GDBusConnection* bus) {
+                if (bus != nullptr) ignore_in_passing(desktop::send_launcher_update(bus, uri, badge_count));
+            });
+            badge = {};
+        }
         Result<void> tooltip_set = fail(NOT_RUNNING);
         if (tray_) tooltip_set = tray_->set_tooltip(tooltip);
         return badge ? tooltip_set : badge;
@@ -356,14 +368,6 @@ Result<void> GtkShell::show_notification(const Notification& notification) {
     }
     notifications_->show(notification, std::move(extras));
     return {};
-}
-
-Result<void> GtkShell::allow_web_notifications(std::vector<std::string> origins) {
-    return loop_.run([&]() -> Result<void> {
-        if (!web_notifications_) return fail(NOT_RUNNING);
-        web_notifications_->allow(std::move(origins));
-        return {};
-    });
 }
 
 Result<void> GtkShell::open_url(std::string_view url) { return desktop::open_with_default_handler(url); }

@@ -17,6 +17,7 @@
 #include "desktop/loop_thread.hpp"
 #include "desktop/network_watch.hpp"
 #include "desktop/notification_service.hpp"
+#include "desktop/session_bus.hpp"
 #include "desktop/tray.hpp"
 #include "webkitgtk/web_notifications.hpp"
 #include "webkitgtk/window_state.hpp"
@@ -51,7 +52,6 @@ public:
     Result<void> set_menu_item(const MenuItem& item) override;
     bool tray_host_present() override;
     Result<void> show_notification(const Notification& notification) override;
-    Result<void> allow_web_notifications(std::vector<std::string> origins) override;
 
     Result<void> open_url(std::string_view url) override;
     Result<void> open_privacy_settings(PrivacyPane pane) override;
@@ -76,7 +76,7 @@ private:
     desktop::GObjectPtr<WebKitWebContext> web_context_;
     std::unique_ptr<Windows> windows_;
     // Made as the loop starts, kept until the shell is gone.
-    desktop::GObjectPtr<GDBusConnection> bus_;  // null without a session bus
+    std::unique_ptr<desktop::SessionBus> session_bus_;
     std::string launcher_uri_;
     std::unique_ptr<desktop::Tray> tray_;
     std::unique_ptr<desktop::NotificationService> notifications_;

@@ -16,14 +16,16 @@ constexpr const char* UNKNOWN_PAGE = N_("This page");
 constexpr const char* LAST_SEPARATOR = N_(" and ");
 constexpr const char* SEPARATOR = N_(", ");
 
-const char* device_name(MediaKind kind) {
+constexpr const char* OTHER_DEVICE = N_("capture device");
+
+const char* device_name(PermissionKind kind) {
     switch (kind) {
-        case MediaKind::microphone: return N_("microphone");
-        case MediaKind::camera: return N_("camera");
-        case MediaKind::display: return N_("screen");
-        case MediaKind::other: break;
+        case PermissionKind::microphone: return N_("microphone");
+        case PermissionKind::camera: return N_("camera");
+        case PermissionKind::screen: return N_("screen");
+        default: break;
     }
-    return N_("capture device");
+    return OTHER_DEVICE;
 }
 
 void on_response(GtkDialog* dialog, gint response, gpointer data) {
@@ -40,17 +42,17 @@ void release_request(gpointer data, GClosure*) { g_object_unref(data); }
 
 }  // namespace
 
-std::string describe_devices(const std::vector<MediaKind>& kinds) {
+std::string describe_devices(const std::vector<PermissionKind>& kinds) {
     std::string text;
     for (std::size_t i = 0; i < kinds.size(); ++i) {
         if (i > 0) text += translate((i + 1 == kinds.size()) ? LAST_SEPARATOR : SEPARATOR);
         text += translate(device_name(kinds[i]));
     }
-    return text.empty() ? translate(device_name(MediaKind::other)) : text;
+    return text.empty() ? translate(OTHER_DEVICE) : text;
 }
 
 void ask_for_media(GtkWindow* parent, WebKitPermissionRequest* request, std::string_view asking_origin,
-                   const std::vector<MediaKind>& kinds) {
+                   const std::vector<PermissionKind>& kinds) {
     const std::string origin = asking_origin.empty() ? translate(UNKNOWN_PAGE) : std::string(asking_origin);
     const std::string devices = describe_devices(kinds);
     GtkWidget* dialog = gtk_message_dialog_new(parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),

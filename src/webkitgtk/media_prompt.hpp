@@ -14,10 +14,10 @@
 namespace velmo::webkitgtk {
 
 // "camera and microphone", "microphone", ...
-std::string describe_devices(const std::vector<MediaKind>& kinds);
+std::string describe_devices(const std::vector<PermissionKind>& kinds);
 // Shows a modal prompt on parent naming the asking origin; the request is allowed or denied
 // by the user's answer.
 void ask_for_media(GtkWindow* parent, WebKitPermissionRequest* request, std::string_view origin,
-                   const std::vector<MediaKind>& kinds);
+                   const std::vector<PermissionKind>& kinds);
 
 }  // namespace velmo::webkitgtk

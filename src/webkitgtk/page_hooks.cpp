@@ -143,46 +143,41 @@ gboolean on_load_failed_with_tls_errors(WebKitWebView* view, gchar* failing_uri,
     return shown ? TRUE : FALSE;
 }
 
-std::vector<MediaKind> requested_kinds(WebKitUserMediaPermissionRequest* request) {
-    std::vector<MediaKind> kinds;
-    if (webkit_user_media_permission_is_for_audio_device(request)) kinds.push_back(MediaKind::microphone);
-    if (webkit_user_media_permission_is_for_video_device(request)) kinds.push_back(MediaKind::camera);
-    if (webkit_user_media_permission_is_for_display_device(request)) kinds.push_back(MediaKind::display);
-    if (kinds.empty()) kinds.push_back(MediaKind::other);
+std::vector<PermissionKind> capture_kinds(WebKitUserMediaPermissionRequest* request) {
+    std::vector<PermissionKind> kinds;
+    if (webkit_user_media_permission_is_for_audio_device(request)) kinds.push_back(PermissionKind::microphone);
+    if (webkit_user_media_permission_is_for_video_device(request)) kinds.push_back(PermissionKind::camera);
+    if (webkit_user_media_permission_is_for_display_device(request)) kinds.push_back(PermissionKind::screen);
+    if (kinds.empty()) kinds.push_back(PermissionKind::other_capture);
     return kinds;
 }
 
-gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request, gpointer data) {
-    if (!WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) return FALSE;
-    auto* target = static_cast<HookTarget*>(data);
-    const char* uri = webkit_web_view_get_uri(view);
-    const MediaRequest media{requested_kinds(WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request)), uri != nullptr ? uri : "",
-                             target->view};
-    const auto answer = desktop::guard_callback([&] { return target->events->media_request(media); }, MediaAnswer{});
-    if (answer.decision == MediaDecision::grant) {
-        webkit_permission_request_allow(request);
-    } else {
-        ask_for_media(target->window, request, answer.origin, media.kinds);
-    }
-    return TRUE;
+std::vector<PermissionKind> requested_kinds(WebKitPermissionRequest* request) {
+    if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) return capture_kinds(WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request));
+    if (WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request)) return {PermissionKind::notifications};
+    if (WEBKIT_IS_DEVICE_INFO_PERMISSION_REQUEST(request)) return {PermissionKind::device_info};
+    if (WEBKIT_IS_POINTER_LOCK_PERMISSION_REQUEST(request)) return {PermissionKind::pointer_lock};
+    if (WEBKIT_IS_GEOLOCATION_PERMISSION_REQUEST(request)) return {PermissionKind::location};
+    if (WEBKIT_IS_CLIPBOARD_PERMISSION_REQUEST(request)) return {PermissionKind::clipboard_read};
+    if (WEBKIT_IS_MEDIA_KEY_SYSTEM_PERMISSION_REQUEST(request)) return {PermissionKind::media_keys};
+    if (WEBKIT_IS_WEBSITE_DATA_ACCESS_PERMISSION_REQUEST(request)) return {PermissionKind::storage_access};
+    if (WEBKIT_IS_INSTALL_MISSING_MEDIA_PLUGINS_PERMISSION_REQUEST(request)) return {PermissionKind::plugins};
+    return {PermissionKind::other};
 }
 
-// Every request that no other handler answered gets an explicit answer, never the engine's
-// default: the pointer may be locked (the engine asks only after a user gesture, and the
-// window shows only the client's and the server's pages); the list of devices goes where
-// the microphone would be granted without asking; location, clipboard reading, media keys,
-// storage access and plug-in installs are refused.
-gboolean answer_remaining_permission(WebKitWebView* view, WebKitPermissionRequest* request, gpointer data) {
-    bool allowed = WEBKIT_IS_POINTER_LOCK_PERMISSION_REQUEST(request);
-    if (WEBKIT_IS_DEVICE_INFO_PERMISSION_REQUEST(request)) {
-        auto* target = static_cast<HookTarget*>(data);
-        const char* uri = webkit_web_view_get_uri(view);
-        const MediaRequest media{{MediaKind::microphone}, uri != nullptr ? uri : "", target->view};
-        allowed = desktop::guard_callback([&] { return target->events->media_request(media); }, MediaAnswer{}).decision ==
-                  MediaDecision::grant;
-    }
-    if (allowed) {
+// Every request gets the application's answer, never the engine's default. The engine names
+// no frame: the view's own document asks.
+gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request, gpointer data) {
+    auto* target = static_cast<HookTarget*>(data);
+    const char* uri = webkit_web_view_get_uri(view);
+    const PermissionRequest asked{requested_kinds(request), uri != nullptr ? uri : "", target->view};
+    const auto decision =
+        desktop::guard_callback([&] { return target->events->permission(asked); }, PermissionDecision{});
+    const bool capture = WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request);
+    if (decision.answer == PermissionAnswer::allow) {
         webkit_permission_request_allow(request);
+    } else if (decision.answer == PermissionAnswer::ask_user && capture) {
+        ask_for_media(target->window, request, decision.origin, asked.kinds);
     } else {
         webkit_permission_request_deny(request);
     }
@@ -239,8 +234,6 @@ void connect_page_hooks(WebKitWebView* view, GtkWindow* window, std::string_view
                           make_target(), free_target, GConnectFlags{});
     g_signal_connect_data(view, "permission-request", G_CALLBACK(on_permission_request), make_target(), free_target,
                           GConnectFlags{});
-    g_signal_connect_data(view, "permission-request", G_CALLBACK(answer_remaining_permission), make_target(),
-                          free_target, G_CONNECT_AFTER);
     limit_load_time(view, label, events);
     report_blocked_loads(view, label, events);
 }

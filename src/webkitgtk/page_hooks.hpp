@@ -1,7 +1,7 @@
 #pragma once
 
 // The webview's signals translated into the application's hooks: navigation, new windows,
-// page loads and capture-device requests. Decisions stay with the application.
+// page loads and permission requests. Decisions stay with the application.
 
 #include <string>
 #include <string_view>

@@ -1,6 +1,7 @@
 #include "webkitgtk/web_notifications.hpp"
 
 #include <algorithm>
+#include <memory>
 
 #include "base/notification_limits.hpp"
 #include "base/shorten_text.hpp"
@@ -35,7 +36,17 @@ std::string origin_text(const char* uri) {
     return text != nullptr ? text : "";
 }
 
+bool contains(const std::vector<std::string>& origins, const std::string& origin) {
+    return std::find(origins.begin(), origins.end(), origin) != origins.end();
+}
+
 }  // namespace
+
+struct WebNotifications::Watched {
+    WebNotifications* self;
+    ShellEvents* events;
+    std::string label;
+};
 
 WebNotifications::WebNotifications(WebKitWebContext* context, desktop::NotificationService& service, desktop::LoopThread& loop)
     : context_(context), service_(service), loop_(loop) {
@@ -48,39 +59,45 @@ WebNotifications::~WebNotifications() {
     for (auto& [id, notification] : shown_) g_signal_handlers_disconnect_by_data(notification.get(), this);
 }
 
-void WebNotifications::allow(std::vector<std::string> origins) {
-    for (auto& origin : allowed_) {
-        if (std::find(origins.begin(), origins.end(), origin) == origins.end()) withdrawn_.push_back(std::move(origin));
+// The engine reads a page's Notification.permission from lists given before the page loads
+// (an origin allowed once stays allowed there until it is named as refused), so the answer
+// for the origin a view is about to show, and for every origin allowed so far, is asked
+// again before each navigation. requestPermission still comes to the view's permission hook.
+void WebNotifications::ask_before(const Watched& watched, const char* uri) {
+    auto origins = allowed_;
+    if (uri != nullptr) {
+        auto target = origin_text(uri);
+        if (!target.empty() && !contains(origins, target)) origins.push_back(std::move(target));
     }
-    std::erase_if(withdrawn_, [&](const std::string& origin) {
-        return std::find(origins.begin(), origins.end(), origin) != origins.end();
-    });
-    allowed_ = std::move(origins);
-    apply_permissions();
+    bool changed = false;
+    for (auto& origin : origins) {
+        const PermissionRequest request{{PermissionKind::notifications}, origin, watched.label};
+        const bool allowed = watched.events->permission(request).answer == PermissionAnswer::allow;
+        if (allowed == contains(allowed_, origin)) continue;
+        changed = true;
+        if (allowed) {
+            std::erase(withdrawn_, origin);
+            allowed_.push_back(origin);
+        } else {
+            std::erase(allowed_, origin);
+            withdrawn_.push_back(origin);
+        }
+    }
+    if (changed) apply_permissions();
 }
 
-// The engine reads a page's Notification.permission from these lists (an origin allowed
-// once stays allowed there until it is named as refused); requestPermission still comes
-// to the view.
 void WebNotifications::apply_permissions() const {
     std::unique_ptr<GList, OriginListFree> allowed(origin_list(allowed_));
     std::unique_ptr<GList, OriginListFree> refused(origin_list(withdrawn_));
     webkit_web_context_initialize_notification_permissions(context_, allowed.get(), refused.get());
 }
 
-void WebNotifications::watch(WebKitWebView* view) {
+void WebNotifications::watch(WebKitWebView* view, std::string_view label, ShellEvents& events) {
+    g_signal_connect_data(view, "decide-policy", G_CALLBACK(on_decide_policy),
+                          std::make_unique<Watched>(Watched{this, &events, std::string(label)}).release(),
+                          [](gpointer data, GClosure*) { std::unique_ptr<Watched> watched(static_cast<Watched*>(data)); },
+                          GConnectFlags{});
     g_signal_connect(view, "show-notification", G_CALLBACK(on_show_notification), this);
-    g_signal_connect(view, "permission-request", G_CALLBACK(on_permission_request), this);
-}
-
-// The engine asks even for an allowed origin, and names no frame: the view's own document
-// decides. Frames of other web origins never load in these windows (the navigation policy
-// refuses them), and the engine refuses frames without an origin of their own by itself.
-bool WebNotifications::allows(const char* view_uri) const {
-    if (view_uri == nullptr) return false;
-    const auto shown = origin_text(view_uri);
-    return std::any_of(allowed_.begin(), allowed_.end(),
-                       [&](const std::string& origin) { return origin_text(origin.c_str()) == shown; });
 }
 
 void WebNotifications::show(WebKitNotification* notification) {
@@ -124,16 +141,16 @@ gboolean WebNotifications::on_show_notification(WebKitWebView*, WebKitNotificati
     return TRUE;
 }
 
-gboolean WebNotifications::on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request,
-                                                gpointer data) {
-    if (!WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request)) return FALSE;
-    const auto* self = static_cast<const WebNotifications*>(data);
-    if (desktop::guard_callback([&] { return self->allows(webkit_web_view_get_uri(view)); }, false)) {
-        webkit_permission_request_allow(request);
-    } else {
-        webkit_permission_request_deny(request);
-    }
-    return TRUE;
+gboolean WebNotifications::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                           WebKitPolicyDecisionType type, gpointer data) {
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+    const auto* watched = static_cast<const Watched*>(data);
+    desktop::guard_callback([&] {
+        auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+        watched->self->ask_before(*watched, request != nullptr ? webkit_uri_request_get_uri(request) : nullptr);
+    });
+    return FALSE;
 }
 
 // The page withdrew its notification, or the engine did to show a later one with the same

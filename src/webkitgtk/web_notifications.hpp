@@ -1,13 +1,14 @@
 #pragma once
 
 // The web's Notification API in the windows with policy hooks: shown through the client's
-// own notifications (same text limits, same queue), allowed only for the origins the
-// application names; every other origin is refused without asking the user. A click goes
+// own notifications (same text limits, same queue), for the origins the application's
+// permission hook allows them; every other origin is refused without asking the user. A click goes
 // to the page as well as bringing the application forward; a tag replaces the earlier
 // notification with the same tag; a page that withdraws its notification closes it.
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "desktop/gobject_ptr.hpp"
 #include "desktop/loop_thread.hpp"
 #include "desktop/notification_service.hpp"
+#include "shell/events.hpp"
 
 namespace velmo::webkitgtk {
 
@@ -30,25 +32,27 @@ public:
     WebNotifications(const WebNotifications&) = delete;
     WebNotifications& operator=(const WebNotifications&) = delete;
 
-    // Event-loop thread. Only these origins' pages may show notifications from now on.
-    void allow(std::vector<std::string> origins);
-    // Shows the view's notifications.
-    void watch(WebKitWebView* view);
+    // Shows the view's notifications, and before each of its navigations asks events whether
+    // the page's origin may show them. Connected before the view's other navigation hooks.
+    void watch(WebKitWebView* view, std::string_view label, ShellEvents& events);
 
 private:
+    struct Watched;
+    void ask_before(const Watched& watched, const char* uri);
     void apply_permissions() const;
-    bool allows(const char* view_uri) const;
     void show(WebKitNotification* notification);
     void clicked(std::uint64_t id);
     void forget(std::uint64_t id);
     static void on_initialize_permissions(WebKitWebContext*, gpointer data);
     static gboolean on_show_notification(WebKitWebView*, WebKitNotification* notification, gpointer data);
-    static gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request, gpointer data);
+    static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                     gpointer data);
     static void on_closed(WebKitNotification* notification, gpointer data);
 
     WebKitWebContext* context_;
     desktop::NotificationService& service_;
     desktop::LoopThread& loop_;
+    // What the engine tells the pages their Notification.permission is.
     std::vector<std::string> allowed_;
     std::vector<std::string> withdrawn_;  // allowed before, refused now
     // In the order they were shown; the page's object, to give it the click.

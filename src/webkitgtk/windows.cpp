@@ -124,10 +124,10 @@ Result<void> Windows::create(const WindowOptions& request) {
     refuse_new_windows(view, request.label, request.policy_hooks ? events_ : nullptr);
     connect_context_menu(view, request.policy_hooks ? events_ : nullptr);
     if (request.policy_hooks) {
+        if (web_notifications_ != nullptr) web_notifications_->watch(view, request.label, *events_);
         connect_page_hooks(view, window, request.label, *events_);
         watch_page_process(view, request.label, *events_);
         add_reload_keys(window, view);
-        if (web_notifications_ != nullptr) web_notifications_->watch(view);
         follow_page_title_for_benchmarks(window, view);
         enable_spell_checking_at_first_key(view);
     }
@@ -348,9 +348,9 @@ WebKitWebView* Windows::make_view(const std::string& label, Entry& owner, bool p
     refuse_new_windows(view, label, policy_hooks ? events_ : nullptr);
     connect_context_menu(view, policy_hooks ? events_ : nullptr);
     if (policy_hooks) {
+        if (web_notifications_ != nullptr) web_notifications_->watch(view, label, *events_);
         connect_page_hooks(view, owner.window.get(), label, *events_);
         watch_page_process(view, label, *events_);
-        if (web_notifications_ != nullptr) web_notifications_->watch(view);
         enable_spell_checking_at_first_key(view);
     }
     attach_bridge(view, label, *events_);

@@ -181,12 +181,6 @@ Result<void> FakeShell::show_notification(const Notification& notification) {
     return result;
 }
 
-Result<void> FakeShell::allow_web_notifications(std::vector<std::string> origins) {
-    std::lock_guard lock(mutex_);
-    web_notification_origins = std::move(origins);
-    return {};
-}
-
 Result<void> FakeShell::open_url(std::string_view url) { return record("open_url", join("open_url", url)); }
 
 Result<void> FakeShell::open_privacy_settings(PrivacyPane pane) {

@@ -35,9 +35,6 @@ public:
     std::vector<std::function<void()>> delayed_tasks;
     std::vector<WindowOptions> windows;
     WindowGeometries remembered_geometry;
-    // The origins last allowed the web's notifications; kept out of calls(), as every grant of
-    // a server sets them.
-    std::vector<std::string> web_notification_origins;
     std::vector<std::filesystem::path> trusted_authorities;
     std::map<std::string, std::string> window_urls;
     std::vector<TrayOptions> trays;
@@ -69,7 +66,6 @@ public:
     Result<void> set_menu_item(const MenuItem& item) override;
     bool tray_host_present() override;
     Result<void> show_notification(const Notification& notification) override;
-    Result<void> allow_web_notifications(std::vector<std::string> origins) override;
     Result<void> open_url(std::string_view url) override;
     Result<void> open_privacy_settings(PrivacyPane pane) override;
     void exit(int status, std::optional<Relaunch> relaunch) override;

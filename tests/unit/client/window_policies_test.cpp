@@ -126,35 +126,5 @@ TEST_F(WindowPoliciesTest, TwentyRequestsOpenOnlyAFew) {
     EXPECT_EQ(shell.calls_starting("open_url").size(), static_cast<std::size_t>(OPENINGS_AT_ONCE));
 }
 
-TEST_F(WindowPoliciesTest, CameraAndMicrophoneAreGrantedOnlyToTheServerShownInTheWindow) {
-    state.servers = testing::one_server(server("https://chat.example.com"));
-    ASSERT_TRUE(shell.create_window(WindowOptions{.label = "main", .url = "https://chat.example.com/channels/me"}));
-    for (auto kind : {MediaKind::camera, MediaKind::microphone})
-        EXPECT_EQ(media_permission_policy(app, kind), MediaDecision::grant);
-    // The screen is never shared without asking, not even with the server.
-    for (auto kind : {MediaKind::display, MediaKind::other})
-        EXPECT_EQ(media_permission_policy(app, kind), MediaDecision::ask_user);
-    const auto screen = media_answer(app, MediaRequest{{MediaKind::display}, "https://chat.example.com/channels/me"});
-    EXPECT_EQ(screen.decision, MediaDecision::ask_user);
-    EXPECT_EQ(screen.origin, "https://chat.example.com");
-    EXPECT_EQ(media_answer(app, MediaRequest{{MediaKind::camera, MediaKind::display}, "https://chat.example.com/"}).decision,
-              MediaDecision::ask_user);
-
-    ASSERT_TRUE(shell.navigate_window("main", "velmo-ui://app/index.html"));
-    EXPECT_EQ(media_permission_policy(app, MediaKind::camera), MediaDecision::ask_user);
-
-    ASSERT_TRUE(shell.navigate_window("main", "blob:https://chat.example.com/0d3c"));
-    EXPECT_EQ(media_permission_policy(app, MediaKind::camera), MediaDecision::ask_user);
-
-    ASSERT_TRUE(shell.navigate_window("main", "https://chat.example.com/"));
-    state.servers = testing::one_server(std::nullopt);
-    EXPECT_EQ(media_permission_policy(app, MediaKind::camera), MediaDecision::ask_user);
-}
-
-TEST_F(WindowPoliciesTest, CaptureDevicesAskWhenThereIsNoMainWindow) {
-    state.servers = testing::one_server(server("https://chat.example.com"));
-    EXPECT_EQ(media_permission_policy(app, MediaKind::camera), MediaDecision::ask_user);
-}
-
 }  // namespace
 }  // namespace velmo

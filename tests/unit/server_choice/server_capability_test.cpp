@@ -56,14 +56,14 @@ TEST_F(RegisterServerCapabilityTest, RegisteringAddsItToTheGrantsAndPassesOnThei
     EXPECT_FALSE(grants.allows("main", "http://localhost:3000/channels/me", "allow-connect"));
     EXPECT_TRUE(shell.calls().empty());
     // The server's own origin, and only it, may use the web's notifications.
-    EXPECT_EQ(shell.web_notification_origins, std::vector<std::string>{"http://localhost:3000"});
+    EXPECT_EQ(state.web_notification_origins, std::vector<std::string>{"http://localhost:3000"});
 
     GrantRegistry refusing(built_in_capabilities(), {});
     App refused{shell, shell, facts, app_config(), state, refusing, command_table(), updates, saved};
     auto failed = register_server_capability(refused, origin("https://chat.example.com"));
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error(), "Permission allow-notify not found");
-    EXPECT_EQ(shell.web_notification_origins, std::vector<std::string>{"http://localhost:3000"});
+    EXPECT_EQ(state.web_notification_origins, std::vector<std::string>{"http://localhost:3000"});
 }
 
 }  // namespace

@@ -345,6 +345,32 @@ TEST_F(ServerViewsTest, EscapeOnTheAddingPageGoesBackToTheServerShown) {
     EXPECT_FALSE(std::filesystem::exists(config / "servers.json"));
 }
 
+// The pages of every server listed may use the web's notifications, in whichever view asks;
+// the pages of other origins may not.
+TEST_F(ServerViewsTest, EveryListedServersPagesMayUseTheWebsNotifications) {
+    AppEvents events(app, facts);
+    auto answer = [&](std::string_view server, std::string view) {
+        return events.permission({{PermissionKind::notifications}, std::string(server) + "channels/me", view}).answer;
+    };
+    start_with(FIRST);
+    EXPECT_EQ(answer(FIRST, "main"), PermissionAnswer::allow);
+    EXPECT_EQ(answer(SECOND, "main"), PermissionAnswer::deny);
+    add_second();
+    for (const auto* view : {"main", "main/2"}) {
+        EXPECT_EQ(answer(FIRST, view), PermissionAnswer::allow) << view;
+        EXPECT_EQ(answer(SECOND, view), PermissionAnswer::allow) << view;
+        EXPECT_EQ(answer("https://third.example/", view), PermissionAnswer::deny) << view;
+    }
+}
+
+// A saved list grants them all at start, before any server's page has loaded.
+TEST_F(ServerViewsTest, ASavedListGrantsEveryServerTheWebsNotificationsAtStart) {
+    write_text(config / "servers.json",
+               R"({"servers":[")" + std::string(FIRST) + R"(",")" + std::string(SECOND) + R"("]})");
+    start_with(SECOND);
+    EXPECT_THAT(state.web_notification_origins, ElementsAre("https://first.example", "https://second.example"));
+}
+
 TEST_F(ServerViewsTest, ASavedListOpensEveryServerAtStartInItsOwnView) {
     write_text(config / "servers.json",
                R"({"servers":[")" + std::string(FIRST) + R"(",")" + std::string(SECOND) + R"("]})");
