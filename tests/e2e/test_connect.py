@@ -123,17 +123,22 @@ class ConnectTest(ClientTestCase):
                 return x0 + (xs[0] + xs[-1]) // 2, y0 + y + 20
         raise AssertionError("no field marked invalid")
 
-    def field_above_button(self, window):
-        """The middle of the address field, found above the Connect button (a long run of
-        the brand colour, unlike the mark) across the error line."""
+    def button_top(self, window):
+        """The middle of the Connect button's top edge while it is idle: a long run of the
+        brand colour, unlike the mark."""
         shot = self.screenshot(window)
         x0, y0, _, _ = self.geometry(window)
         for y in range(shot.height):
             xs = [x for x in range(0, shot.width, 2)
                   if all(abs(a - b) <= 12 for a, b in zip(shot.pixel(x, y), BRAND))]
             if len(xs) > 100:
-                return x0 + (xs[0] + xs[-1]) // 2, y0 + y - 68
+                return x0 + (xs[0] + xs[-1]) // 2, y0 + y
         raise AssertionError("no Connect button")
+
+    def field_above_button(self, window):
+        """The middle of the address field, found above the Connect button across the error line."""
+        x, y = self.button_top(window)
+        return x, y - 68
 
     def saved_url(self):
         """The server that server.json names, if any."""
@@ -265,17 +270,10 @@ class ConnectTest(ClientTestCase):
         self.keep_screenshot(main, "connect-no-answer")
         self.assertEqual(self.saved_url(), self.server.url, "a server that never answered is not the choice")
 
-
     def connect_button(self, window):
-        """The middle of the Connect button while it is idle (a long run of the brand colour)."""
-        shot = self.screenshot(window)
-        x0, y0, _, _ = self.geometry(window)
-        for y in range(shot.height):
-            xs = [x for x in range(0, shot.width, 2)
-                  if all(abs(a - b) <= 12 for a, b in zip(shot.pixel(x, y), BRAND))]
-            if len(xs) > 100:
-                return x0 + (xs[0] + xs[-1]) // 2, y0 + y + 20
-        raise AssertionError("no Connect button")
+        """The middle of the Connect button while it is idle."""
+        x, y = self.button_top(window)
+        return x, y + 20
 
     def wait_painted_connecting(self, window):
         """The page as painted while it connects: the Connect button faded, no long run of
